@@ -1,0 +1,3 @@
+#include "CKtDevicePath.h"
+
+CKtDevicePath::~CKtDevicePath() = default;

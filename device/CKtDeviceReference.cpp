@@ -1,0 +1,5 @@
+#include "CKtDeviceReference.h"
+
+CKtDeviceReference::~CKtDeviceReference() = default;
+
+bool CKtDeviceReference::IsRemovable() const { return false; }

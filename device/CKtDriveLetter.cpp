@@ -1,0 +1,3 @@
+#include "CKtDriveLetter.h"
+
+CKtDriveLetter::~CKtDriveLetter() = default;
