@@ -1,0 +1,155 @@
+#include "MemoryBlockDevice.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+#include "kt_error.h"
+
+namespace {
+
+std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    v[i] = static_cast<uint8_t>(seed + i * 7);
+  }
+  return v;
+}
+
+int32_t CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const kt_error& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(MemoryBlockDevice, UnwrittenBlocksReadAsZeroAndWritesRoundTripAcrossPieces) {
+  MemoryBlockDevice card(512, 8192);  // 4 MiB
+  std::vector<uint8_t> buffer(4 * 512, 0xEE);
+  card.ReadBlocks(100, 4, buffer.data());
+  EXPECT_EQ(std::vector<uint8_t>(4 * 512, 0), buffer);
+
+  // A write that straddles the 1 MiB piece boundary (block 2048).
+  const std::vector<uint8_t> data = Pattern(10 * 512, 3);
+  card.WriteBlocks(2043, 10, data.data());
+  std::vector<uint8_t> back(data.size());
+  card.ReadBlocks(2043, 10, back.data());
+  EXPECT_EQ(data, back);
+  EXPECT_EQ(data, card.GetBlocks(2043, 10));
+
+  const auto& c = card.GetCounters();
+  EXPECT_EQ(2u, c.readCalls);
+  EXPECT_EQ(1u, c.writeCalls);
+  EXPECT_EQ(14u, c.blocksRead);
+  EXPECT_EQ(10u, c.blocksWritten);
+  ASSERT_EQ(1u, card.GetWriteLog().size());
+  EXPECT_EQ(2043u, card.GetWriteLog()[0].first);
+  EXPECT_EQ(10u, card.GetWriteLog()[0].count);
+}
+
+TEST(MemoryBlockDevice, RefusesRequestsBeyondTheCardAndMovesNothing) {
+  MemoryBlockDevice card(512, 16);
+  const std::vector<uint8_t> data = Pattern(2 * 512, 1);
+  std::vector<uint8_t> buffer(2 * 512, 0xAB);
+  struct Case {
+    uint32_t first;
+    uint32_t count;
+  } cases[] = {{15, 2}, {16, 1}, {0xFFFFFFFFu, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.first);
+    EXPECT_EQ(-37, CodeOf([&] { card.WriteBlocks(c.first, c.count, data.data()); }));
+    EXPECT_EQ(-36, CodeOf([&] { card.ReadBlocks(c.first, c.count, buffer.data()); }));
+  }
+  EXPECT_FALSE(card.IsBlockNonZero(15));
+  EXPECT_EQ(std::vector<uint8_t>(2 * 512, 0xAB), buffer);
+  EXPECT_EQ(0u, card.GetCounters().blocksWritten);
+  // The last block and a request of no blocks at the end are fine.
+  card.WriteBlocks(15, 1, data.data());
+  card.WriteBlocks(16, 0, data.data());
+  EXPECT_TRUE(card.IsBlockNonZero(15));
+}
+
+TEST(MemoryBlockDevice, InjectedFailuresRaiseTheDeviceErrorAndMoveNothing) {
+  const std::vector<uint8_t> data = Pattern(512, 9);
+  std::vector<uint8_t> buffer(512);
+  MemoryBlockDevice card(512, 64);
+  card.FailWriteCall(2);
+  card.FailReadAtBlock(5);
+  card.FailWriteAtBlock(40);
+  card.WriteBlocks(1, 1, data.data());
+  EXPECT_EQ(-37, CodeOf([&] { card.WriteBlocks(2, 1, data.data()); }));
+  EXPECT_FALSE(card.IsBlockNonZero(2));
+  card.WriteBlocks(3, 1, data.data());  // the third call goes through
+  EXPECT_EQ(-36, CodeOf([&] { card.ReadBlocks(4, 2, buffer.data()); }));
+  const std::vector<uint8_t> two = Pattern(2 * 512, 1);
+  EXPECT_EQ(-37, CodeOf([&] { card.WriteBlocks(39, 2, two.data()); }));
+  EXPECT_FALSE(card.IsBlockNonZero(39));
+  card.WriteBlocks(39, 1, two.data());
+  card.ClearFaults();
+  card.WriteBlocks(40, 1, data.data());
+  card.ReadBlocks(4, 2, Pattern(2 * 512, 0).data());
+  card.Close();
+  EXPECT_EQ(-24, CodeOf([&] { card.ReadBlocks(0, 1, buffer.data()); }));
+}
+
+TEST(MemoryBlockDevice, CorruptedReadsLeaveTheCardIntact) {
+  MemoryBlockDevice card(512, 64);
+  const std::vector<uint8_t> data = Pattern(4 * 512, 5);
+  card.WriteBlocks(10, 4, data.data());
+  card.CorruptReadCall(2, 700);
+  card.CorruptBlockOnRead(12, 3);
+  std::vector<uint8_t> back(4 * 512);
+  card.ReadBlocks(10, 1, back.data());  // call 1: untouched
+  EXPECT_TRUE(std::equal(back.begin(), back.begin() + 512, data.begin()));
+  card.ReadBlocks(10, 4, back.data());  // call 2: byte 700, and byte 3 of block 12
+  std::vector<uint8_t> expected = data;
+  expected[700] = static_cast<uint8_t>(~expected[700]);
+  expected[2 * 512 + 3] = static_cast<uint8_t>(~expected[2 * 512 + 3]);
+  EXPECT_EQ(expected, back);
+  EXPECT_EQ(data, card.GetBlocks(10, 4));
+}
+
+TEST(MemoryBlockDevice, SavedImageIsSparseAndReadableByRealTools) {
+  TempDir dir;
+  // A 64 MiB card with one partition of type 0x0c from block 2048 (little-endian fields).
+  MemoryBlockDevice card(512, 0x20000);
+  std::vector<uint8_t> mbr(512, 0);
+  const uint8_t entry[16] = {0x00, 0, 0, 0, 0x0c, 0, 0, 0, 0x00, 0x08, 0, 0, 0x00, 0xF8, 0x01, 0};
+  std::copy(std::begin(entry), std::end(entry), mbr.begin() + 0x1BE);
+  mbr[510] = 0x55;
+  mbr[511] = 0xAA;
+  card.WriteBlock(0, mbr.data());
+  card.SetBytes(40ull << 20, Pattern(4096, 2));
+
+  const std::string image = dir.File("card.img");
+  card.SaveImage(image);
+  EXPECT_EQ(card.GetSizeInBytes(), std::filesystem::file_size(image));
+  struct stat st {};
+  ASSERT_EQ(0, stat(image.c_str(), &st));
+  EXPECT_LT(static_cast<uint64_t>(st.st_blocks) * 512, 4ull << 20);  // two pieces, not 64 MiB
+
+  const std::string listing = dir.File("sfdisk.txt");
+  ASSERT_EQ(0, std::system(("sfdisk -d " + image + " > " + listing + " 2>/dev/null").c_str()));
+  std::ifstream in(listing);
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_NE(std::string::npos, text.find("start=        2048, size=      129024, type=c")) << text;
+
+  MemoryBlockDevice copy(512, 0x20000);
+  copy.LoadImage(image);
+  EXPECT_EQ(card.GetBlocks(0, 1), copy.GetBlocks(0, 1));
+  EXPECT_EQ(Pattern(4096, 2), copy.GetBytes(40ull << 20, 4096));
+  EXPECT_FALSE(copy.IsBlockNonZero(1));
+}
+
+}  // namespace
