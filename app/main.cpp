@@ -1,1 +1,6 @@
-int main() { return 1; }
+#include "CardPrepTool.h"
+
+int main(int argc, char** argv) {
+  CardPrepTool tool(argc, argv);
+  return tool.Run();
+}

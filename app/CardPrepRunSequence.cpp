@@ -1,0 +1,3 @@
+#include "CardPrepTool.h"
+
+void CardPrepTool::RunSequence() {}

@@ -1,0 +1,61 @@
+#include "CardPrepTool.h"
+
+#include <cstdio>
+#include <exception>
+#include <stdexcept>
+
+#include "ToolTexts.h"
+
+namespace {
+
+// -x beyond this many kilobytes would no longer fit the firmware region's 32-bit arithmetic.
+constexpr int32_t kExtraKilobytesLimit = 2097152;
+
+}  // namespace
+
+CardPrepTool::CardPrepTool(int argc, char** argv) : arguments(argv, argv + (argc > 0 ? argc : 0)) {}
+
+int CardPrepTool::Run() {
+  try {
+    if (const int result = ParseArguments(); result != 0) {
+      return result;
+    }
+    Validate();
+    RunSequence();
+    return 0;
+  } catch (const std::exception& error) {
+    std::printf(tooltext::kExceptionFound, error.what());
+    return 1;
+  } catch (...) {
+    std::printf(tooltext::kUnexpectedException);
+    return 1;
+  }
+}
+
+void CardPrepTool::PrintUsage() {
+  std::printf(tooltext::kUsage, ProgramName());
+  std::fputs(tooltext::kUsagePlatform, stdout);
+}
+
+void CardPrepTool::PrintVersion() {
+  std::printf(tooltext::kVersionFormat, ProgramName(), tooltext::kVersion, tooltext::kCopyrightNotice);
+}
+
+void CardPrepTool::Validate() {
+  if (firmwarePath.empty() && extraImagePath.empty()) {
+    throw std::runtime_error(tooltext::kEmptyFilename);
+  }
+  if (devicePath.empty() && (driveLetter < 'A' || driveLetter > 'Z')) {
+    throw std::runtime_error(tooltext::kInvalidDriveLetter);
+  }
+  if (imageSizeBytes != 0 && devicePath.empty()) {
+    throw std::runtime_error(tooltext::kImageSizeWithoutPath);
+  }
+  if (extraKilobytes < -1 || extraKilobytes >= kExtraKilobytesLimit) {
+    throw std::runtime_error(tooltext::kExtraOutOfRange);
+  }
+}
+
+const char* CardPrepTool::ProgramName() const {
+  return arguments.empty() ? tooltext::kDefaultProgramName : arguments.front().c_str();
+}

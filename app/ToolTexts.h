@@ -1,0 +1,89 @@
+#pragma once
+
+// Every fixed text of the front end, kept here so that each lives in one place.
+namespace tooltext {
+
+// The program's version and the notice printed after it (no newline follows the notice).
+inline constexpr char kVersion[] = "1.7.3.001";
+inline constexpr char kCopyrightNotice[] = "Copyright (c) the cardprep developers. Provided as is, without warranty.";
+inline constexpr char kVersionFormat[] = "%s %s\n%s";
+
+// Stands in for the program's name when the argument vector is empty.
+inline constexpr char kDefaultProgramName[] = "cardprep";
+
+// Printed as a format string with the program's name for "%s". Tabs and trailing blanks are
+// part of the text.
+inline constexpr char kUsage[] =
+    "Usage: %s [options]\n"
+    "Options:\n"
+    "  -h, -?, -help                 Show this help\n"
+    "  -v, -version                  Display the version\n"
+    "  -f, -file <path>              Input firmware file\n"
+    "  -d, -drive <char>             Drive letter (no colon, case does not matter)\n"
+    "  -a, -always-format            Always reformat entire drive\n"
+    "  -x, -extra <int>              Extra kilobytes in firmware region\n"
+    "  -e, -extra-image <path>       Extra (3rd) partition image file\n"
+    "  -n, -no-format                Do not format the FAT32 partition\n"
+    "  -i, -info                     Show info about the drive, do not format\n"
+    "  -JQ1                          Format drive for JQ1 ROM only\n"
+    "  -JQ2                          Format drive for JQ2+ ROM only\n"
+    "  -kestal                        Format driver for Kestal ROM only\n"
+    "  -loram                        Format driver for Loram ROM only\n"
+    "  -img, -bin                    Preformatted image is provided, dump it on the device starting at block 0\n"
+    "  -redundant_boot, -dual_boot, \n"
+    "  -secondary_boot               Format the drive for secondary boot with primary and secondary image and config block\n"
+    "  -bcb, -BCB                    Format the drive for BCB boot\n"
+    "  -raw                          Write Image to physical location\n"
+    "  -offset\t\t\t\t\t\tphysical location offset, must be used with -raw\n"
+    "  -skip                         skip how many byte of firmware image, must be used with -raw\n"
+    "                                typical usage for linux uboot.bin is \n"
+    "                                   cardprep -raw -offset 0x400 -skip 0x400 -f uboot.bin -d G\n"
+    "  -p, -extra-partition <size>\tCreate 2 FAT32 Partitions \n"
+    "\t\t\t\t\t\t\t\tthe parameter is the size of the first Partition in MByte \n"
+    "\t\t\t\t\t\t\t\tthe second partition will be the rest of the capacity of the uSD card\n"
+    "\n"
+    "The -f and -d options are required. All other options are optional. By default,\n"
+    "the tool will not reformat the entire drive. If it cannot place the firmware\n"
+    "without reformatting, it will display a message. You can then run the tool\n"
+    "again using the -always-format option.\n"
+    "\n"
+    "\n"
+    "The -e option used created 3rd partition with extra image file such ext3 for linuxboot image create\n"
+    "By default, the drive will be formatted so that it can work on both JQ1 and\n"
+    "JQ2 (and above) devices. Using the -JQ1 or -JQ2 switch will cause the drive\n"
+    "to be formatted so that it works with only that ROM version.\n"
+    "\n"
+    "Based on the -kestal option and the name of the nb0 file, the address to flash\n"
+    "the Kestal file on the card is determined automatically by cardprep\n"
+    "\n"
+    "The -no-format option causes the tool to skip writing the FAT partition, but\n"
+    "still writes the corresponding partition entry in the MBR. This lets you use\n"
+    "the operating system's native formatter.\n";
+
+// Printed after the usage text: how this platform names a card and sizes a card image file.
+inline constexpr char kUsagePlatform[] =
+    "\n"
+    "On this system a card can also be named by a path, and a card image file can be given a size:\n"
+    "  -d, -drive <path>             Block device (/dev/sdb, /dev/mmcblk0, /dev/loop0) or card image\n"
+    "                                file (./card.img); an argument that contains a '/' is a path\n"
+    "  -size <n>                     Size in bytes of the card image file named by -d <path>: a missing\n"
+    "                                file is created with this length, an existing file must have it.\n"
+    "                                n is a multiple of 512, in decimal or 0x hexadecimal, and may end\n"
+    "                                in K, M or G (powers of 1024), for example -size 64M\n";
+
+inline constexpr char kInvalidArgument[] = "Invalid argument: %s\n";
+inline constexpr char kExceptionFound[] = "Exception found: %s\n";
+inline constexpr char kUnexpectedException[] = "Error: unexpected exception\n";
+
+// Texts of the exceptions raised while the options are read and checked.
+inline constexpr char kMissingArgument[] = "missing argument";
+inline constexpr char kEmptyArgument[] = "empty argument";
+inline constexpr char kOffsetWithoutRaw[] = "-raw must set if use -offset";
+inline constexpr char kSkipWithoutRaw[] = "-raw must set if use -skip";
+inline constexpr char kEmptyFilename[] = "empty filename";
+inline constexpr char kInvalidDriveLetter[] = "invalid drive letter";
+inline constexpr char kInvalidImageSize[] = "invalid image size, -size needs a multiple of 512 bytes above 0";
+inline constexpr char kImageSizeWithoutPath[] = "-size needs a card image file given as a path with -d";
+inline constexpr char kExtraOutOfRange[] = "invalid extra kilobytes, -x needs a value from -1 to 2097151";
+
+}  // namespace tooltext
