@@ -1,0 +1,31 @@
+#pragma once
+
+// The fixed texts of the imaging engine, each in one place.
+namespace engine_text {
+
+inline constexpr const char* kNoFirmwareRoom = "no room for the firmware";
+inline constexpr const char* kNoRomForFirmware = "no rom for firmware file";
+inline constexpr const char* kNoRomForExtra = "no rom for extra file";
+inline constexpr const char* kWrongExtraFile = "wrong extra file";
+inline constexpr const char* kSkipTooBig = "skip bigger than firmware size";
+inline constexpr const char* kReadBackVerifyFailure = "read back verify failure";
+
+inline constexpr const char* kCardTooSmall =
+    "card too small for the firmware, the extra image and a FAT partition";
+inline constexpr const char* kNoRoomForSecondFat = "first FAT partition leaves no room for the second";
+inline constexpr const char* kFirstFatOverlapsSecond = "first FAT partition reaches into the second FAT partition";
+inline constexpr const char* kFirmwareRegionTooSmall = "firmware does not fit in the firmware region";
+inline constexpr const char* kFirmwareBeyondCard = "firmware does not fit on the card at that position";
+inline constexpr const char* kInvalidPartitionTable = "invalid partition table on the card";
+inline constexpr const char* kNegativeOffset = "negative offset or skip";
+inline constexpr const char* kUnalignedOffset = "offset is not a multiple of the block size";
+
+// The Windows CE placement lines; %x is the block.
+inline constexpr const char* kFlashingXldr = "Flashing xldr.nb0 at sector 0x%x\n";
+inline constexpr const char* kFlashingEboot = "Flashing eboot.nb0 at sector 0x%x\n";
+inline constexpr const char* kFlashingNk = "Flashing NK.nb0 at sector 0x%x\n";
+
+inline constexpr const char* kFirstFatLabel = "WinCE_1";
+inline constexpr const char* kSecondFatLabel = "WinCE_2";
+
+}  // namespace engine_text
