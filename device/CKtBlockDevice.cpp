@@ -1,7 +1,8 @@
 #include "CKtBlockDevice.h"
 
-#include <cstdio>
 #include <stdexcept>
+
+#include "WriteProgress.h"
 
 CKtBlockDevice::CKtBlockDevice(CKtDeviceReference* reference) : reference_(reference) {
   if (reference_ == nullptr) {
@@ -29,30 +30,22 @@ void CKtBlockDevice::ReadBlocks(uint32_t first, uint32_t count, CKtByteArray& da
 void CKtBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) {
   CheckArraySize(count, data);
   const uint32_t blockSize = GetBlockSize();
-  const uint32_t chunk = kWriteChunkBytes / blockSize;
+  const uint32_t chunk = kWriteChunkBytes / blockSize;  // 0 for blocks above 1 MiB: no split
   if (chunk == 0 || count < chunk) {
     WriteBlocks(first, count, data.Data());
     return;
   }
-  uint32_t done = 0;
-  uint32_t lastPercent = 0;
-  while (done < count) {
-    const uint8_t* piece = data.Data() + static_cast<uint64_t>(done) * blockSize;
+  WriteProgress progress;
+  // 64-bit counting: the last piece may carry the count past 2^32 - 1.
+  for (uint64_t done = 0; done < count; done += chunk) {
+    const uint8_t* piece = data.Data() + done * blockSize;
+    const auto at = static_cast<uint32_t>(first + done);
     if (count - done < chunk) {
-      WriteBlocks(first + done, count - done, piece);
-      std::printf("write 100%%\r");
+      WriteBlocks(at, static_cast<uint32_t>(count - done), piece);
+      progress.ShowComplete();
     } else {
-      WriteBlocks(first + done, chunk, piece);
-      const auto percent = static_cast<uint32_t>((static_cast<uint64_t>(done) + chunk) * 100 / count);
-      if (percent != lastPercent) {
-        std::printf("write %d%%\r", static_cast<int>(percent));
-        lastPercent = percent;
-      }
-    }
-    std::fflush(stdout);
-    done += chunk;
-    if (done < chunk) {
-      break;  // the block count is near 2^32 and the sum wrapped: every block has been written
+      WriteBlocks(at, chunk, piece);
+      progress.Show(static_cast<uint32_t>((done + chunk) * 100 / count));
     }
   }
 }
