@@ -14,12 +14,21 @@ class CKtOwningPtrArray : public CKtArray<T*> {
   template <typename MakeElement>
   CKtOwningPtrArray(uint32_t count, std::string name, MakeElement make)
       : CKtArray<T*>(count, std::move(name)) {
-    for (uint32_t pos = 0; pos < count; ++pos) {
-      this->SetAt(pos, make());
+    try {
+      for (uint32_t pos = 0; pos < count; ++pos) {
+        this->SetAt(pos, make());
+      }
+    } catch (...) {
+      // The destructor does not run for a half-built array: free the elements made so far.
+      DestroyElements();
+      throw;
     }
   }
 
-  ~CKtOwningPtrArray() override {
+  ~CKtOwningPtrArray() override { DestroyElements(); }
+
+ private:
+  void DestroyElements() {
     for (uint32_t pos = 0; pos < this->GetSize(); ++pos) {
       T* element = nullptr;
       if (this->GetAt(pos, element) == kt::kSuccess && element != nullptr) {
