@@ -1,0 +1,51 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CKtBase.h"
+#include "CKtByteArray.h"
+#include "CKtVersionInfo.h"
+
+// The firmware (boot stream) file, loaded wholly into memory by the constructor.
+//
+// The first 64 bytes are its header; two version numbers are read from it, each part an
+// unsigned 16-bit little-endian number at the start of a 4-byte slot (first version at 36,
+// 40, 44; second at 48, 52, 56). Every byte of the file, header included, is payload for the
+// card. The constructor raises nothing for file problems: GetErrorCode() tells
+//   0   loaded;
+//   -11 the file cannot be opened (missing, or a directory);
+//   -12 it is shorter than 64 bytes, 2 GiB or larger, or could not be read in full.
+// A component whose load failed holds no data: 0 bytes, 0 blocks, an empty byte array.
+class CKtFwComponent : public CKtBase {
+ public:
+  static constexpr uint32_t kHeaderSize = 64;
+  static constexpr uint64_t kSizeLimit = 0x80000000;  // files this large are no firmware
+
+  CKtFwComponent(const std::string& fileName, std::string name);
+  CKtFwComponent(const CKtFwComponent&) = delete;
+  CKtFwComponent& operator=(const CKtFwComponent&) = delete;
+  ~CKtFwComponent() override;
+
+  void GetFileName(std::string& out) const { out = fileName_; }
+  // The file's bytes, owned by the component; never null. The engine may shorten it
+  // (RemoveAt), which changes the sizes below for the rest of the run.
+  CKtByteArray* GetData();
+  uint64_t GetSizeInBytes() const;
+  // The size rounded up to whole blocks; 0 for a block size of 0.
+  uint64_t GetSizeInBlocks(uint32_t blockSize) const;
+  int32_t GetFirstVersion(CKtVersionInfo& out) const;
+  int32_t GetSecondVersion(CKtVersionInfo& out) const;
+
+ private:
+  int32_t LoadHeader();
+  int32_t LoadData();
+
+  std::string fileName_;
+  std::unique_ptr<CKtByteArray> data_;
+  CKtVersionInfo firstVersion_{"CKtVersionInfo"};
+  CKtVersionInfo secondVersion_{"CKtVersionInfo"};
+  uint8_t header_[kHeaderSize] = {};
+  CKtByteArray noData_{0, "CKtByteArray"};
+};

@@ -1,0 +1,88 @@
+#include "CKtExtraComponent.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <stdexcept>
+#include <utility>
+
+#include "KtBlockMath.h"
+#include "KtErrorCodes.h"
+#include "WriteProgress.h"
+#include "kt_error.h"
+
+namespace {
+
+// Opens the image for binary reading and measures it by seeking to its end; a directory
+// counts as a file that cannot be opened. Leaves the stream at offset 0.
+bool OpenAndMeasure(const std::string& fileName, std::ifstream& in, uint64_t& size) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(fileName, ec)) {
+    return false;
+  }
+  in.open(fileName, std::ios::binary);
+  if (!in.is_open()) {
+    return false;
+  }
+  in.seekg(0, std::ios::end);
+  const std::streamoff end = in.tellg();
+  if (end < 0) {
+    return false;
+  }
+  in.seekg(0, std::ios::beg);
+  size = static_cast<uint64_t>(end);
+  return true;
+}
+
+}  // namespace
+
+CKtExtraComponent::CKtExtraComponent(const std::string& fileName, std::string name)
+    : CKtBase(std::move(name)), fileName_(fileName) {
+  std::ifstream in;
+  uint64_t size = 0;
+  errorCode_ = OpenAndMeasure(fileName_, in, size) ? kt::kSuccess : kt::kFailedOpenFile;
+  size_ = errorCode_ == kt::kSuccess ? size : 0;
+}
+
+CKtExtraComponent::~CKtExtraComponent() = default;
+
+uint64_t CKtExtraComponent::GetSizeInBlocks(uint32_t blockSize) const {
+  return kt::BlocksFor(GetPaddedSize(), blockSize);
+}
+
+void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
+  const uint32_t blockSize = device.GetBlockSize();
+  if (blockSize == 0 || kChunkBytes % blockSize != 0) {
+    throw std::runtime_error("block size does not divide the extra file's chunks");
+  }
+  const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPieceBytes]);
+  std::ifstream in;
+  uint64_t size = 0;
+  if (!OpenAndMeasure(fileName_, in, size)) {
+    std::printf("Open file %s failure\n", fileName_.c_str());
+    return;
+  }
+  if (size != size_) {
+    throw kt_error(kt::kFailedReadFile);  // changed since measured: the region fits no more
+  }
+  WriteProgress progress;
+  uint64_t bytesDone = 0;
+  uint64_t blocksDone = 0;
+  while (bytesDone < size_) {
+    const auto want = static_cast<uint32_t>(std::min<uint64_t>(kPieceBytes, size_ - bytesDone));
+    in.read(reinterpret_cast<char*>(piece.get()), want);
+    if (in.gcount() != static_cast<std::streamsize>(want)) {
+      throw kt_error(kt::kFailedReadFile);
+    }
+    const uint32_t padded = static_cast<uint32_t>(kt::BlocksFor(want, kChunkBytes)) * kChunkBytes;
+    std::memset(piece.get() + want, 0, padded - want);
+    const uint32_t blocks = padded / blockSize;
+    device.WriteBlocks(static_cast<uint32_t>(firstBlock + blocksDone), blocks, piece.get());
+    bytesDone += want;
+    blocksDone += blocks;
+    progress.Show(static_cast<uint32_t>(bytesDone * 100 / size_));
+  }
+}
