@@ -1,0 +1,88 @@
+#include "CKtScsiBlockDevice.h"
+
+#include <cstdio>
+#include <stdexcept>
+
+#include "CKtScsi_Nt.h"
+#include "KtDeviceTexts.h"
+#include "kt_error.h"
+
+CKtScsiBlockDevice::CKtScsiBlockDevice(CKtDeviceReference* reference) : CKtBlockDevice(reference) {}
+
+CKtScsiBlockDevice::~CKtScsiBlockDevice() {
+  try {
+    if (IsOpen()) {
+      Close();
+    }
+  } catch (...) {
+    // The transport has been released; a destructor reports nothing further.
+  }
+}
+
+uint32_t CKtScsiBlockDevice::GetBlockSize() { return blockSize_; }
+
+uint32_t CKtScsiBlockDevice::GetBlockCount() { return blockCount_; }
+
+bool CKtScsiBlockDevice::IsOpen() { return transport_ != nullptr; }
+
+bool CKtScsiBlockDevice::IsRemovable() { return removable_; }
+
+void CKtScsiBlockDevice::Open() {
+  transport_ = CreateTransport();
+  if (transport_ == nullptr) {
+    throw std::runtime_error(kt::text::kFailedCreateScsi);
+  }
+  ThrowIfError(transport_->Initialize());
+  ThrowIfError(transport_->Open());
+  ThrowIfError(transport_->LockVolume());
+}
+
+void CKtScsiBlockDevice::Close() {
+  if (!IsOpen()) {
+    return;
+  }
+  if (transport_->UnlockVolume() != 0) {
+    std::printf("%s", kt::text::kUnlockWarning);
+    std::fflush(stdout);
+  }
+  const int32_t result = transport_->Close();
+  transport_.reset();
+  ThrowIfError(result);
+}
+
+CKtScsi& CKtScsiBlockDevice::OpenTransport() {
+  if (transport_ == nullptr) {
+    throw std::runtime_error(kt::text::kDeviceNotOpen);
+  }
+  return *transport_;
+}
+
+void CKtScsiBlockDevice::ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) {
+  CKtScsi& transport = OpenTransport();
+  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(&transport)) {
+    ThrowIfError(nt->ReadInto(data, count, first, blockSize_));
+    return;
+  }
+  const uint64_t bytes = static_cast<uint64_t>(count) * blockSize_;
+  if (bytes > UINT32_MAX) {
+    throw std::range_error(kt::text::kTransferTooLarge);
+  }
+  CKtByteArray buffer(static_cast<uint32_t>(bytes), "CKtByteArray");
+  ThrowIfError(transport.ReadBlocks(buffer, count, first, blockSize_));
+  ThrowIfError(buffer.GetBytes(data, static_cast<uint32_t>(bytes), 0));
+}
+
+void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) {
+  CKtScsi& transport = OpenTransport();
+  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(&transport)) {
+    ThrowIfError(nt->WriteFrom(data, count, first, blockSize_));
+    return;
+  }
+  const uint64_t bytes = static_cast<uint64_t>(count) * blockSize_;
+  if (bytes > UINT32_MAX) {
+    throw std::range_error(kt::text::kTransferTooLarge);
+  }
+  CKtByteArray buffer(static_cast<uint32_t>(bytes), "CKtByteArray");
+  ThrowIfError(buffer.SetBytes(data, static_cast<uint32_t>(bytes), 0));
+  ThrowIfError(transport.WriteBlocks(buffer, count, first, blockSize_));
+}

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "CKtBlockDevice.h"
+#include "CKtScsi.h"
+
+// A block device that reaches its medium through a transport (CKtScsi), which it owns from
+// Open to Close. Failures are raised: kt_error with the transport's code, or
+// std::runtime_error with a fixed text.
+class CKtScsiBlockDevice : public CKtBlockDevice {
+ public:
+  explicit CKtScsiBlockDevice(CKtDeviceReference* reference);
+  ~CKtScsiBlockDevice() override;
+
+  using CKtBlockDevice::ReadBlocks;
+  using CKtBlockDevice::WriteBlocks;
+
+  uint32_t GetBlockSize() override;
+  uint32_t GetBlockCount() override;
+  void Open() override;
+  void Close() override;
+  bool IsOpen() override;
+  void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override;
+  void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
+  virtual bool IsRemovable();
+  virtual std::unique_ptr<CKtScsi> CreateTransport() = 0;
+  // INQUIRY: the 96 bytes of standard inquiry data into the caller's buffer.
+  virtual void Inquiry(uint8_t* reply);
+  // READ CAPACITY(10): the last logical block address and the block length in bytes.
+  virtual void ReadCapacity(uint32_t& lastBlockAddress, uint32_t& blockLength);
+
+ protected:
+  CKtScsi* Transport() const { return transport_.get(); }
+
+  std::unique_ptr<CKtScsi> transport_;
+  uint32_t blockSize_ = 0;
+  uint32_t blockCount_ = 0;
+  bool removable_ = false;
+
+ private:
+  CKtScsi& OpenTransport();
+};

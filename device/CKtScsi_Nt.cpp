@@ -1,0 +1,183 @@
+#include "CKtScsi_Nt.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "KtErrorCodes.h"
+
+CKtScsi_Nt::CKtScsi_Nt(std::unique_ptr<KtStorageSystem> system, KtVolumeTarget target, std::string name)
+    : CKtScsi(std::move(name)), system_(std::move(system)), target_(std::move(target)) {}
+
+CKtScsi_Nt::~CKtScsi_Nt() = default;
+
+int32_t CKtScsi_Nt::Initialize() { return kt::kSuccess; }
+
+int32_t CKtScsi_Nt::Open() {
+  if (volume_.IsValid()) {
+    return kt::kSuccess;
+  }
+  volume_ = system_->OpenVolume(target_);
+  if (!volume_.IsValid()) {
+    systemError_ = system_->LastError();
+    return kt::kInvalidDeviceHandle;
+  }
+  return kt::kSuccess;
+}
+
+int32_t CKtScsi_Nt::LockVolume() { return Lock(true); }
+
+int32_t CKtScsi_Nt::UnlockVolume() { return Unlock(true); }
+
+int32_t CKtScsi_Nt::Close() {
+  volume_.Reset();
+  drive_.Reset();
+  return kt::kSuccess;
+}
+
+int32_t CKtScsi_Nt::Retry(const std::function<bool()>& attempt, int32_t failureCode) {
+  for (int i = 0; i < kAttempts; ++i) {
+    if (attempt()) {
+      return kt::kSuccess;
+    }
+    system_->Sleep(kRetryDelayMs);
+  }
+  return failureCode;
+}
+
+int32_t CKtScsi_Nt::Lock(bool useVolume) {
+  return Retry([&] { return system_->Lock(Selected(useVolume)); }, kt::kFailedLock);
+}
+
+int32_t CKtScsi_Nt::Unlock(bool useVolume) {
+  return Retry([&] { return system_->Unlock(Selected(useVolume)); }, kt::kFailedUnlock);
+}
+
+int32_t CKtScsi_Nt::Dismount(bool useVolume) {
+  return Retry([&] { return system_->Dismount(Selected(useVolume)); }, kt::kFailedDismount);
+}
+
+int32_t CKtScsi_Nt::GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) {
+  return system_->GetDeviceNumber(handle, number) ? kt::kSuccess : kt::kFailedIoControl;
+}
+
+int32_t CKtScsi_Nt::GetDriveGeometry(KtDiskGeometry& geometry) {
+  return system_->GetGeometry(drive_, geometry) ? kt::kSuccess : kt::kFailedIoControl;
+}
+
+int32_t CKtScsi_Nt::GetDriveLayout(KtDriveLayout& layout) {
+  return system_->GetLayout(drive_, layout) ? kt::kSuccess : kt::kFailedIoControl;
+}
+
+bool CKtScsi_Nt::IsRemovableMedium() { return system_->IsRemovable(drive_); }
+
+int32_t CKtScsi_Nt::FindPhysicalDrive() {
+  if (!volume_.IsValid()) {
+    Open();
+  }
+  KtDeviceNumber volumeNumber;
+  if (GetDeviceNumber(volume_, volumeNumber) != kt::kSuccess) {
+    return kt::kFailedLocateScsiDevice;
+  }
+  for (uint32_t index = 0; index < kDriveSearchLimit; ++index) {
+    drive_ = system_->OpenPhysicalDrive(index);
+    if (!drive_.IsValid()) {
+      continue;
+    }
+    KtDeviceNumber driveNumber;
+    if (GetDeviceNumber(drive_, driveNumber) == kt::kSuccess &&
+        driveNumber.deviceNumber == volumeNumber.deviceNumber) {
+      return kt::kSuccess;
+    }
+    drive_.Reset();
+  }
+  return kt::kFailedLocateScsiDevice;
+}
+
+int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock, uint32_t blockCount) {
+  // The system's temporary entry spans the first partition, from its first block for its
+  // length in blocks; the MBR written right afterwards is the layout the card keeps.
+  KtDriveLayout layout;
+  layout.partitionCount = 4;
+  layout.signature = 0;
+  KtDriveLayout::Entry& first = layout.entries[0];
+  first.startingOffset = static_cast<int64_t>(static_cast<uint64_t>(firstBlock) * geometry.bytesPerSector);
+  first.partitionLength = static_cast<int64_t>(static_cast<uint64_t>(blockCount) * geometry.bytesPerSector);
+  first.hiddenSectors = firstBlock;
+  first.partitionNumber = 1;
+  first.partitionType = 0x06;
+  first.recognizedPartition = true;
+  first.rewritePartition = true;
+  for (uint32_t i = 1; i < layout.entries.size(); ++i) {
+    layout.entries[i].partitionNumber = i + 1;
+    layout.entries[i].rewritePartition = true;
+  }
+  system_->DeleteLayout(drive_);
+  return system_->SetLayout(drive_, layout) ? kt::kSuccess : kt::kFailedIoControl;
+}
+
+bool CKtScsi_Nt::OnDrive(uint64_t offset, uint64_t bytes) {
+  KtDiskGeometry geometry;
+  uint64_t blocks = 0;
+  if (!system_->GetGeometry(drive_, geometry) || !geometry.BlockCount(blocks)) {
+    return false;
+  }
+  uint64_t limit = 0;
+  if (__builtin_mul_overflow(blocks, static_cast<uint64_t>(geometry.bytesPerSector), &limit)) {
+    limit = UINT64_MAX;
+  }
+  return bytes <= limit && offset <= limit - bytes;
+}
+
+int32_t CKtScsi_Nt::WriteFrom(const uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize) {
+  const uint64_t offset = static_cast<uint64_t>(first) * blockSize;
+  const uint64_t total = static_cast<uint64_t>(count) * blockSize;
+  if (!OnDrive(offset, total)) {
+    return kt::kFailedWriteSector;
+  }
+  const uint64_t portion = static_cast<uint64_t>(blockSize) * kWritePortionBlocks;
+  for (uint64_t done = 0; done < total;) {
+    const uint64_t step = std::min(portion, total - done);
+    if (!system_->WriteAt(drive_, offset + done, data + done, step)) {
+      return kt::kFailedWriteSector;
+    }
+    done += step;
+  }
+  if (total != 0 && !system_->Flush(drive_)) {
+    return kt::kFailedWriteSector;
+  }
+  return kt::kSuccess;
+}
+
+int32_t CKtScsi_Nt::ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize) {
+  const uint64_t offset = static_cast<uint64_t>(first) * blockSize;
+  const uint64_t total = static_cast<uint64_t>(count) * blockSize;
+  if (!OnDrive(offset, total)) {
+    return kt::kFailedReadSector;
+  }
+  if (total != 0 && !system_->ReadAt(drive_, offset, data, total)) {
+    return kt::kFailedReadSector;
+  }
+  return kt::kSuccess;
+}
+
+int32_t CKtScsi_Nt::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
+  // An array shorter than the request would put bytes on the card that the caller never gave.
+  if (data.GetSize() < static_cast<uint64_t>(count) * blockSize) {
+    return kt::kFailedWriteSector;
+  }
+  return WriteFrom(data.Data(), count, first, blockSize);
+}
+
+int32_t CKtScsi_Nt::ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
+  const uint64_t total = static_cast<uint64_t>(count) * blockSize;
+  if (data.GetSize() < total) {
+    return kt::kFailedReadSector;
+  }
+  // Read aside first: a failed read leaves the caller's array as it was.
+  CKtByteArray buffer(static_cast<uint32_t>(total), "CKtByteArray");
+  const int32_t result = ReadInto(buffer.Data(), count, first, blockSize);
+  if (result == kt::kSuccess) {
+    data.SetBytes(buffer.Data(), static_cast<uint32_t>(total), 0);
+  }
+  return result;
+}

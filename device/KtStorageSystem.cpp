@@ -1,0 +1,3 @@
+#include "KtStorageSystem.h"
+
+KtStorageSystem::~KtStorageSystem() = default;

@@ -1,0 +1,83 @@
+#pragma once
+
+// The operating system as the storage transport sees it: the few primitives it needs to reach
+// a card, behind one small interface. The transport's own logic (retry loops, the search for
+// the physical drive, write portions, bounds and result codes) lives above it and never
+// includes a platform header.
+//
+// What an implementation must provide (device/linux/ has one; a Windows one goes to
+// device/windows/ and must keep these meanings):
+// - OpenVolume: the volume of a drive letter ("\\.\G:", read/write, shared, write-through) or
+//   of a device path; OpenPhysicalDrive(index): the disk "\\.\PhysicalDrive<index>". An
+//   invalid handle on failure, with the system's error number kept for LastError().
+// - Lock / Unlock / Dismount: FSCTL_LOCK_VOLUME, FSCTL_UNLOCK_VOLUME, FSCTL_DISMOUNT_VOLUME on
+//   the handle; one attempt each (the transport retries).
+// - GetDeviceNumber: IOCTL_STORAGE_GET_DEVICE_NUMBER (type, number, partition).
+// - GetGeometry: IOCTL_DISK_GET_DRIVE_GEOMETRY. IsRemovable: whether the medium is removable.
+// - DeleteLayout / SetLayout / GetLayout: IOCTL_DISK_DELETE_DRIVE_LAYOUT,
+//   IOCTL_DISK_SET_DRIVE_LAYOUT (the four entries packed into DRIVE_LAYOUT_INFORMATION),
+//   IOCTL_DISK_GET_DRIVE_LAYOUT.
+// - ReadAt / WriteAt: the whole range at a 64-bit byte position, or false; a short transfer is
+//   continued, never taken as done. Flush: the written data is on the medium when it returns
+//   (FlushFileBuffers, or nothing beyond the write-through open).
+// - PrepareVolume: for an image path, create or check the file before it is opened; drive
+//   letters need nothing.
+// - Sleep: wait the given milliseconds.
+// Failures are reported by the results alone; nothing here throws for a failing device.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "KtDeviceNumber.h"
+#include "KtDiskGeometry.h"
+#include "KtDriveLayout.h"
+#include "KtStorageHandle.h"
+#include "KtVolumeTarget.h"
+
+class KtStorageSystem {
+ public:
+  KtStorageSystem() = default;
+  KtStorageSystem(const KtStorageSystem&) = delete;
+  KtStorageSystem& operator=(const KtStorageSystem&) = delete;
+  virtual ~KtStorageSystem();
+
+  // The implementation of the platform the program was built for.
+  static std::unique_ptr<KtStorageSystem> Create();
+
+  // Readies the target to be opened. An empty text when it may be opened (or when opening it
+  // will fail in the ordinary way), otherwise the one line that tells the user why not.
+  virtual std::string PrepareVolume(const KtVolumeTarget& target) = 0;
+
+  virtual KtStorageHandle OpenVolume(const KtVolumeTarget& target) = 0;
+  virtual KtStorageHandle OpenPhysicalDrive(uint32_t index) = 0;
+
+  virtual bool Lock(const KtStorageHandle& handle) = 0;
+  virtual bool Unlock(const KtStorageHandle& handle) = 0;
+  virtual bool Dismount(const KtStorageHandle& handle) = 0;
+
+  virtual bool GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) = 0;
+  virtual bool GetGeometry(const KtStorageHandle& handle, KtDiskGeometry& geometry) = 0;
+  virtual bool IsRemovable(const KtStorageHandle& handle) = 0;
+
+  virtual bool DeleteLayout(const KtStorageHandle& handle) = 0;
+  virtual bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) = 0;
+  virtual bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) = 0;
+
+  virtual bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) = 0;
+  virtual bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
+                       uint64_t bytes) = 0;
+  virtual bool Flush(const KtStorageHandle& handle) = 0;
+
+  virtual void Sleep(uint32_t milliseconds) = 0;
+
+  // The system's error number of the last failed primitive.
+  virtual int32_t LastError() const = 0;
+
+ protected:
+  friend class KtStorageHandle;
+  // Closes what the system holds for the id; called once per issued handle.
+  virtual void Release(KtStorageHandle::Id id) = 0;
+
+  KtStorageHandle MakeHandle(KtStorageHandle::Id id) { return KtStorageHandle(this, id); }
+};

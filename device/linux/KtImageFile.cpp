@@ -1,0 +1,63 @@
+#include "KtImageFile.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+
+#include "KtDeviceTexts.h"
+#include "KtFileDescriptor.h"
+
+namespace {
+
+std::string NotWholeBlocks(const std::string& path, uint64_t length) {
+  return "image file " + path + " is " + std::to_string(length) + " bytes long, not a whole number of " +
+         std::to_string(KtImageFile::kBlockSize) + "-byte blocks";
+}
+
+std::string Create(const std::string& path, uint64_t size) {
+  if (size % KtImageFile::kBlockSize != 0) {
+    return NotWholeBlocks(path, size);
+  }
+  if (size / KtImageFile::kBlockSize > UINT32_MAX) {
+    return kt::text::kCardTooLarge;
+  }
+  KtFileDescriptor file(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644));
+  if (!file.IsOpen() || ::ftruncate(file.Get(), static_cast<off_t>(size)) != 0) {
+    const int error = errno;
+    if (file.IsOpen()) {
+      ::unlink(path.c_str());
+    }
+    return "cannot create image file " + path + ": " + std::strerror(error);
+  }
+  return {};
+}
+
+}  // namespace
+
+std::string KtImageFile::Prepare(const std::string& path, uint64_t size) {
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) {
+    if (errno == ENOENT && size != 0) {
+      return Create(path, size);
+    }
+    return {};
+  }
+  if (S_ISBLK(st.st_mode)) {
+    return size == 0 ? std::string() : "-size applies to image files, not to the block device " + path;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    return path + " is neither a block device nor an image file";
+  }
+  const auto length = static_cast<uint64_t>(st.st_size);
+  if (size != 0 && length != size) {
+    return "image file " + path + " is " + std::to_string(length) + " bytes long, not the " +
+           std::to_string(size) + " bytes given with -size";
+  }
+  if (length % kBlockSize != 0) {
+    return NotWholeBlocks(path, length);
+  }
+  return {};
+}

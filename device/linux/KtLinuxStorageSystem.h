@@ -1,0 +1,89 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "KtFileDescriptor.h"
+#include "KtStorageSystem.h"
+
+// The storage system on Linux, for device paths: block device nodes and card image files.
+//
+// - A volume is the path given; a partition node leads to its whole disk through sysfs, and
+//   the volume handle holds the whole-disk node (never the partition, which the kernel would
+//   then refuse to drop from its table). A drive letter names nothing here: it fails to open.
+// - The physical drive of index i is the whole disk (or image file) behind the i-th volume
+//   opened through this system; no other disk of the machine is opened.
+// - Lock: flock(LOCK_EX|LOCK_NB) on the whole-disk node (udev leaves a disk alone while a
+//   writer holds it), shared by the handles of this system; the physical drive is re-opened
+//   with O_EXCL as well, which the kernel refuses while a partition is mounted or held.
+// - Dismount: a plain unmount of every file system mounted from the disk or its partitions.
+// - Geometry: the exact number of logical blocks as cylinders of one track of one sector;
+//   image files have 512-byte blocks.
+// - Layout: the kernel's partitions replaced with BLKPG; after a physical drive wrote its
+//   block 0, the kernel re-reads the table (BLKRRPART) when the handle is released.
+// - Transfers: pread/pwrite loops; Flush is fdatasync. Reads on block devices drop the range
+//   from the page cache first, so that they come from the medium.
+class KtLinuxStorageSystem : public KtStorageSystem {
+ public:
+  KtLinuxStorageSystem();
+  ~KtLinuxStorageSystem() override;
+
+  std::string PrepareVolume(const KtVolumeTarget& target) override;
+  KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
+  KtStorageHandle OpenPhysicalDrive(uint32_t index) override;
+  bool Lock(const KtStorageHandle& handle) override;
+  bool Unlock(const KtStorageHandle& handle) override;
+  bool Dismount(const KtStorageHandle& handle) override;
+  bool GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) override;
+  bool GetGeometry(const KtStorageHandle& handle, KtDiskGeometry& geometry) override;
+  bool IsRemovable(const KtStorageHandle& handle) override;
+  bool DeleteLayout(const KtStorageHandle& handle) override;
+  bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
+  bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
+  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) override;
+  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
+  bool Flush(const KtStorageHandle& handle) override;
+  void Sleep(uint32_t milliseconds) override;
+  int32_t LastError() const override { return lastError_; }
+
+ protected:
+  void Release(KtStorageHandle::Id id) override;
+
+ private:
+  // A disk or image file that the handles lead to. The key identifies it for the locks:
+  // (0, device number) for a block device, (file system device, inode) for an image file.
+  struct Disk {
+    bool image = false;
+    std::string node;  // the whole-disk node or the image file's path
+    dev_t device = 0;  // block devices: the whole disk
+    std::pair<uint64_t, uint64_t> key;
+  };
+  struct Entry {
+    bool physicalDrive = false;
+    Disk disk;
+    uint32_t partitionNumber = 0;  // of the volume's node
+    KtFileDescriptor fd;
+    bool locked = false;
+    bool wroteBlockZero = false;
+  };
+  struct DiskLock {
+    KtFileDescriptor fd;
+    int holders = 0;
+  };
+
+  Entry* Find(const KtStorageHandle& handle);
+  KtStorageHandle Add(Entry entry);
+  bool Fail(int error);
+  bool AcquireDiskLock(const Disk& disk);
+  void ReleaseDiskLock(const Disk& disk);
+
+  std::map<KtStorageHandle::Id, Entry> entries_;
+  std::map<std::pair<uint64_t, uint64_t>, DiskLock> locks_;
+  std::vector<Disk> drives_;
+  KtStorageHandle::Id nextId_ = 0;
+  int32_t lastError_ = 0;
+};

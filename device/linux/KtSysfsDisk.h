@@ -1,0 +1,31 @@
+#pragma once
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// What the kernel tells about a block device through /sys/dev/block/<major>:<minor>.
+class KtSysfsDisk {
+ public:
+  struct Partition {
+    uint32_t number = 0;
+    uint64_t startSector = 0;  // 512-byte sectors, whatever the logical block size
+    uint64_t sectors = 0;
+    dev_t device = 0;
+  };
+
+  // The whole disk that holds the device (the device itself when it is a whole disk), or 0
+  // when the kernel knows no such block device.
+  static dev_t WholeDisk(dev_t device);
+  // The partition number of a partition, 0 for a whole disk.
+  static uint32_t PartitionNumber(dev_t device);
+  // The node under /dev that names the device, or "" when there is none.
+  static std::string NodeOf(dev_t device);
+  static bool IsRemovable(dev_t disk);
+  // The kernel's partitions of a whole disk, by number.
+  static std::vector<Partition> Partitions(dev_t disk);
+
+  static std::string Directory(dev_t device);
+};
