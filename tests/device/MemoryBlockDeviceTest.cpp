@@ -120,6 +120,7 @@ TEST(MemoryBlockDevice, CorruptedReadsLeaveTheCardIntact) {
   EXPECT_EQ(data, card.GetBlocks(10, 4));
 }
 
+#ifndef _WIN32  // sparse files and sfdisk are checked where they exist
 TEST(MemoryBlockDevice, SavedImageIsSparseAndReadableByRealTools) {
   TempDir dir;
   // A 64 MiB card with one partition of type 0x0c from block 2048 (little-endian fields).
@@ -151,5 +152,6 @@ TEST(MemoryBlockDevice, SavedImageIsSparseAndReadableByRealTools) {
   EXPECT_EQ(Pattern(4096, 2), copy.GetBytes(40ull << 20, 4096));
   EXPECT_FALSE(copy.IsBlockNonZero(1));
 }
+#endif
 
 }  // namespace
