@@ -1,0 +1,136 @@
+#include "CKtFatPartitionFormatter.h"
+
+#include <algorithm>
+#include <stdexcept>
+#include <vector>
+
+#include "CKtSDisk.h"
+#include "FatSectorImages.h"
+#include "KtErrorCodes.h"
+#include "VerifiedRunWriter.h"
+#include "kt_error.h"
+
+namespace {
+
+// One write of the reserved area: an image from the start of a zero-filled buffer of whole
+// blocks, or (image null) one zero block.
+struct ReservedWrite {
+  uint32_t block;
+  const CKtByteArray* image;
+};
+
+std::vector<ReservedWrite> ReservedWrites(const CKtSDisk& disk) {
+  const FatVolumeParameters& volume = disk.GetVolume();
+  if (volume.type != FatType::kFat32) {
+    return {{0, &disk.GetBootSector()}};
+  }
+  // Boot sector, FSInfo and third boot sector, then zero blocks up to the backup copy of the
+  // three at the backup boot sector, then zero blocks up to the end of the reserved area.
+  std::vector<ReservedWrite> writes;
+  const uint32_t copyStarts[] = {0, fat_images::kBackupBootSector};
+  const uint32_t copyEnds[] = {fat_images::kBackupBootSector, volume.reservedSectors};
+  for (size_t copy = 0; copy < 2; ++copy) {
+    const uint32_t at = copyStarts[copy];
+    writes.push_back({at, &disk.GetBootSector()});
+    writes.push_back({at + 1, &disk.GetFsInfoSector()});
+    writes.push_back({at + 2, &disk.GetThirdBootSector()});
+    for (uint32_t block = at + 3; block < copyEnds[copy]; ++block) {
+      writes.push_back({block, nullptr});
+    }
+  }
+  return writes;
+}
+
+// The reserved area as the card ends up holding it after its writes in order. With blocks of
+// 512 bytes or more each image fills the start of its block; smaller blocks make an image
+// span several, and later writes overlay the earlier ones.
+void ComposeReservedArea(const CKtSDisk& disk, uint32_t blockSize, CKtByteArray& area) {
+  const uint64_t imageSpan = static_cast<uint64_t>((fat_images::kImageSize - 1) / blockSize + 1) * blockSize;
+  uint8_t* bytes = area.Data();
+  const uint64_t areaSize = area.GetSize();
+  for (const ReservedWrite& write : ReservedWrites(disk)) {
+    const uint64_t at = static_cast<uint64_t>(write.block) * blockSize;
+    if (at >= areaSize) {
+      continue;
+    }
+    const uint64_t span = std::min(write.image != nullptr ? imageSpan : blockSize, areaSize - at);
+    std::fill_n(bytes + at, span, uint8_t{0});
+    if (write.image != nullptr) {
+      std::copy_n(write.image->Data(), std::min<uint64_t>(write.image->GetSize(), span), bytes + at);
+    }
+  }
+}
+
+}  // namespace
+
+CKtFatPartitionFormatter::CKtFatPartitionFormatter(uint8_t tableSlotBase) : tableSlotBase_(tableSlotBase) {}
+
+CKtFatPartitionFormatter::~CKtFatPartitionFormatter() = default;
+
+void CKtFatPartitionFormatter::SetDevice(CKtBlockDevice* device) { device_ = device; }
+void CKtFatPartitionFormatter::SetFirstLabel(const std::string& label) { first_.label = label; }
+void CKtFatPartitionFormatter::SetSecondLabel(const std::string& label) { second_.label = label; }
+void CKtFatPartitionFormatter::SetForceFat16(bool flag) { forceFat16_ = flag; }
+void CKtFatPartitionFormatter::SetFirstStart(uint32_t block) { first_.start = block; }
+void CKtFatPartitionFormatter::SetFirstSize(uint32_t blocks) { first_.size = blocks; }
+void CKtFatPartitionFormatter::SetSecondStart(uint32_t block) { second_.start = block; }
+void CKtFatPartitionFormatter::SetSecondSize(uint32_t blocks) { second_.size = blocks; }
+
+void CKtFatPartitionFormatter::FormatFirstPartition() { Format(first_, tableSlotBase_); }
+void CKtFatPartitionFormatter::FormatSecondPartition() { Format(second_, tableSlotBase_ + 1); }
+
+void CKtFatPartitionFormatter::GetFirstPartitionEntry(uint8_t* entry) { GetEntry(first_, tableSlotBase_, entry); }
+void CKtFatPartitionFormatter::GetSecondPartitionEntry(uint8_t* entry) {
+  GetEntry(second_, tableSlotBase_ + 1, entry);
+}
+
+CKtBlockDevice& CKtFatPartitionFormatter::Device() const {
+  if (device_ == nullptr) {
+    throw std::logic_error("FAT formatter used without a device");
+  }
+  return *device_;
+}
+
+std::unique_ptr<CKtSDisk> CKtFatPartitionFormatter::Prepare(Partition& partition, uint32_t tableSlot) {
+  const uint32_t blockCount = Device().GetBlockCount();
+  // A start past the device's end leaves nothing to shorten the partition to.
+  if (partition.start > blockCount) {
+    throw kt_error(kt::kInvalidFileSystemRequest);
+  }
+  if (static_cast<uint64_t>(partition.start) + partition.size > blockCount) {
+    partition.size = blockCount - partition.start;
+  }
+  const uint32_t blockSize = Device().GetBlockSize();
+  auto disk = std::make_unique<CKtSDisk>(blockCount, partition.size, partition.start, blockSize, forceFat16_,
+                                         tableSlot);
+  ThrowIfError(disk->GetErrorCode());
+  return disk;
+}
+
+void CKtFatPartitionFormatter::GetEntry(Partition& partition, uint32_t tableSlot, uint8_t* entry) {
+  const std::unique_ptr<CKtSDisk> disk = Prepare(partition, tableSlot);
+  ThrowIfError(disk->GetPartitionSector().GetBytes(
+      entry, CKtSDisk::kPartitionEntrySize, CKtSDisk::kPartitionTableOffset + CKtSDisk::kPartitionEntrySize * tableSlot));
+}
+
+void CKtFatPartitionFormatter::Format(Partition& partition, uint32_t tableSlot) {
+  const std::unique_ptr<CKtSDisk> disk = Prepare(partition, tableSlot);
+  const FatVolumeParameters& volume = disk->GetVolume();
+  VerifiedRunWriter writer(Device());
+  const uint32_t blockSize = writer.GetBlockSize();
+  const uint32_t start = partition.start;
+
+  CKtByteArray reservedArea(volume.reservedSectors * blockSize);
+  ComposeReservedArea(*disk, blockSize, reservedArea);
+  writer.Write(start, reservedArea);
+
+  CKtByteArray fatHeader(blockSize);
+  disk->WriteFatHeader(fatHeader);
+  for (uint32_t copy = 0; copy < volume.numberOfFats; ++copy) {
+    writer.WriteZeroed(start + volume.reservedSectors + copy * volume.fatSize, volume.fatSize, fatHeader);
+  }
+
+  CKtByteArray labelEntry(blockSize);
+  fat_images::PutVolumeLabelEntry(partition.label, labelEntry);
+  writer.WriteZeroed(start + volume.RootDirStart(), disk->GetRootDirSectors(), labelEntry);
+}

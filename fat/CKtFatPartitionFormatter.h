@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CKtBlockDevice.h"
+#include "CKtByteArray.h"
+
+class CKtSDisk;
+class VerifiedRunWriter;
+
+// Writes an empty FAT file system into one of two partitions of the card and supplies the
+// MBR partition entry that describes it. Each request builds its own FAT calculator from the
+// current settings; nothing else survives from one request to the next.
+//
+// A format writes the reserved sectors, every FAT copy and the root directory, and nothing
+// beyond: the data clusters keep what the card held. Everything is written in runs of up to
+// 1 MiB, each read back and compared before the next ("read back verify failure").
+class CKtFatPartitionFormatter {
+ public:
+  // The table slot base chooses the slot of the calculator's partition table at which the
+  // first partition's entry is built (the second's at base + 1); the entries do not depend
+  // on it.
+  explicit CKtFatPartitionFormatter(uint8_t tableSlotBase);
+  CKtFatPartitionFormatter(const CKtFatPartitionFormatter&) = delete;
+  CKtFatPartitionFormatter& operator=(const CKtFatPartitionFormatter&) = delete;
+
+  virtual ~CKtFatPartitionFormatter();
+  // The device is not owned.
+  virtual void SetDevice(CKtBlockDevice* device);
+  // Labels longer than 11 characters are cut to 11.
+  virtual void SetFirstLabel(const std::string& label);
+  virtual void SetSecondLabel(const std::string& label);
+  virtual void SetForceFat16(bool flag);
+  virtual void SetFirstStart(uint32_t block);
+  virtual void SetFirstSize(uint32_t blocks);
+  virtual void SetSecondStart(uint32_t block);
+  virtual void SetSecondSize(uint32_t blocks);
+  virtual void FormatFirstPartition();
+  virtual void FormatSecondPartition();
+  // Writes the partition's 16-byte MBR entry at `entry`.
+  virtual void GetFirstPartitionEntry(uint8_t* entry);
+  virtual void GetSecondPartitionEntry(uint8_t* entry);
+
+ private:
+  struct Partition {
+    std::string label;
+    uint32_t start = 0;
+    uint32_t size = 0;
+  };
+
+  // Shortens a partition that runs past the device (storing the new size), then builds its
+  // calculator; raises kt_error when the calculator refuses the partition or the partition
+  // starts past the device.
+  std::unique_ptr<CKtSDisk> Prepare(Partition& partition, uint32_t tableSlot);
+  void Format(Partition& partition, uint32_t tableSlot);
+  void GetEntry(Partition& partition, uint32_t tableSlot, uint8_t* entry);
+  CKtBlockDevice& Device() const;
+
+  CKtBlockDevice* device_ = nullptr;
+  Partition first_;
+  Partition second_;
+  bool forceFat16_ = false;
+  uint32_t tableSlotBase_;
+};

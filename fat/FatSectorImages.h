@@ -1,0 +1,41 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "CKtByteArray.h"
+#include "DiskGeometry.h"
+#include "FatVolumeParameters.h"
+
+// The fixed sectors at the start of a FAT volume, built into zero-filled 512-byte arrays,
+// and the first entries of a FAT.
+namespace fat_images {
+
+constexpr uint32_t kImageSize = 512;
+constexpr uint32_t kSignatureOffset = 510;
+constexpr uint8_t kMediaDescriptor = 0xF8;
+// Where the FAT32 boot sector places the FSInfo sector and the backup boot sectors.
+constexpr uint32_t kFsInfoSector = 1;
+constexpr uint32_t kBackupBootSector = 6;
+
+void PutSignature(CKtByteArray& image);
+
+// The boot sector (no boot code, no label) of a volume at partitionStart.
+void BuildBootSector(const FatVolumeParameters& volume, const DiskGeometry& geometry, uint32_t partitionStart,
+                     CKtByteArray& image);
+
+// FAT32: the free cluster count and next free cluster are left unknown (0xFFFFFFFF).
+void BuildFsInfoSector(CKtByteArray& image);
+
+// FAT32: the third sector of the boot record, empty but for its signature.
+void BuildThirdBootSector(CKtByteArray& image);
+
+// Entries 0 and 1 (and for FAT32 entry 2, the end of the root directory's chain) at the
+// start of the first block of a FAT copy.
+void WriteFatHeader(FatType type, CKtByteArray& sector);
+
+// The volume label entry at the start of the root directory's first block: the label's
+// characters (at most 11, no blank padding) and the volume label attribute.
+void PutVolumeLabelEntry(const std::string& label, CKtByteArray& block);
+
+}  // namespace fat_images

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+
+#include "CKtBlockDevice.h"
+#include "CKtByteArray.h"
+
+// Writes blocks in runs of up to 1 MiB and reads each run back, comparing it byte for byte
+// before the next run goes out. A difference raises std::runtime_error "read back verify
+// failure" and nothing further is written; runs written before stay written.
+//
+// Runs go through the device's raw transfer form: they are whole pieces already, and the
+// byte-array form would print progress lines for a full 1 MiB run.
+class VerifiedRunWriter {
+ public:
+  // The device's block size must not be 0.
+  explicit VerifiedRunWriter(CKtBlockDevice& device);
+  VerifiedRunWriter(const VerifiedRunWriter&) = delete;
+  VerifiedRunWriter& operator=(const VerifiedRunWriter&) = delete;
+
+  uint32_t GetBlockSize() const { return blockSize_; }
+
+  // Writes the array's whole blocks at `first`.
+  void Write(uint32_t first, const CKtByteArray& blocks);
+
+  // Writes `count` blocks at `first`, all zero except that the first block starts with
+  // `lead` (which may be empty).
+  void WriteZeroed(uint32_t first, uint32_t count, const CKtByteArray& lead);
+
+ private:
+  void WriteRun(uint32_t first, uint32_t count, const uint8_t* data);
+
+  CKtBlockDevice& device_;
+  uint32_t blockSize_;
+  uint32_t runBlocks_;
+  CKtByteArray zeros_;     // one run of zero blocks, reused for every zero run
+  CKtByteArray readBack_;  // one run, filled afresh by every read-back
+};
