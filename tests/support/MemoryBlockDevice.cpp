@@ -124,11 +124,18 @@ void MemoryBlockDevice::CopyIn(uint64_t offset, const uint8_t* src, uint64_t len
     const uint64_t index = offset / kPieceBytes;
     const uint64_t within = offset % kPieceBytes;
     const uint64_t n = std::min(length, kPieceBytes - within);
-    auto& piece = pieces_[index];
-    if (!piece) {
-      piece = std::make_unique<uint8_t[]>(kPieceBytes);  // zero-filled
+    auto it = pieces_.find(index);
+    if (it == pieces_.end()) {
+      // Zeros written where nothing was written before change nothing: no piece needed.
+      if (std::all_of(src, src + n, [](uint8_t b) { return b == 0; })) {
+        offset += n;
+        src += n;
+        length -= n;
+        continue;
+      }
+      it = pieces_.emplace(index, std::make_unique<uint8_t[]>(kPieceBytes)).first;  // zero-filled
     }
-    std::memcpy(piece.get() + within, src, n);
+    std::memcpy(it->second.get() + within, src, n);
     offset += n;
     src += n;
     length -= n;

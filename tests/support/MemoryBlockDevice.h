@@ -10,8 +10,9 @@
 
 // A card kept in memory, for tests of everything that writes to a card.
 //
-// Storage is sparse: the card is held in 1 MiB pieces that come into being on their first
-// write; blocks never written read as zeros. A card of a few GiB costs only what is written.
+// Storage is sparse: the card is held in 1 MiB pieces that come into being on the first write
+// of a non-zero byte into them; blocks never written read as zeros. A card of a few GiB costs
+// only the non-zero data written to it.
 //
 // Behaves like a real device where it matters to the callers:
 // - a raw request reaching past the last block moves nothing and raises kt_error -36 (read)

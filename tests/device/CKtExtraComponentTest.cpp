@@ -1,0 +1,217 @@
+#include "CKtExtraComponent.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "MemoryBlockDevice.h"
+#include "TempDir.h"
+#include "kt_error.h"
+
+namespace {
+
+constexpr uint32_t kFirst = 100;  // first block of the extra region in these tests
+constexpr uint8_t kUntouched = 0xCC;
+
+std::vector<uint8_t> Pattern(size_t n) {
+  std::vector<uint8_t> v(n);
+  for (size_t i = 0; i < n; ++i) {
+    v[i] = static_cast<uint8_t>(i % 251 + 1);  // never 0
+  }
+  return v;
+}
+
+// A card whose extra region (and what follows it) holds a marker, so that written zeros and
+// untouched bytes can be told apart.
+void Mark(MemoryBlockDevice& card, uint64_t markedBytes) {
+  card.SetBytes(static_cast<uint64_t>(kFirst) * card.GetBlockSize(), std::vector<uint8_t>(markedBytes, kUntouched));
+}
+
+int32_t CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const kt_error& e) {
+    return e.code();
+  }
+  return 0;
+}
+
+TEST(ExtraComponent, MeasuresTheFileIn64Bits) {
+  struct Case {
+    uint64_t size;
+    uint64_t padded;
+    uint64_t blocks512;
+    uint64_t blocks4096;
+  } cases[] = {
+      {0, 0x100000, 2048, 256},
+      {5000, 1053576, 2058, 258},
+      {0x140000000ull, 0x140100000ull, 0xA00800, 0x140100},  // 5 GiB, sparse
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.size);
+    const std::string path = dir.WriteFile("rootfs.ext3", {});
+    std::filesystem::resize_file(path, c.size);
+    CKtExtraComponent extra(path, "CKtFwComponent");
+    EXPECT_EQ(0, extra.GetErrorCode());
+    EXPECT_EQ(c.size, extra.GetSize());
+    EXPECT_EQ(c.padded, extra.GetPaddedSize());
+    EXPECT_EQ(c.blocks512, extra.GetSizeInBlocks(512));
+    EXPECT_EQ(c.blocks4096, extra.GetSizeInBlocks(4096));
+    EXPECT_EQ(0u, extra.GetSizeInBlocks(0));
+  }
+}
+
+TEST(ExtraComponent, FileThatCannotBeOpenedMeasuresZero) {
+  TempDir dir;
+  for (const std::string& name : {std::string(), dir.File("missing.img"), dir.Path().string()}) {
+    SCOPED_TRACE(name);
+    CKtExtraComponent extra(name, "CKtFwComponent");
+    EXPECT_EQ(-11, extra.GetErrorCode());
+    EXPECT_EQ(0u, extra.GetSize());
+    EXPECT_EQ(0x100000u, extra.GetPaddedSize());
+    EXPECT_EQ(2048u, extra.GetSizeInBlocks(512));
+    std::string fileName = "x";
+    extra.GetFileName(fileName);
+    EXPECT_EQ(name, fileName);
+  }
+}
+
+struct WriteCase {
+  const char* name;
+  uint64_t fileSize;
+  uint32_t blockSize;
+  std::vector<uint32_t> pieces;  // blocks per device write, in order
+  std::string output;
+};
+
+class ExtraWrite : public testing::TestWithParam<WriteCase> {};
+
+// The card receives the file rounded up to whole 4096-byte chunks, zeros past its end, in
+// pieces of at most 1 MiB; nothing beyond the last chunk is touched.
+TEST_P(ExtraWrite, WritesTheFileRoundedUpToChunksWithZeros) {
+  const WriteCase& c = GetParam();
+  TempDir dir;
+  const std::vector<uint8_t> content = Pattern(c.fileSize);
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtFwComponent");
+  const uint64_t written = (c.fileSize + 4095) / 4096 * 4096;
+  MemoryBlockDevice card(c.blockSize, 8192);
+  Mark(card, written + 4096);
+
+  testing::internal::CaptureStdout();
+  extra.WriteTo(kFirst, card);
+  EXPECT_EQ(c.output, testing::internal::GetCapturedStdout());
+
+  uint32_t at = kFirst;
+  ASSERT_EQ(c.pieces.size(), card.GetWriteLog().size());
+  for (size_t i = 0; i < c.pieces.size(); ++i) {
+    EXPECT_EQ(at, card.GetWriteLog()[i].first) << i;
+    EXPECT_EQ(c.pieces[i], card.GetWriteLog()[i].count) << i;
+    at += c.pieces[i];
+  }
+  std::vector<uint8_t> expected = content;
+  expected.resize(written, 0);
+  expected.resize(written + 4096, kUntouched);
+  EXPECT_EQ(expected, card.GetBytes(static_cast<uint64_t>(kFirst) * c.blockSize, written + 4096));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    ExtraComponent, ExtraWrite,
+    testing::Values(WriteCase{"Empty", 0, 512, {}, ""},
+                    WriteCase{"LessThanOneBlock", 100, 512, {8}, "write 100%\r"},
+                    WriteCase{"LastChunkPartial", 5000, 512, {16}, "write 100%\r"},
+                    WriteCase{"WholeChunks", 8192, 512, {16}, "write 100%\r"},
+                    WriteCase{"TwoKiBBlocks", 5000, 2048, {4}, "write 100%\r"},
+                    // The second piece's bytes past the end must not be the first piece's.
+                    WriteCase{"PieceAndAPartialChunk", 0x100000 + 5000, 512, {2048, 16},
+                              "write 99%\rwrite 100%\r"},
+                    WriteCase{"ThreePieces", 0x300000, 4096, {256, 256, 256},
+                              "write 33%\rwrite 66%\rwrite 100%\r"},
+                    WriteCase{"PieceAndAPartialChunkLargeBlocks", 0x100000 + 5000, 4096, {256, 2},
+                              "write 99%\rwrite 100%\r"}),
+    [](const testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
+
+// Block sizes whose chunks would leave bytes unwritten, or divide by zero, are refused
+// before anything is written.
+TEST(ExtraComponent, BlockSizeThatDoesNotDivideTheChunkIsRefused) {
+  TempDir dir;
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(5000)), "CKtFwComponent");
+  for (uint32_t blockSize : {0u, 3000u, 8192u}) {
+    SCOPED_TRACE(blockSize);
+    MemoryBlockDevice card(blockSize, 1024);
+    EXPECT_THROW(extra.WriteTo(kFirst, card), std::runtime_error);
+    EXPECT_EQ(0u, card.GetCounters().writeCalls);
+  }
+}
+
+TEST(ExtraComponent, FileGoneAtWritingTimePrintsTheFailureAndWritesNothing) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("rootfs.ext3", Pattern(5000));
+  CKtExtraComponent extra(path, "CKtFwComponent");
+  std::filesystem::remove(path);
+  MemoryBlockDevice card(512, 1024);
+  testing::internal::CaptureStdout();
+  extra.WriteTo(kFirst, card);
+  EXPECT_EQ("Open file " + path + " failure\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(0u, card.GetCounters().writeCalls);
+}
+
+// A file that changed since it was measured no longer fits the region planned for it.
+TEST(ExtraComponent, FileResizedSinceMeasuredIsRefusedBeforeWriting) {
+  TempDir dir;
+  for (uint64_t newSize : {4000ull, 0ull, 0x200000ull}) {
+    SCOPED_TRACE(newSize);
+    const std::string path = dir.WriteFile("rootfs.ext3", Pattern(5000));
+    CKtExtraComponent extra(path, "CKtFwComponent");
+    std::filesystem::resize_file(path, newSize);
+    MemoryBlockDevice card(512, 8192);
+    EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
+    EXPECT_EQ(0u, card.GetCounters().writeCalls);
+  }
+}
+
+// Cuts the image file short when the first piece reaches the card, as a failing or shrinking
+// source would mid-stream.
+class TruncatingCard : public MemoryBlockDevice {
+ public:
+  using MemoryBlockDevice::WriteBlocks;
+  TruncatingCard(std::string path, uint64_t newSize)
+      : MemoryBlockDevice(512, 8192), path_(std::move(path)), newSize_(newSize) {}
+  void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override {
+    std::filesystem::resize_file(path_, newSize_);
+    MemoryBlockDevice::WriteBlocks(first, count, data);
+  }
+
+ private:
+  std::string path_;
+  uint64_t newSize_;
+};
+
+TEST(ExtraComponent, ReadErrorWhileStreamingEndsTheRun) {
+  TempDir dir;
+  const std::string path = dir.WriteFile("rootfs.ext3", Pattern(0x280000));
+  CKtExtraComponent extra(path, "CKtFwComponent");
+  TruncatingCard card(path, 0x180000);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(1u, card.GetCounters().writeCalls);  // the short second piece never went out
+}
+
+TEST(ExtraComponent, DeviceWriteFailurePassesThrough) {
+  TempDir dir;
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000)), "CKtFwComponent");
+  MemoryBlockDevice card(512, 8192);
+  card.FailWriteCall(2);
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(-37, CodeOf([&] { extra.WriteTo(kFirst, card); }));
+  EXPECT_EQ("write 50%\r", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(card.IsBlockNonZero(kFirst + 2047));
+  EXPECT_FALSE(card.IsBlockNonZero(kFirst + 2048));
+}
+
+}  // namespace
