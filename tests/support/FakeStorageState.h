@@ -1,0 +1,43 @@
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "KtDiskGeometry.h"
+#include "KtDriveLayout.h"
+
+// The world a FakeStorageSystem plays: one volume, the physical drives the search may open,
+// and one card medium behind them. Tests keep it (shared) and look at it after the transport
+// that owned the fake is gone.
+//
+// Every primitive the fake receives is written to `calls` as one line: "OpenVolume G",
+// "OpenVolume ./card.img", "OpenPhysicalDrive 4", "Lock volume", "Lock drive", "Unlock volume",
+// "Dismount drive", "GetDeviceNumber volume", "GetGeometry drive", "IsRemovable drive",
+// "DeleteLayout drive", "SetLayout drive", "GetLayout drive", "ReadAt drive <offset> <bytes>",
+// "WriteAt drive <offset> <bytes>", "Flush drive", "Release volume", "Release drive 4",
+// "Sleep 100". An invalid handle is named "invalid". A line listed in `failures` fails as many
+// times as its count says (then succeeds); a count below 0 fails for ever.
+struct FakeStorageState {
+  // --- configuration ---
+  std::optional<uint64_t> volumeNumber = 7;        // nullopt: the volume cannot be opened
+  std::vector<std::optional<uint64_t>> drives{7};  // device number per drive index; nullopt: no drive
+  std::vector<uint8_t> medium = std::vector<uint8_t>(64 * 512);
+  KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
+  bool removable = true;
+  std::string refusal;  // what PrepareVolume answers
+  std::map<std::string, int> failures;
+
+  // --- records ---
+  std::vector<std::string> calls;
+  std::vector<uint32_t> sleeps;
+  std::vector<KtDriveLayout> layouts;  // every layout set
+  int openHandles = 0;
+
+  // Records the call; true when it is to fail.
+  bool Fails(const std::string& call);
+  // How many times a call line was recorded.
+  int Count(const std::string& call) const;
+};

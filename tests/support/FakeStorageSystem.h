@@ -1,0 +1,51 @@
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+
+#include "FakeStorageState.h"
+#include "KtStorageSystem.h"
+
+// A storage system for tests: plays the FakeStorageState it shares with the test, records
+// every primitive there and never touches the machine. Sleep records instead of sleeping.
+// Reads and writes go to the state's medium and fail (moving nothing) past its end.
+class FakeStorageSystem : public KtStorageSystem {
+ public:
+  explicit FakeStorageSystem(std::shared_ptr<FakeStorageState> state);
+  ~FakeStorageSystem() override;
+
+  // A factory for CKtNTScsiBlockDevice that gives each transport a fake playing `state`.
+  static std::function<std::unique_ptr<KtStorageSystem>()> Factory(std::shared_ptr<FakeStorageState> state);
+
+  std::string PrepareVolume(const KtVolumeTarget& target) override;
+  KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
+  KtStorageHandle OpenPhysicalDrive(uint32_t index) override;
+  bool Lock(const KtStorageHandle& handle) override;
+  bool Unlock(const KtStorageHandle& handle) override;
+  bool Dismount(const KtStorageHandle& handle) override;
+  bool GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) override;
+  bool GetGeometry(const KtStorageHandle& handle, KtDiskGeometry& geometry) override;
+  bool IsRemovable(const KtStorageHandle& handle) override;
+  bool DeleteLayout(const KtStorageHandle& handle) override;
+  bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
+  bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
+  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) override;
+  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
+  bool Flush(const KtStorageHandle& handle) override;
+  void Sleep(uint32_t milliseconds) override;
+  int32_t LastError() const override { return 2; }
+
+ protected:
+  void Release(KtStorageHandle::Id id) override;
+
+ private:
+  static constexpr KtStorageHandle::Id kVolumeId = 1000;
+
+  // "volume", "drive" or "invalid"
+  std::string Name(const KtStorageHandle& handle) const;
+  bool Valid(const KtStorageHandle& handle) const;
+
+  std::shared_ptr<FakeStorageState> state_;
+};
