@@ -1,0 +1,173 @@
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "LayoutContext.h"
+#include "PartitionTable.h"
+#include "Region.h"
+#include "TargetKind.h"
+
+class CKtBlockDevice;
+class CKtByteArray;
+class CKtExtraComponent;
+class CKtFatPartitionFormatter;
+class CKtFwComponent;
+
+// The imaging engine: given an open card, the firmware file, the extra image and the settings
+// of the command line, it decides what to write and writes it. Three ways of working:
+// - direct write (image and raw modes): the firmware file alone, at a planned or given place;
+// - in-place update: the firmware inside the card's existing firmware partition and the
+//   extra image inside its existing third partition, block 0 and the FAT partitions untouched;
+// - full layout: firmware region and its boot records, one or two FAT partitions, the MBR and
+//   the extra image.
+// Every check a run makes is made before its first write. After the run the boot records it
+// wrote (block 0, the LDT block, the config blocks) are read back and compared.
+class CKtCardPrep {
+ public:
+  // Told when writing begins and at the start of each writing phase.
+  class Listener {
+   public:
+    // kind 1: full layout; kind 2: in-place update.
+    virtual void OnStart(int kind) = 0;
+    // 0 LDT, 1 firmware, 2 MBR, 3 first FAT, 4 second FAT, 5 extra image.
+    virtual void OnPhase(int phase) = 0;
+    // Declared behind the two notifications, which keep the first slots.
+    virtual ~Listener();
+  };
+
+  // The card's table describes a firmware partition without room: the front end prints its
+  // own message and ends the run without failure.
+  class no_firmware_room_error : public std::exception {
+   public:
+    ~no_firmware_room_error() override;
+    virtual const char* Text() const noexcept;
+  };
+
+  enum Phase : int {
+    PhaseLdt = 0,
+    PhaseFirmware = 1,
+    PhaseMbr = 2,
+    PhaseFirstFat = 3,
+    PhaseSecondFat = 4,
+    PhaseExtra = 5,
+  };
+  enum StartKind : int { StartFullLayout = 1, StartUpdate = 2 };
+
+  CKtCardPrep();
+  CKtCardPrep(const CKtCardPrep&) = delete;
+  CKtCardPrep& operator=(const CKtCardPrep&) = delete;
+
+  virtual ~CKtCardPrep();
+  virtual void Run();
+  virtual void WriteConfigBlock(uint32_t partitionStart, uint32_t dataStart);
+  virtual bool IsFirmwarePartitionValid();
+  virtual bool ReadMbr();
+  virtual uint32_t GetFirmwarePartitionBlockCount();
+  virtual const uint8_t* FindFirmwarePartitionEntry(const uint8_t* sector);
+  virtual void GetFirmwareRegion(uint32_t* start, uint32_t* count);
+  virtual void GetExtraRegion(uint32_t* start, uint32_t* count);
+  virtual void GetFirstFatRegion(uint32_t* start, uint32_t* count);
+  virtual void GetSecondFatRegion(uint32_t* start, uint32_t* count);
+  virtual void MakeFirmwarePartitionEntry(uint8_t entry[16]);
+  virtual void MakeExtraPartitionEntry(uint8_t entry[16]);
+  virtual void PrepareFirstFat();
+  virtual void PrepareSecondFat();
+  virtual void WriteLdt(uint32_t dataStart);
+  virtual void WriteFirmware(uint32_t dataStart);
+  virtual void WriteExtra(uint32_t start);
+  virtual void WriteMbr();
+  virtual void FormatFirstFat();
+  virtual void FormatSecondFat();
+  virtual void WriteRedundantConfigBlock();
+
+  void SetTarget(TargetKind value) { target = value; }
+  void SetListener(Listener* value) { listener = value; }
+  // Reads the device's block size and count, once.
+  void SetBlockDevice(CKtBlockDevice* value);
+  void SetFirmware(CKtFwComponent* value) { firmware = value; }
+  void SetExtra(CKtExtraComponent* value) { extra = value; }
+  void SetAlwaysFormat(bool value) { alwaysFormat = value; }
+  void SetFormatFat(bool value) { formatFat = value; }
+  void SetCeVersion(int value) { ceVersion = value; }
+  void SetExtraBlocks(uint32_t value) { extraBlocks = value; }
+  void SetImageMode(bool value) { imageMode = value; }
+  void SetRedundantBoot(bool value) { redundantBoot = value; }
+  void SetBcbBoot(bool value) { bcbBoot = value; }
+
+  bool rawMode = false;
+  int64_t rawOffset = 0;  // bytes
+  int64_t skipBytes = 0;
+  int64_t firstPartitionMiB = 0;
+
+ private:
+  // What an in-place update will write, decided with all its checks before the first write.
+  struct UpdatePlan {
+    bool firmware = false;
+    bool extra = false;
+    mbr::PartitionEntry firmwareEntry;
+    mbr::PartitionEntry thirdEntry;
+  };
+
+  // A block the boot ROM reads, as written, for the read-back at the end of the run.
+  struct BootRecord {
+    uint32_t block;
+    std::vector<uint8_t> bytes;
+  };
+
+  LayoutContext MakeLayoutContext() const;
+  void Notify(int phase);
+  std::string FirmwareName() const;
+  std::string ExtraName() const;
+  uint64_t FirmwareBytes() const;
+  uint32_t FirmwareBlocks() const;
+  uint32_t ExtraRegionBlocks() const;
+
+  void CheckSettings() const;
+  void RunDirectWrite();
+  UpdatePlan PlanUpdate(const uint8_t* firmwareEntry, bool firmwareNamed, bool extraNamed);
+  void PlanFirmwareUpdate(const uint8_t* firmwareEntry, UpdatePlan& plan);
+  void PlanExtraUpdate(UpdatePlan& plan);
+  void CheckEntryOnCard(const mbr::PartitionEntry& entry) const;
+  void UpdateFirmware(const mbr::PartitionEntry& entry);
+  void RunFullLayout(bool extraNamed);
+  void CheckFullLayout();
+
+  // Where WriteFirmware puts the (first) copy for a data start of 0 (planned) or another.
+  uint64_t FirmwarePosition(uint32_t dataStart, bool printPlacement);
+  // The data start of an in-place update inside the card's firmware partition.
+  uint32_t UpdateDataStart(const mbr::PartitionEntry& entry) const;
+  // Blocks the copies take from their position on.
+  uint64_t FirmwareCopiesBlocks() const;
+  void CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd, const char* refusal) const;
+  void WriteFirmwareCopy(uint32_t position, const CKtByteArray& data, uint64_t bytes);
+  void WriteRedundantConfigAt(uint32_t regionStart);
+
+  // Block 0's first 512 bytes (zero behind a shorter block).
+  void ReadSectorZero(std::array<uint8_t, mbr::kSectorSize>& sector);
+  void BuildMbr(uint8_t* sector);
+  void WriteBootRecord(uint32_t block, const uint8_t* bytes, uint32_t size);
+  void VerifyBootRecords();
+
+  std::array<uint8_t, mbr::kSectorSize> mbrImage{};
+  TargetKind target = TargetBoth;
+  bool alwaysFormat = false;
+  bool formatFat = true;
+  CKtBlockDevice* device = nullptr;
+  CKtFwComponent* firmware = nullptr;
+  CKtExtraComponent* extra = nullptr;
+  int ceVersion = 1;
+  uint32_t extraBlocks = 0;
+  uint32_t blockSize = 0;
+  uint32_t blockCount = 0;
+  std::unique_ptr<CKtFatPartitionFormatter> formatter;
+  Listener* listener = nullptr;
+  bool imageMode = false;
+  bool redundantBoot = false;
+  bool bcbBoot = false;
+  std::vector<BootRecord> bootRecords;
+};

@@ -1,0 +1,121 @@
+// The firmware region: the LDT block, the reserved blocks, the config blocks and the firmware
+// copies, and the direct writes of the image and raw modes.
+#include <cstdio>
+#include <stdexcept>
+
+#include "BootRecords.h"
+#include "CKtBlockDevice.h"
+#include "CKtByteArray.h"
+#include "CKtCardPrep.h"
+#include "CKtFwComponent.h"
+#include "CardLayout.h"
+#include "EngineMessages.h"
+#include "KtBlockMath.h"
+#include "WinCePlacement.h"
+#include "kt_error.h"
+
+void CKtCardPrep::WriteLdt(uint32_t dataStart) {
+  uint32_t start;
+  GetFirmwareRegion(&start, nullptr);
+  const uint32_t data = dataStart != 0 ? dataStart : start + layout::kReservedFirmwareBlocks;
+  Notify(PhaseLdt);
+  if (target != TargetJq2) {
+    const boot_records::LdtRecord record = boot_records::MakeLdtRecord(data);
+    WriteBootRecord(boot_records::kLdtBlock, record.data(), static_cast<uint32_t>(record.size()));
+  }
+  const CKtByteArray zero(blockSize);
+  for (uint32_t before = layout::kReservedFirmwareBlocks; before > 0; --before) {
+    device->WriteBlock(data - before, zero);
+  }
+}
+
+void CKtCardPrep::WriteConfigBlock(uint32_t partitionStart, uint32_t dataStart) {
+  uint32_t start;
+  GetFirmwareRegion(&start, nullptr);
+  const uint32_t partition = partitionStart != 0 ? partitionStart : start;
+  const uint32_t data = dataStart != 0 ? dataStart : start + layout::kReservedFirmwareBlocks;
+  const boot_records::ConfigBlock config = boot_records::MakeSingleConfigBlock(data, FirmwareBlocks());
+  WriteBootRecord(partition, config.data(), static_cast<uint32_t>(config.size()));
+}
+
+void CKtCardPrep::WriteRedundantConfigBlock() {
+  uint32_t start;
+  GetFirmwareRegion(&start, nullptr);
+  WriteRedundantConfigAt(start);
+}
+
+void CKtCardPrep::WriteRedundantConfigAt(uint32_t regionStart) {
+  const uint32_t firstCopy = bcbBoot ? regionStart : regionStart + 1;
+  const boot_records::ConfigBlock config = boot_records::MakeRedundantConfigBlock(firstCopy, FirmwareBlocks());
+  WriteBootRecord(bcbBoot ? blockCount - 1 : regionStart, config.data(), static_cast<uint32_t>(config.size()));
+}
+
+uint64_t CKtCardPrep::FirmwarePosition(uint32_t dataStart, bool printPlacement) {
+  uint32_t start;
+  GetFirmwareRegion(&start, nullptr);
+  uint64_t position = start + (redundantBoot ? (bcbBoot ? 0u : 1u) : layout::kReservedFirmwareBlocks);
+  if (dataStart != 0) {
+    position = dataStart;
+  }
+  const CKtByteArray none(0);
+  const CKtByteArray& data = firmware != nullptr ? *firmware->GetData() : none;
+  if (const auto placement = FindWinCePlacement(target, FirmwareName(), data)) {
+    position = placement->block;
+    if (printPlacement) {
+      std::printf(placement->line, placement->block);
+    }
+  }
+  if (rawMode && blockSize != 0) {
+    position = static_cast<uint64_t>(rawOffset) / blockSize;
+  }
+  return position;
+}
+
+uint64_t CKtCardPrep::FirmwareCopiesBlocks() const {
+  return (redundantBoot ? 2 : 1) * static_cast<uint64_t>(FirmwareBlocks());
+}
+
+void CKtCardPrep::CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd,
+                                      const char* refusal) const {
+  if (position < regionStart || position + FirmwareCopiesBlocks() > regionEnd) {
+    throw std::runtime_error(refusal);
+  }
+}
+
+void CKtCardPrep::WriteFirmware(uint32_t dataStart) {
+  const uint32_t copyBlocks = FirmwareBlocks();  // the size the region and config blocks use
+  const uint64_t position = FirmwarePosition(dataStart, true);
+  Notify(PhaseFirmware);
+  if (firmware == nullptr) {
+    return;
+  }
+  CKtByteArray& data = *firmware->GetData();
+  if (skipBytes != 0) {
+    if (static_cast<uint64_t>(skipBytes) > data.GetSize()) {
+      throw std::runtime_error(engine_text::kSkipTooBig);
+    }
+    ThrowIfError(data.RemoveAt(0, static_cast<uint32_t>(skipBytes)));
+  }
+  const uint64_t remaining = data.GetSize();
+  const uint64_t lastCopy = redundantBoot ? position + copyBlocks : position;
+  if (lastCopy + kt::BlocksFor(remaining, blockSize) > blockCount) {
+    throw std::runtime_error(engine_text::kFirmwareBeyondCard);
+  }
+  WriteFirmwareCopy(static_cast<uint32_t>(position), data, remaining);
+  if (redundantBoot) {
+    WriteFirmwareCopy(static_cast<uint32_t>(position + copyBlocks), data, remaining);
+  }
+}
+
+void CKtCardPrep::WriteFirmwareCopy(uint32_t position, const CKtByteArray& data, uint64_t bytes) {
+  const auto full = static_cast<uint32_t>(bytes / blockSize);
+  const auto tail = static_cast<uint32_t>(bytes - static_cast<uint64_t>(full) * blockSize);
+  if (full != 0) {
+    device->WriteBlocks(position, full, data);
+  }
+  if (tail != 0) {
+    CKtByteArray last(blockSize);
+    ThrowIfError(data.GetBytes(last.Data(), tail, static_cast<uint32_t>(bytes - tail)));
+    device->WriteBlock(position + full, last.Data());
+  }
+}

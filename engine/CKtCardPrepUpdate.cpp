@@ -1,0 +1,109 @@
+// The in-place update: the firmware inside the card's firmware partition and the extra image
+// inside its third partition. Every check is made before the first write, so a refused
+// update leaves the card as it was.
+#include <stdexcept>
+
+#include "CKtCardPrep.h"
+#include "CKtExtraComponent.h"
+#include "CardLayout.h"
+#include "EngineMessages.h"
+
+CKtCardPrep::UpdatePlan CKtCardPrep::PlanUpdate(const uint8_t* firmwareEntry, bool firmwareNamed,
+                                                bool extraNamed) {
+  UpdatePlan plan;
+  if (alwaysFormat) {
+    return plan;
+  }
+  if (firmwareNamed && IsFirmwarePartitionValid()) {
+    PlanFirmwareUpdate(firmwareEntry, plan);
+  }
+  if (extraNamed) {
+    PlanExtraUpdate(plan);
+  }
+  // A named firmware that has no partition to go to is never dropped silently for the extra
+  // image alone.
+  if (plan.extra && firmwareNamed && !plan.firmware) {
+    throw std::runtime_error(engine_text::kNoRomForFirmware);
+  }
+  return plan;
+}
+
+void CKtCardPrep::PlanFirmwareUpdate(const uint8_t* firmwareEntry, UpdatePlan& plan) {
+  const uint32_t partitionBlocks = GetFirmwarePartitionBlockCount();
+  // The JQ1 ROM judges the room by the first partition alone; a table without a firmware
+  // entry still leaves no place to write to.
+  if (partitionBlocks == 0 || firmwareEntry == nullptr) {
+    throw no_firmware_room_error();
+  }
+  const mbr::PartitionEntry entry = mbr::ReadEntry(firmwareEntry);
+  if (entry.count == 0) {
+    throw no_firmware_room_error();
+  }
+  CheckEntryOnCard(entry);
+
+  int64_t room = partitionBlocks;
+  if (!layout::IsWinCeTarget(target) && !redundantBoot) {
+    room -= target == TargetJq1 ? layout::kReservedFirmwareBlocks + 1 : layout::kReservedFirmwareBlocks;
+  }
+  const uint64_t available = room > 0 ? static_cast<uint64_t>(room) * blockSize : 0;
+  uint64_t needed = FirmwareBytes();
+  if (redundantBoot) {
+    needed = 2 * needed + (bcbBoot ? 0 : blockSize);
+  }
+  if (available < needed) {
+    throw std::runtime_error(engine_text::kNoRomForFirmware);
+  }
+  CheckFirmwareWithin(FirmwarePosition(UpdateDataStart(entry), false), entry.start, entry.End(),
+                      engine_text::kNoRomForFirmware);
+  plan.firmware = true;
+  plan.firmwareEntry = entry;
+}
+
+void CKtCardPrep::PlanExtraUpdate(UpdatePlan& plan) {
+  const uint64_t extraBlocksNeeded = extra->GetSizeInBlocks(blockSize);
+  if (extraBlocksNeeded == 0) {
+    throw std::runtime_error(engine_text::kWrongExtraFile);
+  }
+  mbr::PartitionEntry third;
+  if (mbr::HasSignature(mbrImage.data())) {
+    third = mbr::ReadEntry(mbrImage.data() + mbr::EntryOffset(2));
+  }
+  if (third.count != 0) {
+    CheckEntryOnCard(third);
+  }
+  // Only an extra partition takes the image: a FAT partition in the third entry keeps its
+  // file system.
+  if (third.type != mbr::kTypeExtra || extraBlocksNeeded > third.count) {
+    throw std::runtime_error(engine_text::kNoRomForExtra);
+  }
+  plan.extra = true;
+  plan.thirdEntry = third;
+}
+
+void CKtCardPrep::CheckEntryOnCard(const mbr::PartitionEntry& entry) const {
+  if (entry.count != 0 && (entry.start == 0 || entry.End() > blockCount)) {
+    throw std::runtime_error(engine_text::kInvalidPartitionTable);
+  }
+}
+
+uint32_t CKtCardPrep::UpdateDataStart(const mbr::PartitionEntry& entry) const {
+  if (!redundantBoot) {
+    return entry.start + layout::kReservedFirmwareBlocks;
+  }
+  return bcbBoot ? entry.start : entry.start + 1;
+}
+
+void CKtCardPrep::UpdateFirmware(const mbr::PartitionEntry& entry) {
+  if (listener != nullptr) {
+    listener->OnStart(StartUpdate);
+  }
+  if (!layout::IsWinCeTarget(target) && !redundantBoot) {
+    WriteLdt(entry.start + layout::kReservedFirmwareBlocks);
+    WriteConfigBlock(entry.start, entry.start + layout::kReservedFirmwareBlocks);
+  }
+  if (redundantBoot) {
+    // The config block describes the copies just written, where a full layout puts them.
+    WriteRedundantConfigAt(entry.start);
+  }
+  WriteFirmware(UpdateDataStart(entry));
+}
