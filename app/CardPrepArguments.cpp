@@ -238,8 +238,8 @@ int64_t CardPrepTool::ParseNumberPrefix(const std::string& text, std::size_t& us
 // long holds it: values beyond the range stop at its ends.
 int32_t CardPrepTool::ParseInteger(const std::string& text) {
   const long value = std::strtol(text.c_str(), nullptr, 0);
-  return static_cast<int32_t>(std::clamp<long>(value, std::numeric_limits<int32_t>::min(),
-                                               std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(
+      std::clamp<long>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
 }
 
 // A size in bytes in the ParseNumber syntax, with an optional K, M or G (powers of 1024);

@@ -110,16 +110,46 @@ TEST(CKtByteArray, AccessorsRefuseRunsThatDoNotFit) {
     std::function<int32_t(CKtByteArray&, uint32_t)> call;
   };
   const std::vector<Accessor> accessors = {
-      {"GetUInt16", 2, [](CKtByteArray& a, uint32_t pos) { uint16_t v = 0x5A5A; const int32_t r = a.GetUInt16(v, pos); EXPECT_TRUE(r == 0 || v == 0x5A5A); return r; }},
-      {"GetUInt32", 4, [](CKtByteArray& a, uint32_t pos) { uint32_t v = 7; const int32_t r = a.GetUInt32(v, pos); EXPECT_TRUE(r == 0 || v == 7); return r; }},
-      {"GetUInt64", 8, [](CKtByteArray& a, uint32_t pos) { uint64_t v = 7; const int32_t r = a.GetUInt64(v, pos); EXPECT_TRUE(r == 0 || v == 7); return r; }},
-      {"GetBool", 1, [](CKtByteArray& a, uint32_t pos) { bool v = false; return a.GetBool(v, pos); }},
-      {"GetBytes", 3, [](CKtByteArray& a, uint32_t pos) { uint8_t d[3] = {}; return a.GetBytes(d, 3, pos); }},
+      {"GetUInt16", 2,
+       [](CKtByteArray& a, uint32_t pos) {
+         uint16_t v = 0x5A5A;
+         const int32_t r = a.GetUInt16(v, pos);
+         EXPECT_TRUE(r == 0 || v == 0x5A5A);
+         return r;
+       }},
+      {"GetUInt32", 4,
+       [](CKtByteArray& a, uint32_t pos) {
+         uint32_t v = 7;
+         const int32_t r = a.GetUInt32(v, pos);
+         EXPECT_TRUE(r == 0 || v == 7);
+         return r;
+       }},
+      {"GetUInt64", 8,
+       [](CKtByteArray& a, uint32_t pos) {
+         uint64_t v = 7;
+         const int32_t r = a.GetUInt64(v, pos);
+         EXPECT_TRUE(r == 0 || v == 7);
+         return r;
+       }},
+      {"GetBool", 1,
+       [](CKtByteArray& a, uint32_t pos) {
+         bool v = false;
+         return a.GetBool(v, pos);
+       }},
+      {"GetBytes", 3,
+       [](CKtByteArray& a, uint32_t pos) {
+         uint8_t d[3] = {};
+         return a.GetBytes(d, 3, pos);
+       }},
       {"SetUInt16", 2, [](CKtByteArray& a, uint32_t pos) { return a.SetUInt16(0x1111, pos); }},
       {"SetUInt32", 4, [](CKtByteArray& a, uint32_t pos) { return a.SetUInt32(0x11111111, pos); }},
       {"SetUInt64", 8, [](CKtByteArray& a, uint32_t pos) { return a.SetUInt64(0x1111111111111111ull, pos); }},
       {"SetBool", 1, [](CKtByteArray& a, uint32_t pos) { return a.SetBool(true, pos); }},
-      {"SetBytes", 3, [](CKtByteArray& a, uint32_t pos) { const uint8_t s[3] = {1, 1, 1}; return a.SetBytes(s, 3, pos); }},
+      {"SetBytes", 3,
+       [](CKtByteArray& a, uint32_t pos) {
+         const uint8_t s[3] = {1, 1, 1};
+         return a.SetBytes(s, 3, pos);
+       }},
   };
   constexpr uint32_t kSize = 16;
   for (const Accessor& accessor : accessors) {

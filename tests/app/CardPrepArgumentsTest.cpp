@@ -1,0 +1,267 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "CardPrepTool.h"
+#include "GoldenUsage.h"
+#include "ToolHarness.h"
+
+namespace {
+
+std::string UsageFor(const std::string& name) {
+  std::string usage = kGoldenUsage;
+  return usage.replace(usage.find("%s"), 2, name);
+}
+
+TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
+  const std::vector<std::vector<std::string>> cases = {{},        {"-h"},         {"-?"},
+                                                       {"-help"}, {"-h", "-zzz"}, {"-f", "a", "-h"}};
+  for (const auto& options : cases) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    CardPrepTool tool = MakeTool(options, "/opt/bin/cardprep");
+    const StepOutcome outcome = Parse(tool);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.error, "");
+    const std::string usage = UsageFor("/opt/bin/cardprep");
+    ASSERT_GE(outcome.output.size(), usage.size());
+    EXPECT_EQ(outcome.output.substr(0, usage.size()), usage);
+    // This platform's block follows: how to name a device path and size an image file.
+    const std::string platform = outcome.output.substr(usage.size());
+    EXPECT_NE(platform.find("-size <n>"), std::string::npos);
+    EXPECT_NE(platform.find("-d, -drive <path>"), std::string::npos);
+  }
+}
+
+TEST(CardPrepArguments, EmptyArgumentVectorStillPrintsUsage) {
+  CardPrepTool tool(0, nullptr);
+  const StepOutcome outcome = Parse(tool);
+  EXPECT_EQ(outcome.result, 1);
+  EXPECT_EQ(outcome.output.substr(0, UsageFor("cardprep").size()), UsageFor("cardprep"));
+}
+
+TEST(CardPrepArguments, VersionIsNameVersionAndOneNoticeLine) {
+  for (const char* option : {"-v", "-version"}) {
+    CardPrepTool tool = MakeTool({option, "-zzz"}, "./cardprep");
+    const StepOutcome outcome = Parse(tool);
+    EXPECT_EQ(outcome.result, 1);
+    const std::string head = "./cardprep 1.7.3.001\n";
+    ASSERT_GT(outcome.output.size(), head.size());
+    EXPECT_EQ(outcome.output.substr(0, head.size()), head);
+    EXPECT_EQ(outcome.output.find('\n', head.size()), std::string::npos) << "no newline after the notice";
+  }
+}
+
+TEST(CardPrepArguments, UnknownElementIsReportedAndStopsTheRun) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string line;
+  };
+  const Case cases[] = {
+      {{"-zzz", "-h"}, "Invalid argument: -zzz\n"},
+      {{"G"}, "Invalid argument: G\n"},
+      {{"-a", "-H"}, "Invalid argument: -H\n"},  // names are case-sensitive
+      {{"-f", "fw.sb", "-jq1"}, "Invalid argument: -jq1\n"},
+      {{"--help"}, "Invalid argument: --help\n"},
+      {{""}, "Invalid argument: \n"},
+  };
+  for (const Case& c : cases) {
+    CardPrepTool tool = MakeTool(c.options);
+    const StepOutcome outcome = Parse(tool);
+    EXPECT_EQ(outcome.result, 1);
+    EXPECT_EQ(outcome.output, c.line);
+  }
+  CardPrepTool tool = MakeTool({"-a", "-f", "fw.sb", "G", "-n"});
+  Parse(tool);
+  EXPECT_TRUE(tool.alwaysFormat) << "settings before the unknown element stay";
+  EXPECT_EQ(tool.firmwarePath, "fw.sb");
+  EXPECT_FALSE(tool.noFormat) << "nothing after it is read";
+}
+
+TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string error;
+  };
+  const Case cases[] = {
+      {{"-d"}, "missing argument"},
+      {{"-f", "fw.sb", "-f"}, "missing argument"},
+      {{"-raw", "-offset"}, "missing argument"},
+      {{"-offset"}, "missing argument"},
+      {{"-size"}, "missing argument"},
+      {{"-d", ""}, "empty argument"},
+      {{"-offset", "0x400", "-raw"}, "-raw must set if use -offset"},
+      {{"-skip", "1024"}, "-raw must set if use -skip"},
+      {{"-size", "0"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "1000"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "-512"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "64T"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "64MB"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "64m"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "K"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "0x"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", ""}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "9000000000000000000K"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    CardPrepTool tool = MakeTool(c.options);
+    const StepOutcome outcome = Parse(tool);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.output, "");
+  }
+}
+
+// The options record, with the values a new tool starts with.
+struct Options {
+  std::string firmwarePath{};
+  std::string extraImagePath{};
+  int driveLetter = 0;
+  bool alwaysFormat = false;
+  bool noFormat = false;
+  int ceVersion = 1;
+  int target = TargetBoth;
+  bool infoOnly = false;
+  int extraKilobytes = -1;
+  bool imageMode = false;
+  bool redundantBoot = false;
+  bool bcbBoot = false;
+  bool rawMode = false;
+  int64_t rawOffset = 0;
+  int64_t skipBytes = 0;
+  int64_t firstPartitionMiB = 0;
+  std::string devicePath{};
+  uint64_t imageSizeBytes = 0;
+
+  bool operator==(const Options&) const = default;
+};
+
+Options Snapshot(const CardPrepTool& tool) {
+  return {tool.firmwarePath,      tool.extraImagePath, tool.driveLetter,   tool.alwaysFormat,   tool.noFormat,
+          tool.ceVersion,         tool.target,         tool.infoOnly,      tool.extraKilobytes, tool.imageMode,
+          tool.redundantBoot,     tool.bcbBoot,        tool.rawMode,       tool.rawOffset,      tool.skipBytes,
+          tool.firstPartitionMiB, tool.devicePath,     tool.imageSizeBytes};
+}
+
+void PrintTo(const Options& o, std::ostream* out) {
+  *out << "{f=" << o.firmwarePath << " e=" << o.extraImagePath << " d=" << o.driveLetter << " a=" << o.alwaysFormat
+       << " n=" << o.noFormat << " ce=" << o.ceVersion << " target=" << o.target << " i=" << o.infoOnly
+       << " x=" << o.extraKilobytes << " img=" << o.imageMode << " redundant=" << o.redundantBoot
+       << " bcb=" << o.bcbBoot << " raw=" << o.rawMode << " offset=" << o.rawOffset << " skip=" << o.skipBytes
+       << " p=" << o.firstPartitionMiB << " path=" << o.devicePath << " size=" << o.imageSizeBytes << "}";
+}
+
+TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
+  struct Case {
+    std::vector<std::string> options;
+    Options expected;
+  };
+  const Case cases[] = {
+      {{"-f", "fw.sb"}, {.firmwarePath = "fw.sb"}},
+      {{"-file", "fw.sb"}, {.firmwarePath = "fw.sb"}},
+      {{"-f", "a", "-f", "b"}, {.firmwarePath = "b"}},
+      {{"-img", "card.bin"}, {.firmwarePath = "card.bin", .imageMode = true}},
+      {{"-bin", "card.bin"}, {.firmwarePath = "card.bin", .imageMode = true}},
+      {{"-f", "a", "-img", "b"}, {.firmwarePath = "b", .imageMode = true}},
+      {{"-img", "b", "-f", "a"}, {.firmwarePath = "a", .imageMode = true}},
+      {{"-e", "rootfs.ext3"}, {.extraImagePath = "rootfs.ext3"}},
+      {{"-extra-image", "rootfs.ext3"}, {.extraImagePath = "rootfs.ext3"}},
+      {{"-f", "-d"}, {.firmwarePath = "-d"}},  // the next element is the argument, whatever it is
+      // Drive letters: the first character, lower case raised; the rest is ignored.
+      {{"-d", "g"}, {.driveLetter = 'G'}},
+      {{"-d", "G"}, {.driveLetter = 'G'}},
+      {{"-drive", "G:"}, {.driveLetter = 'G'}},
+      {{"-d", "z"}, {.driveLetter = 'Z'}},
+      {{"-d", "1"}, {.driveLetter = '1'}},
+      {{"-d", "-f"}, {.driveLetter = '-'}},
+      {{"-d", "\xE9"}, {.driveLetter = static_cast<int8_t>('\xE9')}},
+      // Device paths: anything with a '/'.
+      {{"-d", "/dev/sdb"}, {.devicePath = "/dev/sdb"}},
+      {{"-d", "./card.img"}, {.devicePath = "./card.img"}},
+      {{"-d", "G", "-d", "/tmp/card.img"}, {.devicePath = "/tmp/card.img"}},
+      {{"-d", "/dev/sdb", "-d", "g"}, {.driveLetter = 'G'}},
+      // Switches.
+      {{"-a"}, {.alwaysFormat = true}},
+      {{"-always-format"}, {.alwaysFormat = true}},
+      {{"-n"}, {.noFormat = true}},
+      {{"-no-format"}, {.noFormat = true}},
+      {{"-i"}, {.infoOnly = true}},
+      {{"-info"}, {.infoOnly = true}},
+      {{"-CE7"}, {.ceVersion = 0}},
+      {{"-CE7", "-CE6"}, {.ceVersion = 1}},
+      {{"-redundant_boot"}, {.redundantBoot = true}},
+      {{"-dual_boot"}, {.redundantBoot = true}},
+      {{"-secondary_boot"}, {.redundantBoot = true}},
+      {{"-bcb"}, {.redundantBoot = true, .bcbBoot = true}},
+      {{"-BCB"}, {.redundantBoot = true, .bcbBoot = true}},
+      {{"-raw"}, {.rawMode = true}},
+      // Targets: the last one given counts.
+      {{"-JQ1"}, {.target = TargetJq1}},
+      {{"-JQ2"}, {.target = TargetJq2}},
+      {{"-kestal"}, {.target = TargetKestal}},
+      {{"-Kestal"}, {.target = TargetKestal}},
+      {{"-KESTAL"}, {.target = TargetKestal}},
+      {{"-loram"}, {.target = TargetLoram}},
+      {{"-Loram"}, {.target = TargetLoram}},
+      {{"-LORAM"}, {.target = TargetLoram}},
+      {{"-JQ1", "-loram", "-JQ2"}, {.target = TargetJq2}},
+      // Integers as strtol reads them in base 0, held to 32 bits.
+      {{"-x", "0x10"}, {.extraKilobytes = 16}},
+      {{"-x", "010"}, {.extraKilobytes = 8}},
+      {{"-extra", "-1"}, {.extraKilobytes = -1}},
+      {{"-x", " +12kb"}, {.extraKilobytes = 12}},
+      {{"-x", "abc"}, {.extraKilobytes = 0}},
+      {{"-x", "08"}, {.extraKilobytes = 0}},
+      {{"-p", "100"}, {.firstPartitionMiB = 100}},
+      {{"-extra-partition", "-1"}, {.firstPartitionMiB = -1}},
+      {{"-p", "99999999999"}, {.firstPartitionMiB = 2147483647}},
+      {{"-p", "-99999999999"}, {.firstPartitionMiB = -2147483648LL}},
+      // Byte positions in the ParseNumber syntax, once -raw is on.
+      {{"-raw", "-offset", "0x400"}, {.rawMode = true, .rawOffset = 1024}},
+      {{"-raw", "-skip", "1024", "-offset", "2048"}, {.rawMode = true, .rawOffset = 2048, .skipBytes = 1024}},
+      // Image sizes.
+      {{"-size", "512"}, {.imageSizeBytes = 512}},
+      {{"-size", "0x200"}, {.imageSizeBytes = 512}},
+      {{"-size", "1K"}, {.imageSizeBytes = 1024}},
+      {{"-size", "64M"}, {.imageSizeBytes = 64ull << 20}},
+      {{"-size", "3G"}, {.imageSizeBytes = 3ull << 30}},
+      {{"-size", "0x10M"}, {.imageSizeBytes = 16ull << 20}},
+      {{"-size", "1M", "-size", "2M"}, {.imageSizeBytes = 2ull << 20}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    CardPrepTool tool = MakeTool(c.options);
+    const StepOutcome outcome = Parse(tool);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.error, "");
+    EXPECT_EQ(outcome.output, "");
+    EXPECT_EQ(Snapshot(tool), c.expected);
+  }
+}
+
+TEST(CardPrepArguments, ParseNumberSyntax) {
+  const std::pair<std::string, int64_t> cases[] = {
+      {"0x400", 1024},
+      {"1024", 1024},
+      {"0X400", 0},
+      {"0x1FFFFFFFF", 0xFFFFFFFF},
+      {"0xffffffff", 0xFFFFFFFF},
+      {"0x-1", 0xFFFFFFFF},
+      {"0x", 0},
+      {"5000000000", 5000000000LL},
+      {" -42", -42},
+      {"+7", 7},
+      {"12abc", 12},
+      {"abc", 0},
+      {"", 0},
+      {"010", 10},
+      {"99999999999999999999", INT64_MAX},
+  };
+  for (const auto& [text, value] : cases) {
+    EXPECT_EQ(CardPrepTool::ParseNumber(text), value) << text;
+  }
+}
+
+}  // namespace

@@ -1,0 +1,52 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "CardPrepTool.h"
+#include "ToolHarness.h"
+
+namespace {
+
+TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
+  struct Case {
+    std::vector<std::string> options;
+    std::string error;  // empty: accepted
+  };
+  const Case cases[] = {
+      {{"-f", "fw.sb", "-d", "G"}, ""},
+      {{"-e", "rootfs.ext3", "-d", "G"}, ""},
+      {{"-img", "card.bin", "-d", "a"}, ""},
+      {{"-f", "fw.sb", "-d", "/dev/sdb"}, ""},
+      {{"-f", "fw.sb", "-d", "./card.img", "-size", "64M"}, ""},
+      {{"-size", "64M", "-f", "fw.sb", "-d", "./card.img"}, ""},
+      {{"-d", "G"}, "empty filename"},
+      {{"-f", "", "-d", "G"}, "empty filename"},
+      {{"-d", "/dev/sdb"}, "empty filename"},
+      {{"-f", "fw.sb"}, "invalid drive letter"},
+      {{"-f", "fw.sb", "-d", "1"}, "invalid drive letter"},
+      {{"-f", "fw.sb", "-d", "@"}, "invalid drive letter"},
+      {{"-f", "fw.sb", "-d", "["}, "invalid drive letter"},
+      {{"-f", "fw.sb", "-d", "\xE9"}, "invalid drive letter"},
+      {{"-f", "fw.sb", "-d", "/dev/sdb", "-d", "1"}, "invalid drive letter"},
+      {{"-f", "fw.sb", "-d", "G", "-size", "64M"}, "-size needs a card image file given as a path with -d"},
+      // -x: -1 means not given; the rest must stay below 2 GiB of kilobytes.
+      {{"-f", "fw.sb", "-d", "G", "-x", "-1"}, ""},
+      {{"-f", "fw.sb", "-d", "G", "-x", "0"}, ""},
+      {{"-f", "fw.sb", "-d", "G", "-x", "2097151"}, ""},
+      {{"-f", "fw.sb", "-d", "G", "-x", "-2"}, "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
+      {{"-f", "fw.sb", "-d", "G", "-x", "2097152"}, "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
+      {{"-f", "fw.sb", "-d", "G", "-x", "0xFFFFFFFF"}, "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
+      {{"-f", "fw.sb", "-d", "G", "-x", "99999", "-x", "5"}, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    CardPrepTool tool = MakeTool(c.options);
+    const StepOutcome outcome = ParseAndValidate(tool);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.output, "");
+  }
+}
+
+}  // namespace
