@@ -21,8 +21,9 @@
 // strictly smaller shortfall, so the result is the candidate with the smallest T mod (c*h),
 // the first in the order (c, then h) on a tie.
 //
-// Finding that candidate: walk c upward and h upward inside each c, keep the best so far and
-// replace it only on a strictly smaller shortfall (so the first one stays on a tie). With
+// Both in one pass over c upward: a c that divides T is tried for an exact fit first (the
+// first one found ends the search); then its rows are weighed, h upward, keeping the best so
+// far and replacing it only on a strictly smaller shortfall (the first one stays on a tie). With
 // T = c*n + rest (n = T div c, rest = T mod c) the shortfall is T mod (c*h) = c*(n mod h) +
 // rest, at least rest, and at least c when rest is 0 (n mod h = 0 then would be an exact fit).
 // A whole c is skipped when that bound cannot beat the best; inside a c, n div h and n mod h
@@ -43,40 +44,35 @@ DiskGeometry MakeGeometry(uint32_t cylinders, uint32_t heads, uint32_t sectorsPe
   return {static_cast<uint16_t>(cylinders), static_cast<uint16_t>(heads), static_cast<uint8_t>(sectorsPerTrack)};
 }
 
-std::optional<DiskGeometry> FindExactFit(uint32_t total) {
-  const uint32_t lastCylinders = std::min(kMaxCylinders, total);
-  for (uint32_t c = CeilDiv(total, kHeadsTimesSectors); c <= lastCylinders; ++c) {
-    if (total % c != 0) {
-      continue;
-    }
-    const uint32_t perCylinder = total / c;
-    const uint32_t lastHeads = std::min(kMaxHeads, perCylinder);
-    for (uint32_t h = std::max(1u, CeilDiv(perCylinder, kMaxSectorsPerTrack)); h <= lastHeads; ++h) {
-      if (perCylinder % h == 0) {
-        return MakeGeometry(c, h, perCylinder / h);
-      }
+// The exact fit with c cylinders and the fewest heads, where c divides the total and
+// perCylinder = total / c.
+std::optional<DiskGeometry> ExactFit(uint32_t c, uint32_t perCylinder) {
+  const uint32_t lastHeads = std::min(kMaxHeads, perCylinder);
+  for (uint32_t h = std::max(1u, CeilDiv(perCylinder, kMaxSectorsPerTrack)); h <= lastHeads; ++h) {
+    if (perCylinder % h == 0) {
+      return MakeGeometry(c, h, perCylinder / h);
     }
   }
   return std::nullopt;
 }
 
-// Without an exact fit: the weighed triple with the smallest shortfall, the first on a tie.
-std::optional<DiskGeometry> FindClosestBelow(uint32_t total) {
-  // c*h must exceed total / 63 so that the crossing leaves at most 62 sectors per track.
-  const uint32_t minProduct = total / (kMaxWeighedSectors + 1) + 1;
-  const uint32_t lastCylinders = std::min(kMaxCylinders, total);
-  std::optional<DiskGeometry> best;
-  uint32_t bestShortfall = UINT32_MAX;
-  for (uint32_t c = std::max(1u, CeilDiv(minProduct, kMaxHeads)); c <= lastCylinders; ++c) {
-    const uint32_t rest = total % c;
-    if ((rest != 0 ? rest : c) >= bestShortfall) {
-      continue;
+// The weighed triples of the walk without an exact fit, taken row by row in visiting order.
+class ClosestBelow {
+ public:
+  explicit ClosestBelow(uint32_t total) : minProduct_(total / (kMaxWeighedSectors + 1) + 1) {}
+
+  // The first c whose rows hold a product above total / 63.
+  uint32_t FirstCylinders() const { return CeilDiv(minProduct_, kMaxHeads); }
+
+  // Weighs the rows (c, h) for every h, with total = c * perCylinder + rest.
+  void Weigh(uint32_t c, uint32_t perCylinder, uint32_t rest) {
+    if ((rest != 0 ? rest : c) >= bestShortfall_) {
+      return;
     }
-    const uint32_t perCylinder = total / c;
-    const uint32_t firstHeads = std::max(1u, CeilDiv(minProduct, c));
+    const uint32_t firstHeads = std::max(1u, CeilDiv(minProduct_, c));
     const uint32_t lastHeads = std::min(kMaxHeads, perCylinder);
     if (firstHeads > lastHeads) {
-      continue;
+      return;
     }
     // perCylinder = sectors * h + remainder, kept up to date as h grows; sectors is also
     // total div (c*h), the crossing's sectors per track.
@@ -84,9 +80,9 @@ std::optional<DiskGeometry> FindClosestBelow(uint32_t total) {
     int64_t remainder = perCylinder - static_cast<int64_t>(sectors) * firstHeads;
     for (uint32_t h = firstHeads;;) {
       const uint64_t shortfall = static_cast<uint64_t>(c) * static_cast<uint64_t>(remainder) + rest;
-      if (shortfall < bestShortfall) {
-        bestShortfall = static_cast<uint32_t>(shortfall);
-        best = MakeGeometry(c, h, sectors);
+      if (shortfall < bestShortfall_) {
+        bestShortfall_ = static_cast<uint32_t>(shortfall);
+        best_ = MakeGeometry(c, h, sectors);
       }
       if (h == lastHeads) {
         break;
@@ -99,8 +95,15 @@ std::optional<DiskGeometry> FindClosestBelow(uint32_t total) {
       }
     }
   }
-  return best;
-}
+
+  const std::optional<DiskGeometry>& Best() const { return best_; }
+
+ private:
+  // c*h must exceed total / 63 so that the crossing leaves at most 62 sectors per track.
+  uint32_t minProduct_;
+  std::optional<DiskGeometry> best_;
+  uint32_t bestShortfall_ = UINT32_MAX;
+};
 
 }  // namespace
 
@@ -108,10 +111,23 @@ std::optional<DiskGeometry> SearchGeometry(uint32_t totalSectors) {
   if (totalSectors == 0 || totalSectors >= kLargeDiskSectors) {
     return std::nullopt;
   }
-  if (auto exact = FindExactFit(totalSectors)) {
-    return exact;
+  // One pass over c serves both: the first c with an exact fit ends the search (every exact
+  // fit comes before the end of the walk); the rows of each c are weighed on the way in case
+  // there is none.
+  ClosestBelow closest(totalSectors);
+  const uint32_t firstCylinders = std::min(CeilDiv(totalSectors, kHeadsTimesSectors), closest.FirstCylinders());
+  const uint32_t lastCylinders = std::min(kMaxCylinders, totalSectors);
+  for (uint32_t c = std::max(1u, firstCylinders); c <= lastCylinders; ++c) {
+    const uint32_t perCylinder = totalSectors / c;
+    const uint32_t rest = totalSectors % c;
+    if (rest == 0) {
+      if (auto exact = ExactFit(c, perCylinder)) {
+        return exact;
+      }
+    }
+    closest.Weigh(c, perCylinder, rest);
   }
-  return FindClosestBelow(totalSectors);
+  return closest.Best();
 }
 
 }  // namespace geometry
