@@ -23,6 +23,8 @@
 // - PrepareVolume: for an image path, create or check the file before it is opened; drive
 //   letters need nothing.
 // - Sleep: wait the given milliseconds.
+// - SendPassThrough: IOCTL_SCSI_PASS_THROUGH with the request as input and output (SG_IO on
+//   Linux); the device fills ScsiStatus, SenseInfoLength, the sense area and the reply.
 // Failures are reported by the results alone; nothing here throws for a failing device.
 
 #include <cstdint>
@@ -34,6 +36,8 @@
 #include "KtDriveLayout.h"
 #include "KtStorageHandle.h"
 #include "KtVolumeTarget.h"
+
+class KtPassThroughRequest;
 
 class KtStorageSystem {
  public:
@@ -70,6 +74,12 @@ class KtStorageSystem {
   virtual bool Flush(const KtStorageHandle& handle) = 0;
 
   virtual void Sleep(uint32_t milliseconds) = 0;
+
+  // Sends one SCSI pass-through request on the handle. 0 when the device answered, whatever
+  // its SCSI status; otherwise the system's error number, never 0 (kPassThroughUnsupported
+  // from a system that cannot send them at all).
+  static constexpr int32_t kPassThroughUnsupported = -1;
+  virtual int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request);
 
   // The system's error number of the last failed primitive.
   virtual int32_t LastError() const = 0;

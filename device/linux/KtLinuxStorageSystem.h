@@ -27,6 +27,7 @@
 //   block 0, the kernel re-reads the table (BLKRRPART) when the handle is released.
 // - Transfers: pread/pwrite loops; Flush is fdatasync. Reads on block devices drop the range
 //   from the page cache first, so that they come from the medium.
+// - Pass-through: SG_IO on the handle's node; image files and loop devices refuse it.
 class KtLinuxStorageSystem : public KtStorageSystem {
  public:
   KtLinuxStorageSystem();
@@ -48,6 +49,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
+  int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
   int32_t LastError() const override { return lastError_; }
 
  protected:

@@ -94,6 +94,13 @@ TEST(PassThroughRequest, RefusesACdbThatDoesNotFit) {
   EXPECT_EQ(request.GetTotalLength(), 0u);
 }
 
+TEST(PassThroughRequest, RequestBeyond32BitsCannotBeAllocated) {
+  CKtByteArray command(6);
+  KtPassThroughRequest request;
+  EXPECT_EQ(request.Build(command, 6, false, 0xFFFFFFFF - 70), kt::kNoMemory);
+  EXPECT_EQ(request.Bytes(), nullptr);
+}
+
 TEST(PassThroughRequest, DataAreaCoversTheLargerOfReplyAndOutgoingData) {
   CKtByteArray command(10 + 4);
   KtPassThroughRequest request;

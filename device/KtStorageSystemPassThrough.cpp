@@ -1,0 +1,6 @@
+#include "KtPassThroughRequest.h"
+#include "KtStorageSystem.h"
+
+int32_t KtStorageSystem::SendPassThrough(const KtStorageHandle& /*handle*/, KtPassThroughRequest& /*request*/) {
+  return kPassThroughUnsupported;
+}
