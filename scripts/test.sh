@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Builds cardprep twice (normal, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
+# runs every test in both builds. Exits non-zero when a build or a test fails.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+# Debian packages the build and the tests need; add new ones here.
+PACKAGES=(
+  g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
+  dosfstools mtools fdisk e2fsprogs util-linux time
+)
+scripts/install-missing.sh "${PACKAGES[@]}"
+
+jobs=2
+failed=0
+
+# build_and_test <directory> <cmake options...>
+build_and_test() {
+  local dir=$1
+  shift
+  echo "== $dir: configure and build"
+  cmake -S . -B "$dir" -G Ninja -DCARDPREP_TESTS=ON "$@" >/dev/null
+  cmake --build "$dir" -j "$jobs"
+  echo "== $dir: test"
+  if ctest --test-dir "$dir" --output-on-failure -j "$jobs" >"$dir/ctest.log" 2>&1; then
+    grep -E 'tests passed|Total Test time' "$dir/ctest.log" | sed "s|^|== $dir: |"
+  else
+    cat "$dir/ctest.log"
+    echo "== $dir: TESTS FAILED"
+    failed=1
+  fi
+}
+
+build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDPREP_SANITIZE=OFF -DCARDPREP_BENCH=ON
+build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DCARDPREP_SANITIZE=ON -DCARDPREP_BENCH=OFF
+
+exit $failed
