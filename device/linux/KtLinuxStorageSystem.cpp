@@ -340,7 +340,11 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
   if (!entry->disk.image) {
     // What this program wrote is flushed, so the cached pages are clean and can be dropped:
     // the read that follows comes from the medium.
-    ::posix_fadvise(entry->fd.Get(), static_cast<off_t>(offset), static_cast<off_t>(bytes), POSIX_FADV_DONTNEED);
+    // The kernel drops whole pages only, so the range is widened to the pages it touches.
+    const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+    const uint64_t from = offset / page * page;
+    const uint64_t to = (offset + bytes + page - 1) / page * page;
+    ::posix_fadvise(entry->fd.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
   }
   for (uint64_t done = 0; done < bytes;) {
     const ssize_t got = ::pread(entry->fd.Get(), data + done, std::min(bytes - done, kMaxSyscallBytes),

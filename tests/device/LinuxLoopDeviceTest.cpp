@@ -263,6 +263,28 @@ TEST_F(LinuxLoopDevice, BlocksWrittenThroughTheDeviceAreOnTheImage) {
   EXPECT_EQ(static_cast<uint64_t>(kCardBlocks) * 512, std::filesystem::file_size(image));
 }
 
+// A verifying read must see the medium, not what the page cache kept of the write: change the
+// blocks behind the device's back (in the backing file) and the read shows the change.
+TEST_F(LinuxLoopDevice, ReadsComeFromTheMediumNotFromTheCache) {
+  CKtDevicePath reference(loop);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive();
+  CKtByteArray written(8 * 512);
+  written.Fill(0x11);
+  device.WriteBlocks(700, 8, written);
+
+  const std::vector<uint8_t> changed(8 * 512, 0x22);
+  const int fd = ::open(image.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(static_cast<ssize_t>(changed.size()), ::pwrite(fd, changed.data(), changed.size(), 700 * 512));
+  ::fdatasync(fd);
+  ::close(fd);
+
+  CKtByteArray read(8 * 512);
+  device.ReadBlocks(700, 8, read);
+  EXPECT_TRUE(std::equal(changed.begin(), changed.end(), read.Data()));
+}
+
 // Before the MBR is written the kernel's partitions are replaced by the one entry; after a run
 // that wrote block 0, the kernel reads the table anew at close.
 TEST_F(LinuxLoopDevice, TheKernelsPartitionListIsReplacedAndReread) {
