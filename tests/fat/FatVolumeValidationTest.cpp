@@ -16,7 +16,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -148,18 +147,17 @@ TEST_P(FatVolumeValidation, FsckFindsOnlyTheAcceptedComplaints) {
       "Free cluster summary uninitialized (should be " + std::to_string(c.clusters - 1) + ")",
       "Leaving filesystem unchanged.",
   };
-  const std::regex banner("fsck\\.fat [0-9.]+ \\(.*\\)");
-  const std::regex summary(".*: 1 files, ([0-9]+)/([0-9]+) clusters");
+  const std::string summary = partition_ + ": 1 files, " + (fat32 ? "1/" : "0/") + std::to_string(c.clusters) +
+                              " clusters";  // in use: the FAT32 root directory's cluster
   bool labelComplaint = false;
   bool freeCountComplaint = false;
-  std::smatch match;
+  bool summaryLine = false;
   for (const std::string& line : Lines(fsck.output)) {
-    if (line.empty() || std::regex_match(line, banner)) {
+    if (line.empty() || line.rfind("fsck.fat ", 0) == 0) {  // the version banner
       continue;
     }
-    if (std::regex_match(line, match, summary)) {
-      EXPECT_EQ(fat32 ? "1" : "0", match[1].str()) << "clusters in use (the FAT32 root directory)";
-      EXPECT_EQ(std::to_string(c.clusters), match[2].str());
+    if (line == summary) {
+      summaryLine = true;
       continue;
     }
     const auto known = std::find(accepted.begin(), accepted.end(), line);
@@ -167,6 +165,7 @@ TEST_P(FatVolumeValidation, FsckFindsOnlyTheAcceptedComplaints) {
     labelComplaint |= line == accepted[0];
     freeCountComplaint |= line == accepted[2];
   }
+  EXPECT_TRUE(summaryLine) << "expected: " << summary << "\n" << fsck.output;
   EXPECT_TRUE(labelComplaint) << fsck.output;
   EXPECT_EQ(fat32, freeCountComplaint) << fsck.output;
   EXPECT_EQ(1, fsck.status) << "exit status 1: errors found (the accepted ones), nothing changed";
