@@ -8,6 +8,8 @@
 // cluster count left unknown in the FSInfo sector ("Free cluster summary uninitialized
 // (should be N)").
 
+#ifndef _WIN32  // fsck.fat and mtools are run on Linux only
+
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -210,3 +212,5 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatVolumeValidation,
                          [](const testing::TestParamInfo<VolumeCase>& volume) { return std::string(volume.param.name); });
 
 }  // namespace
+
+#endif  // _WIN32
