@@ -1,0 +1,158 @@
+// Cards laid out on the in-memory card, saved as image files and checked with the system's
+// own tools: sfdisk reads the partition table, fsck.fat each FAT file system.
+#include <gtest/gtest.h>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CardPrepHarness.h"
+#include "TempDir.h"
+
+namespace {
+
+struct ToolResult {
+  int status = -1;
+  std::string output;
+};
+
+ToolResult RunTool(const std::string& command) {
+  ToolResult result;
+  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
+  if (pipe == nullptr) {
+    return result;
+  }
+  std::array<char, 4096> buffer{};
+  size_t got = 0;
+  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
+    result.output.append(buffer.data(), got);
+  }
+  const int status = pclose(pipe);
+  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  return result;
+}
+
+bool HaveTool(const char* name) { return RunTool(std::string("command -v ") + name).status == 0; }
+
+// The partition's blocks as a file of their own, for fsck.fat.
+std::string SavePartition(const MemoryBlockDevice& card, const EntryFields& entry, const std::string& path) {
+  std::ofstream file(path, std::ios::binary);
+  constexpr uint32_t kPiece = 2048;
+  for (uint32_t done = 0; done < entry.count; done += kPiece) {
+    const uint32_t count = std::min(kPiece, entry.count - done);
+    const std::vector<uint8_t> bytes = card.GetBlocks(entry.start + done, count);
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  return path;
+}
+
+// fsck.fat's report less its version line, its closing lines and the complaints the card
+// earns on purpose: the volume label is kept as given (lower case, zero-padded), and FAT32's
+// FSInfo leaves the free cluster count unset.
+std::vector<std::string> UnexpectedComplaints(const std::string& output, const std::string& label, bool fat32) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    const bool expected =
+        line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "Leaving filesystem unchanged." ||
+        line.find(": 1 files, ") != std::string::npos ||
+        line == "Volume label '" + label + "' stored in root directory is not valid." ||
+        line == "  Auto-removing label." ||
+        (fat32 && line.rfind("Free cluster summary uninitialized (should be ", 0) == 0);
+    if (!expected) {
+      lines.push_back(line);
+    }
+  }
+  return lines;
+}
+
+// The partition lines of sfdisk --dump, as "start=..., size=..., type=...".
+std::vector<std::string> TableLines(const std::string& output) {
+  std::vector<std::string> lines;
+  std::istringstream in(output);
+  std::string line;
+  while (std::getline(in, line)) {
+    const size_t at = line.find(" : ");
+    if (at == std::string::npos) {
+      continue;
+    }
+    std::string fields = line.substr(at + 3);
+    std::string packed;
+    for (char ch : fields) {
+      if (ch != ' ') {
+        packed += ch;
+      }
+    }
+    lines.push_back(packed);
+  }
+  return lines;
+}
+
+class WithSystemTools : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    if (!HaveTool("sfdisk") || !HaveTool("fsck.fat")) {
+      GTEST_SKIP() << "sfdisk or fsck.fat not installed";
+    }
+  }
+  TempDir dir;
+};
+
+TEST_F(WithSystemTools, TableAndFileSystemsOfFullLayouts) {
+  struct Case {
+    const char* what;
+    uint32_t blockCount;
+    int64_t firstPartitionMiB;
+    std::vector<std::string> table;
+    bool fat32;
+  };
+  const Case cases[] = {
+      {"FAT12 on a 3 MiB card", 6144, 0,
+       {"start=256,size=3584,type=1,bootable", "start=3840,size=6,type=53", "start=4096,size=2048,type=10"}, false},
+      {"FAT16 on a 16 MiB card", 32768, 0,
+       {"start=256,size=30208,type=6,bootable", "start=30464,size=6,type=53", "start=30720,size=2048,type=10"}, false},
+      {"two FAT32 partitions on a 256 MiB card", 524288, 64,
+       {"start=256,size=131072,type=b,bootable", "start=521984,size=6,type=53", "start=522240,size=2048,type=10",
+        "start=131328,size=390656,type=b,bootable"},
+       true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardPrepHarness card(c.blockCount);
+    card.UseFirmware("firmware.sb", 1000);
+    RunSettings settings;
+    settings.firstPartitionMiB = c.firstPartitionMiB;
+    card.Run(settings);
+    const std::string image = dir.File("card.img");
+    card.card.SaveImage(image);
+
+    const ToolResult table = RunTool("sfdisk --dump " + image);
+    EXPECT_EQ(table.status, 0) << table.output;
+    EXPECT_EQ(TableLines(table.output), c.table) << table.output;
+
+    const std::vector<uint8_t> mbr = card.Block(0);
+    const std::pair<uint32_t, const char*> fats[] = {{0, "WinCE_1"}, {3, "WinCE_2"}};
+    for (const auto& [index, label] : fats) {
+      const EntryFields entry = EntryOf(mbr, index);
+      if (entry.count == 0) {
+        continue;
+      }
+      const std::string partition = SavePartition(card.card, entry, dir.File("partition.img"));
+      const ToolResult check = RunTool("fsck.fat -n " + partition);
+      EXPECT_EQ(UnexpectedComplaints(check.output, label, c.fat32), std::vector<std::string>{}) << check.output;
+      EXPECT_NE(check.output.find(": 1 files, "), std::string::npos) << check.output;
+    }
+  }
+}
+
+}  // namespace
+
+#endif  // _WIN32
