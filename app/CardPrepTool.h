@@ -2,17 +2,28 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "CKtCardPrep.h"
 #include "TargetKind.h"
+
+class CKtDeviceReference;
+class CKtExtraComponent;
+class CKtFwComponent;
+class CKtNTScsiBlockDevice;
 
 // The front end: reads the options of one run, answers help and version requests, checks the
 // options and carries out the run sequence, turning every failure into one printed line and
-// exit status 1.
-class CardPrepTool {
+// exit status 1. It is also the imaging engine's listener and prints one line per phase.
+class CardPrepTool : public CKtCardPrep::Listener {
  public:
   CardPrepTool(int argc, char** argv);
+
+  // Listener: the kind of run is kept, each phase prints its line.
+  void OnStart(int kind) override;
+  void OnPhase(int phase) override;
 
   // The whole run inside the guard; the result is the process exit status.
   int Run();
@@ -28,6 +39,11 @@ class CardPrepTool {
   // The number syntax of -offset and -skip: "0x" and up to 32 hexadecimal bits, or a signed
   // 64-bit decimal number; reading stops at the first character that does not fit.
   static int64_t ParseNumber(const std::string& text);
+
+  // Blocks added to the firmware region: without -x, enough to end the firmware, two blocks
+  // and the extra space together on a 1 MiB boundary; with -x, that many kilobytes; none for
+  // the chips whose firmware region lies at fixed blocks.
+  uint32_t ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const;
 
   // The options of the run, in the order the run sequence reads them.
   std::vector<std::string> arguments;
@@ -62,6 +78,14 @@ class CardPrepTool {
 
   // Opens the card, prepares it with the imaging engine and prints what happens.
   void RunSequence();
+  std::unique_ptr<CKtDeviceReference> MakeDriveReference() const;
+  void PrintDriveLines(CKtNTScsiBlockDevice& blockDevice) const;
+  // Checks the firmware file and prints its lines; the extra blocks of the firmware region.
+  uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize) const;
+  void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
+  void Configure(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
+                 CKtExtraComponent& extraFile, uint32_t extraBlocks);
+  static void PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice);
 
   static int64_t ParseNumberPrefix(const std::string& text, std::size_t& used);
   static int32_t ParseInteger(const std::string& text);

@@ -86,4 +86,38 @@ inline constexpr char kInvalidImageSize[] = "invalid image size, -size needs a m
 inline constexpr char kImageSizeWithoutPath[] = "-size needs a card image file given as a path with -d";
 inline constexpr char kExtraOutOfRange[] = "invalid extra kilobytes, -x needs a value from -1 to 2097151";
 
+
+// The lines of a run, in the order they appear.
+inline constexpr char kDriveLetterLine[] = "drive = %c\n";
+inline constexpr char kDrivePathLine[] = "drive = %s\n";
+inline constexpr char kRemovableLine[] = "removable = %s\n";
+inline constexpr char kBlockSizeLine[] = "device block size = %u bytes\n";
+inline constexpr char kBlockCountLine[] = "device block count = %#x\n\n";
+inline constexpr char kFirmwareSizeLine[] = "firmware size = %#x bytes (%#x blocks)\n";
+inline constexpr char kExtraBlocksLine[] = "extra blocks = %u\n";
+inline constexpr char kFirmwareValidLine[] = "firmware partition valid = %s\n";
+inline constexpr char kFirmwareBlockCountLine[] = "firmware partition block count = %#x\n";
+inline constexpr char kYes[] = "yes";
+inline constexpr char kNo[] = "no";
+inline constexpr char kDone[] = "done!\r\n\r\n";
+inline constexpr char kNoFirmwareRoom[] =
+    "\nThe firmware is larger than the space currently allocated for it, or there is not already a firmware "
+    "partition. You may run this tool again with the -always-format option to reformat the entire disk. But, "
+    "this will erase the FAT partition. Please remember to back up the drive contents before formatting.\n";
+
+// One line per phase of the imaging engine, indexed by the phase's number.
+inline constexpr const char* kPhaseLines[] = {
+    "Writing LDT...\n",
+    "Writing firmware...\n",
+    "Writing MBR...\n",
+    "Writing first FAT partition (internal)...\n",
+    "Writing second FAT partition (extra)...\n",
+    "Writing Extra Data ...\n",
+};
+
+// Texts of the exceptions raised while the input files are checked.
+inline constexpr char kEmptyFirmwareFile[] = "empty firmware file";
+inline constexpr char kEmptyExtraFile[] = "empty extra file";
+inline constexpr char kFirstPartitionTooLarge[] = "first FAT partition to large";
+
 }  // namespace tooltext
