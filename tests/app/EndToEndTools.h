@@ -1,0 +1,68 @@
+#pragma once
+
+// What the end-to-end tests need to run the built program as a user would and to judge the card
+// images it leaves with the standard tools (sfdisk, fsck.fat, mtools, e2fsck, cmp).
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace e2e {
+
+constexpr uint32_t kBlock = 512;
+
+struct CommandResult {
+  int status = -1;
+  std::string output;
+};
+
+// A shell command with standard output and standard error together.
+CommandResult RunCommand(const std::string& command);
+
+// The built program with these options: standard output and the exit status. Nothing may go to
+// standard error; a test fails when something does.
+CommandResult RunCardPrep(const std::vector<std::string>& options);
+
+std::string Quote(const std::string& word);
+
+// Empty when every tool the checks use is installed, else the name of one that is missing.
+std::string MissingTool();
+
+// One entry of the card's partition table as sfdisk reads it.
+struct TableEntry {
+  int number;  // 1 to 4
+  uint64_t start;
+  uint64_t size;
+  std::string type;  // sfdisk's hexadecimal type without 0x, for example "b", "53", "10"
+  bool operator==(const TableEntry& other) const;
+};
+std::vector<TableEntry> ReadTable(const std::string& image);
+
+// Checks the FAT file system of blocks [start, start + blocks) of the image: fsck.fat -n finds
+// nothing but the two complaints about bytes written so on purpose (the label entry, and on
+// FAT32 the unset free cluster count), and mtools shows the label. Returns what failed, empty
+// when all is well.
+std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t blocks, const std::string& label);
+
+// e2fsck -fn on blocks [start, start + blocks) of the image; the report when it complains.
+std::string CheckExt3(const std::string& image, uint64_t start, uint64_t blocks);
+
+// Copies blocks [start, start + blocks) of a sparse image into a new sparse file.
+void ExtractBlocks(const std::string& image, uint64_t start, uint64_t blocks, const std::string& out);
+
+std::vector<uint8_t> ReadBytes(const std::string& path, uint64_t offset, uint64_t length);
+std::vector<uint8_t> ReadFile(const std::string& path);
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
+uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, std::size_t position);
+
+// The file's bytes are at this block of the image (the last block padded with zeros).
+std::string CheckFileAt(const std::string& image, uint64_t block, const std::string& file);
+
+// A firmware file of this many bytes: a 64-byte header with a magic and version numbers, then
+// bytes that differ with the seed.
+std::vector<uint8_t> MakeFirmware(std::size_t bytes, uint32_t seed);
+
+// An ext3 file system image of this many MiB with one file in it, made with mke2fs.
+std::string MakeExt3(const std::string& path, uint32_t mebibytes, const std::string& content);
+
+}  // namespace e2e
