@@ -1,0 +1,15 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// The lines that refuse a device path before it is opened, the same on every platform.
+namespace kt::text {
+
+std::string ImageNotWholeBlocks(const std::string& path, uint64_t length, uint32_t blockSize);
+std::string ImageLengthDiffers(const std::string& path, uint64_t length, uint64_t size);
+std::string SizeOnBlockDevice(const std::string& path);
+std::string NeitherDeviceNorImage(const std::string& path);
+std::string CannotCreateImage(const std::string& path, const std::string& reason);
+
+}  // namespace kt::text

@@ -1,0 +1,17 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+// A regular file that holds a card image of 512-byte blocks, as on every platform.
+class KtWindowsImageFile {
+ public:
+  static constexpr uint32_t kBlockSize = 512;
+
+  // Readies a device path for opening. A physical drive path takes no size. An image file
+  // with a size: a missing file is created with that length, an existing file of another
+  // length is refused (never cut or grown). Any image whose length is not a whole number of
+  // blocks is refused. Returns "" when the path may be opened, otherwise the one line that
+  // says why not; a missing path without a size is left for the open to fail on.
+  static std::string Prepare(const std::string& path, uint64_t size);
+};

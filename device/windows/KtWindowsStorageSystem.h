@@ -1,0 +1,83 @@
+#pragma once
+
+#include <windows.h>
+#include <winioctl.h>
+
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "KtStorageSystem.h"
+#include "KtWinHandle.h"
+
+// The storage system on Windows, through the storage stack's handles and control requests.
+//
+// - A drive letter opens its volume "\\.\G:"; the physical drive of index i is
+//   "\\.\PhysicalDrive<i>". Both open read/write, shared for reading and writing, with
+//   write-through, as the storage stack wants them for locking and raw transfers.
+// - A device path "\\.\PhysicalDrive<n>" opens that physical drive as the volume; any other
+//   path is a card image file of 512-byte blocks. Once an image file is open, the physical
+//   drives of this system are the image files opened as volumes (index 0 the first): no disk
+//   of the machine is opened for an image, and no lock, dismount or layout request goes to a
+//   file (they succeed without effect).
+// - Device numbers are those of IOCTL_STORAGE_GET_DEVICE_NUMBER, refused for anything but a
+//   disk: numbers are unique only within one device type, so the volume of a CD drive would
+//   otherwise match the first physical drive.
+// - Transfers: one positioning, then ReadFile/WriteFile in pieces through a page-aligned
+//   buffer; a short transfer is continued, one that moves nothing fails. Image files are
+//   never extended: a range past their end fails before anything moves.
+// - SCSI pass-through: IOCTL_SCSI_PASS_THROUGH on the handle given (ScsiPassThroughIo).
+class KtWindowsStorageSystem : public KtStorageSystem {
+ public:
+  // The largest piece one ReadFile or WriteFile call is given.
+  static constexpr uint32_t kPieceBytes = 0x100000;
+
+  // A device number from IOCTL_STORAGE_GET_DEVICE_NUMBER; false for a device that is not a disk.
+  static bool DiskNumber(const STORAGE_DEVICE_NUMBER& reported, KtDeviceNumber& number);
+
+  KtWindowsStorageSystem();
+  ~KtWindowsStorageSystem() override;
+
+  std::string PrepareVolume(const KtVolumeTarget& target) override;
+  KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
+  KtStorageHandle OpenPhysicalDrive(uint32_t index) override;
+  bool Lock(const KtStorageHandle& handle) override;
+  bool Unlock(const KtStorageHandle& handle) override;
+  bool Dismount(const KtStorageHandle& handle) override;
+  bool GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) override;
+  bool GetGeometry(const KtStorageHandle& handle, KtDiskGeometry& geometry) override;
+  bool IsRemovable(const KtStorageHandle& handle) override;
+  bool DeleteLayout(const KtStorageHandle& handle) override;
+  bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
+  bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
+  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) override;
+  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
+  bool Flush(const KtStorageHandle& handle) override;
+  void Sleep(uint32_t milliseconds) override;
+  int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
+  int32_t LastError() const override { return lastError_; }
+
+ protected:
+  void Release(KtStorageHandle::Id id) override;
+
+ private:
+  struct Entry {
+    KtWinHandle handle;
+    bool image = false;
+    uint32_t imageIndex = 0;  // image files: the position in images_
+  };
+
+  Entry* Find(const KtStorageHandle& handle);
+  KtStorageHandle Add(Entry entry);
+  bool Fail(DWORD error);
+  bool Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes, void* out, DWORD outBytes);
+  // An image file: whether bytes at offset lie within it.
+  bool WithinImage(const Entry& entry, uint64_t offset, uint64_t bytes);
+  bool Seek(const Entry& entry, uint64_t offset);
+
+  std::map<KtStorageHandle::Id, Entry> entries_;
+  std::vector<std::wstring> images_;  // image files opened as volumes
+  KtStorageHandle::Id nextId_ = 0;
+  int32_t lastError_ = 0;
+};

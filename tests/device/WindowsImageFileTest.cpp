@@ -1,0 +1,162 @@
+// Device paths on Windows: "\\.\PhysicalDriveN" is a physical drive, anything else a card
+// image file of 512-byte blocks, handled as on every platform (-size creates a missing file,
+// refusals in one line, nothing passes the file's end, no lock or layout request on a file).
+#ifdef _WIN32
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "CKtByteArray.h"
+#include "CKtDevicePath.h"
+#include "CKtNTScsiBlockDevice.h"
+#include "KtErrorCodes.h"
+#include "TempDir.h"
+#include "kt_error.h"
+
+namespace {
+
+// What opening the drive raised: "" when nothing, "kt_error <code>" or the runtime_error text.
+std::string OpenFailure(CKtNTScsiBlockDevice& device) {
+  try {
+    device.OpenDrive();
+  } catch (const kt_error& error) {
+    return "kt_error " + std::to_string(error.code());
+  } catch (const std::runtime_error& error) {
+    return error.what();
+  }
+  return {};
+}
+
+class WindowsImageFile : public testing::Test {
+ protected:
+  std::string MakeImage(const std::string& name, uint64_t bytes) {
+    const std::string path = dir.WriteFile(name, {});
+    std::filesystem::resize_file(path, bytes);
+    return path;
+  }
+
+  TempDir dir;
+};
+
+TEST_F(WindowsImageFile, AnImageOpensAs512ByteBlocksWithoutLockOrLayout) {
+  CKtDevicePath reference(MakeImage("card.img", 8 * 1024 * 1024));
+  CKtNTScsiBlockDevice device(&reference);
+  EXPECT_EQ("", OpenFailure(device));
+  EXPECT_EQ(512u, device.GetBlockSize());
+  EXPECT_EQ(16384u, device.GetBlockCount());
+  EXPECT_FALSE(device.IsRemovable());
+  EXPECT_NO_THROW(device.UpdateDriveLayout(2048, 4096));
+  EXPECT_NO_THROW(device.DismountVolume());
+  device.Close();
+}
+
+TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
+  const std::string path = dir.File("card.img");
+  const struct {
+    const char* name;
+    int64_t existing;  // below 0: no file
+    uint64_t size;     // -size, 0 for none
+    std::string expected;
+  } cases[] = {
+      {"other length than -size", 1048576, 2097152,
+       "image file " + path + " is 1048576 bytes long, not the 2097152 bytes given with -size"},
+      {"same length as -size", 1048576, 1048576, ""},
+      {"missing with -size is created", -1, 1048576, ""},
+      {"not whole blocks", 1000, 0, "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
+      {"-size not whole blocks", -1, 1000,
+       "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
+      {"-size of 2^32 blocks", -1, 0x20000000000ULL, "card too large: 2^32 blocks or more are not supported"},
+      {"missing without -size", -1, 0, "kt_error -24"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path);
+    if (c.existing >= 0) {
+      MakeImage("card.img", static_cast<uint64_t>(c.existing));
+    }
+    {
+      CKtDevicePath reference(path, c.size);
+      CKtNTScsiBlockDevice device(&reference);
+      testing::internal::CaptureStdout();  // a device that never opened warns when it closes
+      EXPECT_EQ(c.expected, OpenFailure(device));
+      device.Close();
+      testing::internal::GetCapturedStdout();
+    }
+    if (c.existing >= 0) {
+      EXPECT_EQ(static_cast<uint64_t>(c.existing), std::filesystem::file_size(path));  // never cut or grown
+    } else if (c.expected.empty()) {
+      EXPECT_EQ(c.size, std::filesystem::file_size(path));
+    } else {
+      EXPECT_FALSE(std::filesystem::exists(path));
+    }
+  }
+}
+
+TEST_F(WindowsImageFile, PathsThatAreNoImageAreRefused) {
+  const struct {
+    std::string path;
+    uint64_t size;
+    std::string expected;
+  } cases[] = {
+      {dir.Path().string(), 0, dir.Path().string() + " is neither a block device nor an image file"},
+      {R"(\\.\PhysicalDrive7)", 512, R"(-size applies to image files, not to the block device \\.\PhysicalDrive7)"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    CKtDevicePath reference(c.path, c.size);
+    CKtNTScsiBlockDevice device(&reference);
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(c.expected, OpenFailure(device));
+    device.Close();
+    testing::internal::GetCapturedStdout();
+  }
+}
+
+TEST_F(WindowsImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
+  const std::string path = MakeImage("card.img", 4 * 1024 * 1024);
+  CKtDevicePath reference(path);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive();
+  CKtByteArray data(3000 * 512);
+  for (uint32_t i = 0; i < data.GetSize(); ++i) {
+    data.SetAt(i, static_cast<uint8_t>(i * 13 + 1));
+  }
+  testing::internal::CaptureStdout();
+  device.WriteBlocks(8192 - 3000, 3000, data);
+  testing::internal::GetCapturedStdout();
+
+  CKtByteArray back(3000 * 512);
+  device.ReadBlocks(8192 - 3000, 3000, back);
+  EXPECT_TRUE(back.IsEqual(data));
+
+  CKtByteArray block(512);
+  for (const uint32_t first : {8192u, 8193u, 0xFFFFFFFFu}) {
+    EXPECT_THROW(device.WriteBlock(first, block), kt_error);
+    EXPECT_THROW(device.ReadBlock(first, block), kt_error);
+  }
+  try {
+    device.WriteBlocks(8191, 2, data);
+    FAIL() << "a write over the end went through";
+  } catch (const kt_error& error) {
+    EXPECT_EQ(kt::kFailedWriteSector, error.code());
+  }
+  device.Close();
+  EXPECT_EQ(4u * 1024 * 1024, std::filesystem::file_size(path));
+
+  std::ifstream file(path, std::ios::binary);
+  file.seekg((8192 - 3000) * 512);
+  std::vector<uint8_t> inFile(3000 * 512);
+  file.read(reinterpret_cast<char*>(inFile.data()), static_cast<std::streamsize>(inFile.size()));
+  ASSERT_TRUE(file.good());
+  EXPECT_TRUE(std::equal(inFile.begin(), inFile.end(), data.Data()));
+}
+
+}  // namespace
+
+#endif  // _WIN32
