@@ -357,7 +357,8 @@ TEST_F(ScsiBlockDeviceCommands, FailuresAreRaisedWithTheTransportCode) {
     int32_t systemError;
     int32_t code;
   };
-  for (const Case& c : {Case{"check condition", 0, kt::kFailedSendScsiCommand}, Case{"control request", 5, kt::kFailedIoControl}}) {
+  for (const Case& c :
+       {Case{"check condition", 0, kt::kFailedSendScsiCommand}, Case{"control request", 5, kt::kFailedIoControl}}) {
     SCOPED_TRACE(c.label);
     FailRequestsWith({0x70, 0, 0x02, 0, 0, 0, 0, 0});
     disk->systemError = c.systemError;
