@@ -4,19 +4,6 @@
 
 #include <stdexcept>
 
-namespace {
-
-const char* PhaseName(int phase) {
-  static const char* const names[] = {"LDT", "firmware", "MBR", "first FAT", "second FAT", "extra"};
-  return phase >= 0 && phase < 6 ? names[phase] : "?";
-}
-
-}  // namespace
-
-void RecordingListener::OnStart(int kind) { events.push_back("start " + std::to_string(kind)); }
-
-void RecordingListener::OnPhase(int phase) { events.emplace_back(PhaseName(phase)); }
-
 std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   for (uint32_t i = 0; i < size; ++i) {

@@ -9,17 +9,8 @@
 #include "CKtExtraComponent.h"
 #include "CKtFwComponent.h"
 #include "MemoryBlockDevice.h"
+#include "RecordingListener.h"
 #include "TempDir.h"
-
-// Names what the engine announced, in order: "start 1", "start 2", "LDT", "firmware", "MBR",
-// "first FAT", "second FAT", "extra".
-class RecordingListener : public CKtCardPrep::Listener {
- public:
-  void OnStart(int kind) override;
-  void OnPhase(int phase) override;
-
-  std::vector<std::string> events;
-};
 
 // The settings of one run, as the front end hands them to the engine.
 struct RunSettings {

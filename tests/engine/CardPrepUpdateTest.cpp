@@ -147,6 +147,17 @@ TEST(InPlaceUpdate, RefusalsLeaveTheCardUntouched) {
   }
 }
 
+TEST(InPlaceUpdate, WinCeImageOutsideTheFirmwarePartitionIsRefused) {
+  // NK.NB0 goes to block 0x500, which lies in the FAT partition of a default-target card.
+  CardPrepHarness card(kGiBCard);
+  WriteTable(card, {{0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}});
+  card.UseFirmware("nk.nb0", 5000);
+  RunSettings kestal;
+  kestal.target = TargetKestal;
+  EXPECT_EQ(card.RunExpectingFailure(kestal), engine_text::kNoRomForFirmware);
+  EXPECT_EQ(card.WritesOfLastRun(), 0u);
+}
+
 TEST(InPlaceUpdate, FirmwareFillingThePartitionExactlyFits) {
   CardPrepHarness card(kGiBCard);
   WriteTable(card, {{0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}});
