@@ -185,36 +185,39 @@ void ExtractBlocks(const std::string& image, uint64_t start, uint64_t blocks, co
   }
 }
 
-std::string Fingerprint(const std::string& path) {
+std::vector<Extent> DataExtents(const std::string& path) {
+  std::vector<Extent> extents;
   const int in = ::open(path.c_str(), O_RDONLY);
   if (in < 0) {
-    return "missing";
+    return extents;
   }
   const off_t end = ::lseek(in, 0, SEEK_END);
-  std::string print = "length " + std::to_string(end);
-  std::vector<char> buffer(1 << 20);
   for (off_t position = 0; position < end;) {
     const off_t data = ::lseek(in, position, SEEK_DATA);
     if (data < 0) {
       break;
     }
     const off_t hole = ::lseek(in, data, SEEK_HOLE);
-    uint64_t hash = 14695981039346656037ull;  // FNV-1a
-    for (off_t at = data; at < hole;) {
-      const auto want = static_cast<std::size_t>(std::min<off_t>(hole - at, static_cast<off_t>(buffer.size())));
-      const ssize_t got = ::pread(in, buffer.data(), want, at);
-      if (got <= 0) {
-        break;
-      }
-      for (ssize_t i = 0; i < got; ++i) {
-        hash = (hash ^ static_cast<uint8_t>(buffer[static_cast<std::size_t>(i)])) * 1099511628211ull;
-      }
-      at += got;
-    }
-    print += ", " + std::to_string(data) + "+" + std::to_string(hole - data) + ":" + std::to_string(hash);
+    extents.push_back({static_cast<uint64_t>(data), static_cast<uint64_t>(hole - data)});
     position = hole;
   }
   ::close(in);
+  return extents;
+}
+
+std::string Fingerprint(const std::string& path) {
+  if (!std::filesystem::exists(path)) {
+    return "missing";
+  }
+  std::string print = "length " + std::to_string(std::filesystem::file_size(path));
+  for (const Extent& extent : DataExtents(path)) {
+    const std::vector<uint8_t> bytes = ReadBytes(path, extent.offset, extent.length);
+    uint64_t hash = 14695981039346656037ull;  // FNV-1a
+    for (const uint8_t byte : bytes) {
+      hash = (hash ^ byte) * 1099511628211ull;
+    }
+    print += ", " + std::to_string(extent.offset) + "+" + std::to_string(extent.length) + ":" + std::to_string(hash);
+  }
   return print;
 }
 

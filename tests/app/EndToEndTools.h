@@ -50,6 +50,13 @@ std::string CheckExt3(const std::string& image, uint64_t start, uint64_t blocks)
 // Copies blocks [start, start + blocks) of a sparse image into a new sparse file.
 void ExtractBlocks(const std::string& image, uint64_t start, uint64_t blocks, const std::string& out);
 
+// The written stretches of a sparse file: [offset, offset + length) in bytes, in order.
+struct Extent {
+  uint64_t offset;
+  uint64_t length;
+};
+std::vector<Extent> DataExtents(const std::string& path);
+
 // What a sparse image holds: its length, and where its written stretches lie with a hash of
 // their bytes. A write anywhere (even of zeros into a hole) or a change of length changes it.
 std::string Fingerprint(const std::string& path);
