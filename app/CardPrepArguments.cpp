@@ -195,13 +195,19 @@ bool CardPrepTool::Apply(Option option, const std::string& argument) {
   return false;
 }
 
-// An argument with a '/' names a block device or an image file; otherwise its first character
-// is the drive letter, upper-cased, and judged later by Validate.
+// An argument with a '/' names a block device or an image file (on Windows also one with a
+// '\' that is longer than a letter and a colon: "\\.\PhysicalDrive2", "C:\cards\card.img");
+// otherwise its first character is the drive letter, upper-cased, and judged later by Validate.
 void CardPrepTool::SetDrive(const std::string& argument) {
   if (argument.empty()) {
     throw std::runtime_error(tooltext::kEmptyArgument);
   }
-  if (argument.find('/') != std::string::npos) {
+#ifdef _WIN32
+  const bool isPath = argument.size() > 2 && argument.find_first_of("\\/") != std::string::npos;
+#else
+  const bool isPath = argument.find('/') != std::string::npos;
+#endif
+  if (isPath) {
     devicePath = argument;
     driveLetter = 0;
     return;

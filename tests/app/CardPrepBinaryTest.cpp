@@ -11,6 +11,10 @@
 
 namespace {
 
+#ifdef _WIN32
+// cmd.exe runs the command: double quotes (no word of these tests holds one).
+std::string Quote(const std::string& word) { return "\"" + word + "\""; }
+#else
 std::string Quote(const std::string& word) {
   std::string quoted = "'";
   for (const char c : word) {
@@ -18,6 +22,7 @@ std::string Quote(const std::string& word) {
   }
   return quoted + "'";
 }
+#endif
 
 struct ProgramRun {
   int status = -1;
@@ -31,6 +36,13 @@ ProgramRun RunProgram(const std::vector<std::string>& options, const std::string
     command += " " + Quote(option);
   }
   command += " " + redirect;
+#ifdef _WIN32
+  // cmd.exe names the null device NUL, and strips one pair of quotes around the whole line.
+  for (std::string::size_type at; (at = command.find("/dev/null")) != std::string::npos;) {
+    command.replace(at, 9, "NUL");
+  }
+  command = "\"" + command + "\"";
+#endif
   ProgramRun run;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) {
