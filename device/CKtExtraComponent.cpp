@@ -6,11 +6,13 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <new>
 #include <stdexcept>
 #include <utility>
 
 #include "KtBlockMath.h"
 #include "KtErrorCodes.h"
+#include "KtWriteBehind.h"
 #include "WriteProgress.h"
 #include "kt_error.h"
 
@@ -37,6 +39,20 @@ bool OpenAndMeasure(const std::string& fileName, std::ifstream& in, uint64_t& si
   return true;
 }
 
+// The piece buffer starts on a page, so that a device may hand it to the medium as it is,
+// past any cache.
+constexpr std::align_val_t kPieceAlignment{4096};
+
+struct AlignedPieceDelete {
+  void operator()(uint8_t* piece) const { ::operator delete[](piece, kPieceAlignment); }
+};
+
+using PieceBuffer = std::unique_ptr<uint8_t[], AlignedPieceDelete>;
+
+PieceBuffer MakePieceBuffer(size_t bytes) {
+  return PieceBuffer(static_cast<uint8_t*>(::operator new[](bytes, kPieceAlignment)));
+}
+
 }  // namespace
 
 CKtExtraComponent::CKtExtraComponent(const std::string& fileName, std::string name)
@@ -58,7 +74,7 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   if (blockSize == 0 || kChunkBytes % blockSize != 0) {
     throw std::runtime_error("block size does not divide the extra file's chunks");
   }
-  const std::unique_ptr<uint8_t[]> piece(new uint8_t[kPieceBytes]);
+  const PieceBuffer piece = MakePieceBuffer(kPieceBytes);
   std::ifstream in;
   uint64_t size = 0;
   if (!OpenAndMeasure(fileName_, in, size)) {
@@ -68,6 +84,8 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   if (size != size_) {
     throw kt_error(kt::kFailedReadFile);  // changed since measured: the region fits no more
   }
+  // The pieces are flushed to the medium once, after the last.
+  KtWriteBehind behind(device);
   WriteProgress progress;
   uint64_t bytesDone = 0;
   uint64_t blocksDone = 0;
@@ -85,4 +103,5 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
     blocksDone += blocks;
     progress.Show(static_cast<uint32_t>(bytesDone * 100 / size_));
   }
+  behind.Complete();
 }

@@ -5,6 +5,7 @@
 
 #include "CKtScsi_Nt.h"
 #include "KtDeviceTexts.h"
+#include "KtWriteBehind.h"
 #include "kt_error.h"
 
 CKtScsiBlockDevice::CKtScsiBlockDevice(CKtDeviceReference* reference) : CKtBlockDevice(reference) {}
@@ -70,6 +71,24 @@ void CKtScsiBlockDevice::ReadBlocks(uint32_t first, uint32_t count, uint8_t* dat
   CKtByteArray buffer(static_cast<uint32_t>(bytes), "CKtByteArray");
   ThrowIfError(transport.ReadBlocks(buffer, count, first, blockSize_));
   ThrowIfError(buffer.GetBytes(data, static_cast<uint32_t>(bytes), 0));
+}
+
+void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) {
+  KtWriteBehind behind(*this);
+  CKtBlockDevice::WriteBlocks(first, count, data);
+  behind.Complete();
+}
+
+void CKtScsiBlockDevice::BeginWriteBehind() {
+  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport())) {
+    nt->BeginWriteBehind();
+  }
+}
+
+void CKtScsiBlockDevice::EndWriteBehind() {
+  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport())) {
+    ThrowIfError(nt->EndWriteBehind());
+  }
 }
 
 void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) {

@@ -23,6 +23,8 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   void Close() override;
   bool IsOpen() override;
   void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override;
+  // The 1 MiB pieces of a byte-array write are flushed once, when the last is written.
+  void WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) override;
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
   virtual bool IsRemovable();
   virtual std::unique_ptr<CKtScsi> CreateTransport() = 0;
@@ -30,6 +32,13 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   virtual void Inquiry(uint8_t* reply);
   // READ CAPACITY(10): the last logical block address and the block length in bytes.
   virtual void ReadCapacity(uint32_t& lastBlockAddress, uint32_t& blockLength);
+
+ // Write-behind on the transport (see CKtScsi_Nt): between Begin and End, raw writes are not
+  // flushed one by one; End flushes them and raises kt_error -37 when that fails. Reads still
+  // come from the medium. A transport of another kind flushes each write itself, and these
+  // do nothing.
+  void BeginWriteBehind();
+  void EndWriteBehind();
 
  protected:
   CKtScsi* Transport() const { return transport_.get(); }

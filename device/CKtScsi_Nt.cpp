@@ -29,6 +29,9 @@ int32_t CKtScsi_Nt::LockVolume() { return Lock(true); }
 int32_t CKtScsi_Nt::UnlockVolume() { return Unlock(true); }
 
 int32_t CKtScsi_Nt::Close() {
+  // Whatever a failed run left pending still goes to the medium; the close reports nothing.
+  FlushWrites();
+  writeBehindDepth_ = 0;
   volume_.Reset();
   drive_.Reset();
   return kt::kSuccess;
@@ -142,9 +145,29 @@ int32_t CKtScsi_Nt::WriteFrom(const uint8_t* data, uint32_t count, uint32_t firs
     }
     done += step;
   }
-  if (total != 0 && !system_->Flush(drive_)) {
+  if (total != 0) {
+    writesPending_ = true;
+  }
+  return writeBehindDepth_ != 0 ? kt::kSuccess : FlushWrites();
+}
+
+void CKtScsi_Nt::BeginWriteBehind() { ++writeBehindDepth_; }
+
+int32_t CKtScsi_Nt::EndWriteBehind() {
+  if (writeBehindDepth_ > 0) {
+    --writeBehindDepth_;
+  }
+  return writeBehindDepth_ != 0 ? kt::kSuccess : FlushWrites();
+}
+
+int32_t CKtScsi_Nt::FlushWrites() {
+  if (!writesPending_) {
+    return kt::kSuccess;
+  }
+  if (!system_->Flush(drive_)) {
     return kt::kFailedWriteSector;
   }
+  writesPending_ = false;
   return kt::kSuccess;
 }
 
@@ -153,6 +176,9 @@ int32_t CKtScsi_Nt::ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint
   const uint64_t total = static_cast<uint64_t>(count) * blockSize;
   if (!OnDrive(offset, total)) {
     return kt::kFailedReadSector;
+  }
+  if (const int32_t flushed = FlushWrites(); flushed != kt::kSuccess) {
+    return flushed;
   }
   if (total != 0 && !system_->ReadAt(drive_, offset, data, total)) {
     return kt::kFailedReadSector;

@@ -51,6 +51,15 @@ class CKtScsi_Nt : public CKtScsi {
   int32_t ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize);
   int32_t WriteFrom(const uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize);
 
+  // Write-behind: while it is on, WriteFrom leaves its writes to a later flush instead of
+  // flushing each call. Every read flushes what is pending first, so that it comes from the
+  // medium; FlushWrites flushes it on demand; turning it off flushes as well. Ons and offs
+  // nest. A flush that fails fails with -37 (the writes are not known to be on the medium),
+  // also from the read that needed it.
+  void BeginWriteBehind();
+  int32_t EndWriteBehind();
+  int32_t FlushWrites();
+
   // Whether the medium behind the physical drive is removable.
   bool IsRemovableMedium();
 
@@ -64,6 +73,8 @@ class CKtScsi_Nt : public CKtScsi {
   bool OnDrive(uint64_t offset, uint64_t bytes);
 
   std::unique_ptr<KtStorageSystem> system_;  // outlives the handles below
+  int writeBehindDepth_ = 0;
+  bool writesPending_ = false;  // written since the last flush
   KtStorageHandle volume_;
   KtStorageHandle drive_;
   KtVolumeTarget target_;

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <string>
 #include <thread>
 
 #include "KtImageFile.h"
@@ -360,16 +361,43 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
   return true;
 }
 
+int KtLinuxStorageSystem::DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes) {
+  const bool aligned = offset % kDirectAlignment == 0 && bytes % kDirectAlignment == 0 &&
+                       reinterpret_cast<uintptr_t>(data) % kDirectAlignment == 0;
+  if (!aligned || entry.directRefused) {
+    return -1;
+  }
+  if (!entry.directFd.IsOpen()) {
+    // Reopened through the descriptor itself, so that it is the very file or disk held.
+    const std::string self = "/proc/self/fd/" + std::to_string(entry.fd.Get());
+    entry.directFd = KtFileDescriptor(::open(self.c_str(), O_RDWR | O_DIRECT | O_CLOEXEC));
+    if (!entry.directFd.IsOpen()) {
+      entry.directRefused = true;
+      return -1;
+    }
+  }
+  return entry.directFd.Get();
+}
+
 bool KtLinuxStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
                                    uint64_t bytes) {
   Entry* entry = Find(handle);
   if (entry == nullptr) {
     return false;
   }
+  int fd = DirectDescriptor(*entry, offset, data, bytes);
   for (uint64_t done = 0; done < bytes;) {
-    const ssize_t put = ::pwrite(entry->fd.Get(), data + done, std::min(bytes - done, kMaxSyscallBytes),
+    const ssize_t put = ::pwrite(fd >= 0 ? fd : entry->fd.Get(), data + done, std::min(bytes - done, kMaxSyscallBytes),
                                  static_cast<off_t>(offset + done));
     if (put < 0 && errno == EINTR) {
+      continue;
+    }
+    if (put < 0 && errno == EINVAL && fd >= 0) {
+      // The file system wants another alignment for direct writes: the cache takes the rest,
+      // and every later write of this file.
+      entry->directRefused = true;
+      entry->directFd.Reset();
+      fd = -1;
       continue;
     }
     if (put <= 0) {

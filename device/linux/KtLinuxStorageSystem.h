@@ -25,8 +25,12 @@
 //   image files have 512-byte blocks.
 // - Layout: the kernel's partitions replaced with BLKPG; after a physical drive wrote its
 //   block 0, the kernel re-reads the table (BLKRRPART) when the handle is released.
-// - Transfers: pread/pwrite loops; Flush is fdatasync. Reads on block devices drop the range
-//   from the page cache first, so that they come from the medium.
+// - Transfers: pread/pwrite loops; Flush is fdatasync. Writes whose position, length and buffer
+//   are aligned to kDirectAlignment go past the page cache (a second descriptor of the same
+//   file opened with O_DIRECT), the others through it; where the system refuses direct
+//   transfers, every write goes through the cache. Either way Flush makes them durable. Reads
+//   on block devices drop the range from the page cache first, so that they come from the
+//   medium.
 // - Pass-through: SG_IO on the handle's node; image files and loop devices refuse it.
 class KtLinuxStorageSystem : public KtStorageSystem {
  public:
@@ -52,6 +56,10 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
   int32_t LastError() const override { return lastError_; }
 
+  // Position, length and buffer address of a write that may go past the page cache are
+  // multiples of this.
+  static constexpr uint64_t kDirectAlignment = 4096;
+
  protected:
   void Release(KtStorageHandle::Id id) override;
 
@@ -69,6 +77,8 @@ class KtLinuxStorageSystem : public KtStorageSystem {
     Disk disk;
     uint32_t partitionNumber = 0;  // of the volume's node
     KtFileDescriptor fd;
+    KtFileDescriptor directFd;  // the same file with O_DIRECT, opened at the first aligned write
+    bool directRefused = false;  // the system cannot write this file past its cache
     bool locked = false;
     bool wroteBlockZero = false;
   };
@@ -80,6 +90,8 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   Entry* Find(const KtStorageHandle& handle);
   KtStorageHandle Add(Entry entry);
   bool Fail(int error);
+  // The descriptor for a write past the page cache, or -1 when the write goes through it.
+  int DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes);
   bool AcquireDiskLock(const Disk& disk);
   void ReleaseDiskLock(const Disk& disk);
 

@@ -1,0 +1,248 @@
+// Write-behind: writes that belong together are flushed once at their end instead of one by
+// one, reads still come from the medium, and a flush that fails is a failed write. Driven
+// through the fake storage system (calls and medium) and, for the bytes that reach an image
+// file past the page cache or through it, through the Linux storage system.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <memory>
+#include <new>
+#include <string>
+#include <vector>
+
+#include "CKtByteArray.h"
+#include "CKtDevicePath.h"
+#include "CKtDriveLetter.h"
+#include "CKtExtraComponent.h"
+#include "CKtNTScsiBlockDevice.h"
+#include "CKtScsi_Nt.h"
+#include "FakeStorageSystem.h"
+#include "KtErrorCodes.h"
+#include "KtWriteBehind.h"
+#include "TempDir.h"
+#include "kt_error.h"
+
+namespace {
+
+int32_t CodeOf(const std::function<void()>& action) {
+  try {
+    action();
+  } catch (const kt_error& error) {
+    return error.code();
+  }
+  return 0;
+}
+
+std::vector<uint8_t> Pattern(size_t bytes, uint32_t seed) {
+  std::vector<uint8_t> data(bytes);
+  for (size_t i = 0; i < bytes; ++i) {
+    data[i] = static_cast<uint8_t>((i * 31 + i / 4096 + seed) % 253);
+  }
+  return data;
+}
+
+// The calls of the fake from the first that starts with "WriteAt", "ReadAt" or "Flush".
+std::vector<std::string> TransferCalls(const FakeStorageState& state) {
+  std::vector<std::string> found;
+  std::copy_if(state.calls.begin(), state.calls.end(), std::back_inserter(found), [](const std::string& call) {
+    return call.rfind("WriteAt", 0) == 0 || call.rfind("ReadAt", 0) == 0 || call.rfind("Flush", 0) == 0;
+  });
+  return found;
+}
+
+class WriteBehindTransport : public testing::Test {
+ protected:
+  WriteBehindTransport() : state(std::make_shared<FakeStorageState>()) {
+    transport = std::make_unique<CKtScsi_Nt>(std::make_unique<FakeStorageSystem>(state),
+                                             KtVolumeTarget::ForLetter(u'G'), "CKtScsi_Nt");
+    EXPECT_EQ(0, transport->Open());
+    EXPECT_EQ(0, transport->FindPhysicalDrive());
+    state->calls.clear();
+  }
+
+  std::shared_ptr<FakeStorageState> state;
+  std::unique_ptr<CKtScsi_Nt> transport;
+  std::vector<uint8_t> block = std::vector<uint8_t>(512, 0xA5);
+};
+
+TEST_F(WriteBehindTransport, WritesAreFlushedOnceWhenTheOutermostScopeEnds) {
+  transport->BeginWriteBehind();
+  transport->BeginWriteBehind();
+  EXPECT_EQ(0, transport->WriteFrom(block.data(), 1, 3, 512));
+  EXPECT_EQ(0, transport->WriteFrom(block.data(), 1, 4, 512));
+  EXPECT_EQ(0, transport->EndWriteBehind());
+  EXPECT_EQ(0, state->Count("Flush drive"));
+  EXPECT_EQ(0, transport->EndWriteBehind());
+  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 1536 512", "WriteAt drive 2048 512", "Flush drive"}),
+            TransferCalls(*state));
+  EXPECT_EQ(0xA5, state->medium[2048]);
+
+  // Without writes there is nothing to flush; without write-behind every write flushes.
+  state->calls.clear();
+  transport->BeginWriteBehind();
+  EXPECT_EQ(0, transport->EndWriteBehind());
+  EXPECT_EQ(0, transport->WriteFrom(block.data(), 1, 5, 512));
+  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 2560 512", "Flush drive"}), TransferCalls(*state));
+}
+
+TEST_F(WriteBehindTransport, AReadFlushesWhatIsPendingFirst) {
+  transport->BeginWriteBehind();
+  EXPECT_EQ(0, transport->WriteFrom(block.data(), 1, 3, 512));
+  std::vector<uint8_t> back(512);
+  EXPECT_EQ(0, transport->ReadInto(back.data(), 1, 3, 512));
+  EXPECT_EQ(block, back);
+  EXPECT_EQ(0, transport->ReadInto(back.data(), 1, 3, 512));
+  EXPECT_EQ(0, transport->EndWriteBehind());
+  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 1536 512", "Flush drive", "ReadAt drive 1536 512",
+                                      "ReadAt drive 1536 512"}),
+            TransferCalls(*state));
+}
+
+// A flush that fails leaves the writes unproven: the end of the scope fails, and so does a
+// read that needed the flush, before it reads anything.
+TEST_F(WriteBehindTransport, AFailedFlushFailsAsAWrite) {
+  transport->BeginWriteBehind();
+  EXPECT_EQ(0, transport->WriteFrom(block.data(), 1, 3, 512));
+  state->failures["Flush drive"] = 1;
+  std::vector<uint8_t> back(512);
+  EXPECT_EQ(kt::kFailedWriteSector, transport->ReadInto(back.data(), 1, 3, 512));
+  EXPECT_EQ(0, state->Count("ReadAt drive 1536 512"));
+  state->failures["Flush drive"] = 1;
+  EXPECT_EQ(kt::kFailedWriteSector, transport->EndWriteBehind());
+  EXPECT_EQ(0, transport->FlushWrites());  // the next attempt succeeds and clears the pending writes
+  EXPECT_EQ(3, state->Count("Flush drive"));
+  EXPECT_EQ(0, transport->FlushWrites());
+  EXPECT_EQ(3, state->Count("Flush drive"));
+}
+
+class WriteBehindDevice : public testing::Test {
+ protected:
+  WriteBehindDevice() : state(std::make_shared<FakeStorageState>()), letter('G') {
+    state->medium.assign(8192 * 512, 0);
+    state->geometry.cylinders = 8192;
+    device = std::make_unique<CKtNTScsiBlockDevice>(&letter, FakeStorageSystem::Factory(state));
+    device->OpenDrive();
+    state->calls.clear();
+  }
+
+  std::shared_ptr<FakeStorageState> state;
+  CKtDriveLetter letter;
+  std::unique_ptr<CKtNTScsiBlockDevice> device;
+};
+
+// A byte-array write of several 1 MiB pieces is flushed once, after its last piece; its
+// progress lines are those of the pieces.
+TEST_F(WriteBehindDevice, AByteArrayWriteFlushesOnceAtItsEnd) {
+  CKtByteArray data(5000 * 512);
+  const std::vector<uint8_t> pattern = Pattern(data.GetSize(), 1);
+  std::copy(pattern.begin(), pattern.end(), data.Data());
+  testing::internal::CaptureStdout();
+  device->WriteBlocks(100, 5000, data);
+  EXPECT_EQ("write 40%\rwrite 81%\rwrite 100%\r", testing::internal::GetCapturedStdout());
+  const std::vector<std::string> calls = TransferCalls(*state);
+  EXPECT_EQ(1, state->Count("Flush drive"));
+  EXPECT_EQ("Flush drive", calls.back());
+  EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), state->medium.begin() + 100 * 512));
+
+  state->failures["Flush drive"] = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { device->WriteBlocks(100, 5000, data); }));
+  testing::internal::GetCapturedStdout();
+}
+
+// The extra image goes out in pieces and reaches the medium with one flush at the end; a
+// failure half way ends the write-behind, so later writes are flushed one by one again.
+TEST_F(WriteBehindDevice, AnExtraImageIsFlushedOnceAfterItsLastPiece) {
+  TempDir dir;
+  const std::vector<uint8_t> content = Pattern(0x300000 + 5000, 2);
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtFwComponent");
+  testing::internal::CaptureStdout();
+  extra.WriteTo(16, *device);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(1, state->Count("Flush drive"));
+  EXPECT_EQ("Flush drive", TransferCalls(*state).back());
+  EXPECT_TRUE(std::equal(content.begin(), content.end(), state->medium.begin() + 16 * 512));
+
+  state->calls.clear();
+  state->failures["WriteAt drive " + std::to_string(16 * 512 + 0x100000) + " 524288"] = 1;
+  testing::internal::CaptureStdout();
+  EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { extra.WriteTo(16, *device); }));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(1, state->Count("Flush drive"));  // what the failed stream had written
+  CKtByteArray block(512);
+  device->WriteBlock(0, block);
+  EXPECT_EQ(2, state->Count("Flush drive"));
+}
+
+TEST_F(WriteBehindDevice, AScopeLeftWithoutCompletingRaisesNothingAndEnds) {
+  state->failures["Flush drive"] = 1;
+  {
+    KtWriteBehind behind(*device);
+    uint8_t block[512] = {1};
+    device->WriteBlocks(7, 1, block);
+    EXPECT_EQ(0, state->Count("Flush drive"));
+  }
+  EXPECT_EQ(1, state->Count("Flush drive"));  // attempted, its failure swallowed
+  CKtByteArray block(512);
+  device->WriteBlock(0, block);
+  EXPECT_EQ(2, state->Count("Flush drive"));
+}
+
+#ifdef __linux__
+
+struct AlignedDelete {
+  void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
+};
+
+struct ImageWriteCase {
+  const char* name;
+  uint32_t first;        // block
+  uint32_t count;        // blocks
+  size_t bufferOffset;   // bytes past a page boundary
+};
+
+// Aligned writes go past the page cache, the others through it; the image file holds the
+// same bytes either way, also where both kinds meet, and never grows.
+TEST(WriteBehindImageFile, AlignedAndUnalignedWritesLandAlike) {
+  const ImageWriteCase cases[] = {
+      {"aligned", 8, 2048, 0},
+      {"unaligned position", 9, 2048, 0},
+      {"unaligned length", 8, 2047, 0},
+      {"unaligned buffer", 8, 2048, 16},
+      {"overlapping the aligned run", 2050, 16, 0},
+      {"last blocks", 8192 - 8, 8, 0},
+  };
+  TempDir dir;
+  const std::string path = dir.File("card.img");
+  CKtDevicePath reference(path, 8192 * 512);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive();
+  std::vector<uint8_t> expected(8192 * 512, 0);
+  const std::unique_ptr<uint8_t[], AlignedDelete> buffer(
+      static_cast<uint8_t*>(::operator new[](2048 * 512 + 4096, std::align_val_t{4096})));
+  uint32_t seed = 0;
+  for (const ImageWriteCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::vector<uint8_t> data = Pattern(static_cast<size_t>(c.count) * 512, ++seed);
+    uint8_t* at = buffer.get() + c.bufferOffset;
+    std::copy(data.begin(), data.end(), at);
+    device.WriteBlocks(c.first, c.count, at);
+    std::copy(data.begin(), data.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.first) * 512);
+    std::vector<uint8_t> back(data.size());
+    device.ReadBlocks(c.first, c.count, back.data());
+    EXPECT_EQ(data, back);
+  }
+  device.Close();
+  std::ifstream in(path, std::ios::binary);
+  const std::vector<uint8_t> onFile{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_TRUE(onFile == expected);
+}
+
+#endif
+
+}  // namespace
