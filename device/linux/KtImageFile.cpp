@@ -9,12 +9,12 @@
 
 #include "KtDeviceTexts.h"
 #include "KtFileDescriptor.h"
+#include "KtImageFileTexts.h"
 
 namespace {
 
 std::string NotWholeBlocks(const std::string& path, uint64_t length) {
-  return "image file " + path + " is " + std::to_string(length) + " bytes long, not a whole number of " +
-         std::to_string(KtImageFile::kBlockSize) + "-byte blocks";
+  return kt::text::ImageNotWholeBlocks(path, length, KtImageFile::kBlockSize);
 }
 
 std::string Create(const std::string& path, uint64_t size) {
@@ -30,7 +30,7 @@ std::string Create(const std::string& path, uint64_t size) {
     if (file.IsOpen()) {
       ::unlink(path.c_str());
     }
-    return "cannot create image file " + path + ": " + std::strerror(error);
+    return kt::text::CannotCreateImage(path, std::strerror(error));
   }
   return {};
 }
@@ -46,15 +46,14 @@ std::string KtImageFile::Prepare(const std::string& path, uint64_t size) {
     return {};
   }
   if (S_ISBLK(st.st_mode)) {
-    return size == 0 ? std::string() : "-size applies to image files, not to the block device " + path;
+    return size == 0 ? std::string() : kt::text::SizeOnBlockDevice(path);
   }
   if (!S_ISREG(st.st_mode)) {
-    return path + " is neither a block device nor an image file";
+    return kt::text::NeitherDeviceNorImage(path);
   }
   const auto length = static_cast<uint64_t>(st.st_size);
   if (size != 0 && length != size) {
-    return "image file " + path + " is " + std::to_string(length) + " bytes long, not the " +
-           std::to_string(size) + " bytes given with -size";
+    return kt::text::ImageLengthDiffers(path, length, size);
   }
   if (length % kBlockSize != 0) {
     return NotWholeBlocks(path, length);
