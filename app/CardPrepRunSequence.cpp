@@ -32,7 +32,7 @@ const char* YesNo(bool value) { return value ? tooltext::kYes : tooltext::kNo; }
 // closes the card.
 void CardPrepTool::RunSequence() {
   const std::unique_ptr<CKtDeviceReference> reference = MakeDriveReference();
-  CKtNTScsiBlockDevice blockDevice(reference.get());
+  CKtNTScsiBlockDevice blockDevice(reference.get(), storageFactory);
   blockDevice.OpenDrive();
   PrintDriveLines(blockDevice);
   const uint32_t blockSize = blockDevice.GetBlockSize();

@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "CKtCardPrep.h"
+#include "CKtNTScsiBlockDevice.h"
+#include "KtStorageSystem.h"
 #include "TargetKind.h"
 
 class CKtDeviceReference;
 class CKtExtraComponent;
 class CKtFwComponent;
-class CKtNTScsiBlockDevice;
 
 // The front end: reads the options of one run, answers help and version requests, checks the
 // options and carries out the run sequence, turning every failure into one printed line and
@@ -67,6 +68,8 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // A block device node or card image file named by -d; driveLetter then stays 0.
   std::string devicePath;
   uint64_t imageSizeBytes = 0;  // 0: not given
+  // Gives the storage system the card is reached through: the platform's own, or a fake in tests.
+  CKtNTScsiBlockDevice::StorageFactory storageFactory = &KtStorageSystem::Create;
 
  private:
   enum class Option : int;

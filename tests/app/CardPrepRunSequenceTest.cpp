@@ -1,12 +1,100 @@
 // The run sequence's own arithmetic and the listener's lines.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "FakeStorageSystem.h"
+#include "KtPassThroughRequest.h"
+#include "TempDir.h"
 #include "ToolHarness.h"
 
 namespace {
+
+// A card in a reader that answers INQUIRY and READ CAPACITY(10), as a USB card reader does; the
+// fake's medium is the card (64 blocks of 512 bytes).
+class AnsweringReader : public FakeStorageSystem {
+ public:
+  using FakeStorageSystem::FakeStorageSystem;
+
+  int32_t SendPassThrough(const KtStorageHandle& /*handle*/, KtPassThroughRequest& request) override {
+    uint8_t* data = request.DataArea();
+    switch (request.Cdb()[0]) {
+      case 0x12:  // INQUIRY
+        std::memcpy(data + 8, "ACME    ", 8);
+        std::memcpy(data + 16, "SD Reader       ", 16);
+        return 0;
+      case 0x25: {  // READ CAPACITY(10): last block 63, 512 bytes each
+        const uint8_t reply[8] = {0, 0, 0, 63, 0, 0, 2, 0};
+        std::memcpy(data, reply, sizeof reply);
+        return 0;
+      }
+      default:
+        return 5;
+    }
+  }
+};
+
+// Runs the tool with `options` on the fake card; what it printed and returned.
+StepOutcome RunOnFakeCard(const std::vector<std::string>& options, const std::shared_ptr<FakeStorageState>& state,
+                          bool answers) {
+  CardPrepTool tool = MakeTool(options);
+  tool.storageFactory = [state, answers]() -> std::unique_ptr<KtStorageSystem> {
+    if (answers) {
+      return std::make_unique<AnsweringReader>(state);
+    }
+    return std::make_unique<FakeStorageSystem>(state);
+  };
+  return Observe([&tool] { return tool.Run(); });
+}
+
+constexpr char kDriveLines[] =
+    "drive = G\nremovable = yes\ndevice block size = 512 bytes\ndevice block count = 0x40\n\n"
+    "firmware size = 0x3e8 bytes (0x2 blocks)\nextra blocks = 2045\n";
+
+// -i: the card's own lines first and unchanged, then who the device says it is, if it answers.
+TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.sb", std::vector<uint8_t>(1000, 0x5A));
+  for (const bool answers : {true, false}) {
+    SCOPED_TRACE(answers ? "answers" : "silent");
+    const auto state = std::make_shared<FakeStorageState>();
+    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, answers);
+    EXPECT_EQ(0, run.result);
+    std::string expected = std::string(kDriveLines) + "firmware partition valid = no\n";
+    if (answers) {
+      expected +=
+          "device vendor = ACME\ndevice product = SD Reader\n"
+          "device capacity = 32768 bytes (0x40 blocks of 512 bytes)\n";
+    }
+    EXPECT_EQ(expected, run.output);
+    EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(),  // -i writes nothing
+                             [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; }));
+  }
+}
+
+// After the engine's writes the volume is dismounted once more, then "done!", then the card is
+// closed (which unlocks it).
+TEST(CardPrepRunSequence, PreparedCardIsDismountedThenClosed) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.sb", std::vector<uint8_t>(1000, 0x5A));
+  const auto state = std::make_shared<FakeStorageState>();
+  const StepOutcome run = RunOnFakeCard({"-raw", "-f", firmware, "-d", "G"}, state, false);
+  EXPECT_EQ(0, run.result);
+  EXPECT_EQ(std::string(kDriveLines) + "Writing firmware...\ndone!\r\n\r\n", run.output);
+  const auto& calls = state->calls;
+  const auto lastWrite = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
+                           return call.rfind("WriteAt", 0) == 0;
+                         }).base();
+  const auto dismount = std::find(lastWrite, calls.end(), "Dismount volume");
+  const auto unlock = std::find(lastWrite, calls.end(), "Unlock volume");
+  EXPECT_NE(calls.end(), dismount);
+  EXPECT_NE(calls.end(), unlock);
+  EXPECT_LT(dismount - calls.begin(), unlock - calls.begin()) << testing::PrintToString(calls);
+}
 
 TEST(CardPrepRunSequence, ExtraBlocksOfTheFirmwareRegion) {
   struct Case {
