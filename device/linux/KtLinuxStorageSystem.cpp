@@ -364,11 +364,11 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
 int KtLinuxStorageSystem::DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes) {
   const bool aligned = offset % kDirectAlignment == 0 && bytes % kDirectAlignment == 0 &&
                        reinterpret_cast<uintptr_t>(data) % kDirectAlignment == 0;
-  if (!aligned || entry.directRefused) {
+  if (!aligned || entry.disk.image || entry.directRefused) {
     return -1;
   }
   if (!entry.directFd.IsOpen()) {
-    // Reopened through the descriptor itself, so that it is the very file or disk held.
+    // Reopened through the descriptor itself, so that it is the very disk held.
     const std::string self = "/proc/self/fd/" + std::to_string(entry.fd.Get());
     entry.directFd = KtFileDescriptor(::open(self.c_str(), O_RDWR | O_DIRECT | O_CLOEXEC));
     if (!entry.directFd.IsOpen()) {
@@ -393,8 +393,8 @@ bool KtLinuxStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offse
       continue;
     }
     if (put < 0 && errno == EINVAL && fd >= 0) {
-      // The file system wants another alignment for direct writes: the cache takes the rest,
-      // and every later write of this file.
+      // The disk wants another alignment for direct writes: the cache takes the rest, and
+      // every later write of this disk.
       entry->directRefused = true;
       entry->directFd.Reset();
       fd = -1;

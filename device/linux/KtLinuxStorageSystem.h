@@ -25,12 +25,14 @@
 //   image files have 512-byte blocks.
 // - Layout: the kernel's partitions replaced with BLKPG; after a physical drive wrote its
 //   block 0, the kernel re-reads the table (BLKRRPART) when the handle is released.
-// - Transfers: pread/pwrite loops; Flush is fdatasync. Writes whose position, length and buffer
-//   are aligned to kDirectAlignment go past the page cache (a second descriptor of the same
-//   file opened with O_DIRECT), the others through it; where the system refuses direct
-//   transfers, every write goes through the cache. Either way Flush makes them durable. Reads
-//   on block devices drop the range from the page cache first, so that they come from the
-//   medium.
+// - Transfers: pread/pwrite loops; Flush is fdatasync. On block devices, writes whose position,
+//   length and buffer are aligned to kDirectAlignment go past the page cache (a second
+//   descriptor of the disk opened with O_DIRECT), the others through it; where the kernel
+//   refuses direct transfers, every write goes through the cache. Image files are written
+//   through the cache: their file system allocates a run of writes in large extents at the
+//   flush, which direct writes into a sparse file cannot. Either way Flush makes the writes
+//   durable. Reads on block devices drop the range from the page cache first, so that they
+//   come from the medium.
 // - Pass-through: SG_IO on the handle's node; image files and loop devices refuse it.
 class KtLinuxStorageSystem : public KtStorageSystem {
  public:
@@ -77,8 +79,8 @@ class KtLinuxStorageSystem : public KtStorageSystem {
     Disk disk;
     uint32_t partitionNumber = 0;  // of the volume's node
     KtFileDescriptor fd;
-    KtFileDescriptor directFd;  // the same file with O_DIRECT, opened at the first aligned write
-    bool directRefused = false;  // the system cannot write this file past its cache
+    KtFileDescriptor directFd;  // the same disk with O_DIRECT, opened at the first aligned write
+    bool directRefused = false;  // the kernel cannot write this disk past its cache
     bool locked = false;
     bool wroteBlockZero = false;
   };
