@@ -105,6 +105,8 @@ const RefusalCase kRefusals[] = {
     {"FirmwareShorterThanHeader", "64M", {}, {"-f", "{short}"}, "-12 Failed to read file data"},
     {"EmptyExtraImage", "64M", {}, {"-f", "{fw}", "-e", "{empty}"}, "empty extra file"},
     {"FirstPartitionTooLarge", "64M", {}, {"-f", "{fw}", "-p", "64"}, "first FAT partition to large"},
+    // 586 blocks: nothing left behind the firmware, -p or not.
+    {"CardNoLargerThanFirmware", "300032", {}, {"-f", "{fw}"}, "first FAT partition to large"},
     {"NegativeFirstPartition", "64M", {}, {"-f", "{fw}", "-p", "-1"}, "first FAT partition to large"},
     {"KestalFirstReachesSecond", "256M", {}, {"-f", "{fw}", "-kestal", "-p", "6", "-n"},
      "first FAT partition reaches into the second FAT partition"},
