@@ -32,15 +32,16 @@ status=0
 (cd "$build_dir" && ctest --output-on-failure -j "$jobs") || status=$?
 
 # End to end: cardprep.exe under Wine and the Linux program prepare a card image file each from
-# the same inputs (full layout with an extra image); the cards must be equal byte for byte and
-# the printed lines equal apart from line ends. The Linux program comes from the normal build
-# when there is one, else it is built here (program only, no tests).
-native=${CARDPREP_NATIVE_BINARY:-$source_dir/build/cardprep}
-if [ ! -x "$native" ]; then
-  cmake -S "$source_dir" -B "$build_dir/native" -G Ninja -DCARDPREP_TESTS=OFF >/dev/null
-  cmake --build "$build_dir/native" -j "$jobs" --target cardprep
-  native=$build_dir/native/cardprep
+# the same inputs (full layout, -a, with an extra image); the cards must be equal byte for byte and
+# the printed lines equal apart from line ends. The Linux program is brought up to date in the
+# normal build when there is one, else built here (program only, no tests).
+native_build=${CARDPREP_NATIVE_BUILD:-$source_dir/build}
+if [ ! -f "$native_build/CMakeCache.txt" ]; then
+  native_build=$build_dir/native
+  cmake -S "$source_dir" -B "$native_build" -G Ninja -DCARDPREP_TESTS=OFF >/dev/null
 fi
+cmake --build "$native_build" -j "$jobs" --target cardprep
+native=$native_build/cardprep
 e2e=$build_dir/end-to-end
 rm -rf "$e2e" && mkdir -p "$e2e/linux" "$e2e/windows"
 # Firmware: a boot stream header (magic and version numbers) over a filler byte.
@@ -52,14 +53,15 @@ head -c 700000 /dev/zero | tr '\000' '\252' >"$e2e/extra.img"
 run_card() {  # <folder> <program...>
   folder=$1
   shift
-  (cd "$e2e/$folder" && "$@" -f ../fw.sb -e ../extra.img -d ./card.img -size 67108864 >output.txt 2>&1) ||
+  (cd "$e2e/$folder" && "$@" -a -f ../fw.sb -e ../extra.img -d ./card.img -size 67108864 >output.txt 2>&1) ||
     { echo "end-to-end: the $folder program failed:"; cat "$e2e/$folder/output.txt"; return 1; }
 }
 if run_card linux "$native" && run_card windows "$build_dir/wine-run.sh" "$build_dir/cardprep.exe"; then
   if ! cmp "$e2e/linux/card.img" "$e2e/windows/card.img"; then
     echo "end-to-end: the Windows program's card differs from the Linux program's"
     status=1
-  elif ! tr -d '\r' <"$e2e/windows/output.txt" | diff - "$e2e/linux/output.txt"; then
+  elif ! tr -d '\r' <"$e2e/linux/output.txt" >"$e2e/linux/lines.txt" ||
+    ! tr -d '\r' <"$e2e/windows/output.txt" | diff "$e2e/linux/lines.txt" -; then
     echo "end-to-end: the Windows program printed other lines than the Linux program"
     status=1
   else
