@@ -18,13 +18,13 @@ rm -rf demo/rootfs demo/card.img
 # A sample boot stream of 300 KiB: a 64-byte header (magic, then the two version numbers 1.2.3
 # as 16-bit little-endian parts in 4-byte slots at 36 and 48), then filler.
 {
-  printf 'STMP'
+  printf 'DEMO'
   head -c 32 /dev/zero
   printf '\x01\x00\x00\x00\x02\x00\x00\x00\x03\x00\x00\x00'
   printf '\x01\x00\x00\x00\x02\x00\x00\x00\x03\x00\x00\x00'
   head -c 4 /dev/zero
   (yes 'cardprep demo firmware payload' || true) | head -c $((300 * 1024 - 64))
-} >demo/firmware.sb
+} >demo/firmware.bin
 
 # An 8 MiB ext3 file system with a few files, for the extra (third) partition.
 mkdir -p demo/rootfs/etc
@@ -40,7 +40,7 @@ run() {
 
 # A fresh card holds no partitions yet, so -a lays it out anew (the extra image needs a third
 # partition to go to). -size creates the sparse 256 MiB image file.
-run build/cardprep -f demo/firmware.sb -e demo/rootfs.ext3 -a -d ./demo/card.img -size 256M
-run build/cardprep -f demo/firmware.sb -d ./demo/card.img -i
+run build/cardprep -f demo/firmware.bin -e demo/rootfs.ext3 -a -d ./demo/card.img -size 256M
+run build/cardprep -f demo/firmware.bin -d ./demo/card.img -i
 run sfdisk --dump demo/card.img
 run fdisk -l demo/card.img

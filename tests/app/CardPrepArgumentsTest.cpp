@@ -63,7 +63,7 @@ TEST(CardPrepArguments, UnknownElementIsReportedAndStopsTheRun) {
       {{"-zzz", "-h"}, "Invalid argument: -zzz\n"},
       {{"G"}, "Invalid argument: G\n"},
       {{"-a", "-H"}, "Invalid argument: -H\n"},  // names are case-sensitive
-      {{"-f", "fw.sb", "-jq1"}, "Invalid argument: -jq1\n"},
+      {{"-f", "fw.bin", "-jq1"}, "Invalid argument: -jq1\n"},
       {{"--help"}, "Invalid argument: --help\n"},
       {{""}, "Invalid argument: \n"},
   };
@@ -73,10 +73,10 @@ TEST(CardPrepArguments, UnknownElementIsReportedAndStopsTheRun) {
     EXPECT_EQ(outcome.result, 1);
     EXPECT_EQ(outcome.output, c.line);
   }
-  CardPrepTool tool = MakeTool({"-a", "-f", "fw.sb", "G", "-n"});
+  CardPrepTool tool = MakeTool({"-a", "-f", "fw.bin", "G", "-n"});
   Parse(tool);
   EXPECT_TRUE(tool.alwaysFormat) << "settings before the unknown element stay";
-  EXPECT_EQ(tool.firmwarePath, "fw.sb");
+  EXPECT_EQ(tool.firmwarePath, "fw.bin");
   EXPECT_FALSE(tool.noFormat) << "nothing after it is read";
 }
 
@@ -87,7 +87,7 @@ TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
   };
   const Case cases[] = {
       {{"-d"}, "missing argument"},
-      {{"-f", "fw.sb", "-f"}, "missing argument"},
+      {{"-f", "fw.bin", "-f"}, "missing argument"},
       {{"-raw", "-offset"}, "missing argument"},
       {{"-offset"}, "missing argument"},
       {{"-size"}, "missing argument"},
@@ -159,8 +159,8 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
     Options expected;
   };
   const Case cases[] = {
-      {{"-f", "fw.sb"}, {.firmwarePath = "fw.sb"}},
-      {{"-file", "fw.sb"}, {.firmwarePath = "fw.sb"}},
+      {{"-f", "fw.bin"}, {.firmwarePath = "fw.bin"}},
+      {{"-file", "fw.bin"}, {.firmwarePath = "fw.bin"}},
       {{"-f", "a", "-f", "b"}, {.firmwarePath = "b"}},
       {{"-img", "card.bin"}, {.firmwarePath = "card.bin", .imageMode = true}},
       {{"-bin", "card.bin"}, {.firmwarePath = "card.bin", .imageMode = true}},

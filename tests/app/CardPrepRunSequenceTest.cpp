@@ -58,7 +58,7 @@ constexpr char kDriveLines[] =
 // -i: the card's own lines first and unchanged, then who the device says it is, if it answers.
 TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
   TempDir dir;
-  const std::string firmware = dir.WriteFile("fw.sb", std::vector<uint8_t>(1000, 0x5A));
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
   for (const bool answers : {true, false}) {
     SCOPED_TRACE(answers ? "answers" : "silent");
     const auto state = std::make_shared<FakeStorageState>();
@@ -80,7 +80,7 @@ TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
 // closed (which unlocks it).
 TEST(CardPrepRunSequence, PreparedCardIsDismountedThenClosed) {
   TempDir dir;
-  const std::string firmware = dir.WriteFile("fw.sb", std::vector<uint8_t>(1000, 0x5A));
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
   const auto state = std::make_shared<FakeStorageState>();
   const StepOutcome run = RunOnFakeCard({"-raw", "-f", firmware, "-d", "G"}, state, false);
   EXPECT_EQ(0, run.result);
@@ -121,7 +121,7 @@ TEST(CardPrepRunSequence, ExtraBlocksOfTheFirmwareRegion) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options) + " " + std::to_string(c.firmwareBytes));
-    std::vector<std::string> options = {"-f", "fw.sb", "-d", "G"};
+    std::vector<std::string> options = {"-f", "fw.bin", "-d", "G"};
     options.insert(options.end(), c.options.begin(), c.options.end());
     CardPrepTool tool = MakeTool(options);
     ASSERT_EQ(0, Parse(tool).result);
