@@ -7,7 +7,7 @@
 set -eu
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-build_dir=${1:-$source_dir/build-win}
+build_dir=$(mkdir -p "${1:-$source_dir/build-win}" && cd "${1:-$source_dir/build-win}" && pwd)
 wine_loader=/usr/lib/wine/wine64
 jobs=${CARDPREP_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
@@ -41,19 +41,19 @@ if [ ! -f "$native_build/CMakeCache.txt" ]; then
   cmake -S "$source_dir" -B "$native_build" -G Ninja -DCARDPREP_TESTS=OFF >/dev/null
 fi
 cmake --build "$native_build" -j "$jobs" --target cardprep
-native=$native_build/cardprep
+native=$(cd "$native_build" && pwd)/cardprep
 e2e=$build_dir/end-to-end
 rm -rf "$e2e" && mkdir -p "$e2e/linux" "$e2e/windows"
 # Firmware: a boot stream header (magic and version numbers) over a filler byte.
-head -c 300000 /dev/zero | tr '\000' '\125' >"$e2e/fw.sb"
-printf 'STMP' | dd of="$e2e/fw.sb" conv=notrunc status=none
+head -c 300000 /dev/zero | tr '\000' '\125' >"$e2e/fw.bin"
+printf 'DEMO' | dd of="$e2e/fw.bin" conv=notrunc status=none
 printf '\001\000\000\000\002\000\000\000\003\000\000\000\004\000\000\000\005\000\000\000\006\000\000\000' |
-  dd of="$e2e/fw.sb" bs=1 seek=36 conv=notrunc status=none
+  dd of="$e2e/fw.bin" bs=1 seek=36 conv=notrunc status=none
 head -c 700000 /dev/zero | tr '\000' '\252' >"$e2e/extra.img"
 run_card() {  # <folder> <program...>
   folder=$1
   shift
-  (cd "$e2e/$folder" && "$@" -a -f ../fw.sb -e ../extra.img -d ./card.img -size 67108864 >output.txt 2>&1) ||
+  (cd "$e2e/$folder" && "$@" -a -f ../fw.bin -e ../extra.img -d ./card.img -size 67108864 >output.txt 2>&1) ||
     { echo "end-to-end: the $folder program failed:"; cat "$e2e/$folder/output.txt"; return 1; }
 }
 if run_card linux "$native" && run_card windows "$build_dir/wine-run.sh" "$build_dir/cardprep.exe"; then

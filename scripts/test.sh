@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds cardprep twice (normal, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs every test in both builds. Exits non-zero when a build or a test fails.
+# runs every test in both builds, then builds the Windows program and runs its tests under
+# Wine. Exits non-zero when a build or a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -33,5 +34,13 @@ build_and_test() {
 
 build_and_test build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCARDPREP_SANITIZE=OFF -DCARDPREP_BENCH=ON
 build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DCARDPREP_SANITIZE=ON -DCARDPREP_BENCH=OFF
+
+# The Windows program from the same source: cross build, its tests under Wine, and a card made by
+# cardprep.exe compared byte for byte with the Linux program's.
+echo "== build-win: cross build and tests under Wine"
+if ! CARDPREP_NATIVE_BUILD=build CARDPREP_JOBS=$jobs scripts/test-windows.sh build-win; then
+  echo "== build-win: TESTS FAILED"
+  failed=1
+fi
 
 exit $failed
