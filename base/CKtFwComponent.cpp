@@ -6,6 +6,7 @@
 
 #include "KtBlockMath.h"
 #include "KtErrorCodes.h"
+#include "KtLittleEndian.h"
 
 namespace {
 
@@ -19,12 +20,10 @@ bool OpenForReading(const std::string& fileName, std::ifstream& in) {
   return in.is_open();
 }
 
-uint16_t LittleEndian16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
-
 void SetVersion(CKtVersionInfo& version, const uint8_t* header, uint32_t offset) {
-  version.SetMajor(LittleEndian16(header + offset));
-  version.SetMinor(LittleEndian16(header + offset + 4));
-  version.SetRevision(LittleEndian16(header + offset + 8));
+  version.SetMajor(le::Get16(header + offset));
+  version.SetMinor(le::Get16(header + offset + 4));
+  version.SetRevision(le::Get16(header + offset + 8));
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "BootRecords.h"
 
-#include "LittleEndian.h"
+#include "KtLittleEndian.h"
 
 namespace boot_records {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "CKtDiskParameters.h"
-#include "LittleEndian.h"
+#include "KtLittleEndian.h"
 
 namespace mbr {
 

@@ -5,7 +5,7 @@
 
 #include "CKtByteArray.h"
 #include "EngineMessages.h"
-#include "LittleEndian.h"
+#include "KtLittleEndian.h"
 
 namespace {
 

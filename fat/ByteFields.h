@@ -3,18 +3,25 @@
 #include <cstdint>
 
 #include "CKtByteArray.h"
+#include "KtLittleEndian.h"
 
-// Little-endian fields of on-card structures, written byte by byte into a byte array.
+// Little-endian fields of on-card structures, written into a byte array. A field that would
+// not fit inside the array is not written at all.
 namespace byte_fields {
 
+inline bool Fits(const CKtByteArray& bytes, uint32_t pos, uint32_t width) {
+  return uint64_t{pos} + width <= bytes.GetSize();
+}
+
 inline void PutLe16(CKtByteArray& bytes, uint32_t pos, uint16_t value) {
-  bytes.SetAt(pos, static_cast<uint8_t>(value & 0xFF));
-  bytes.SetAt(pos + 1, static_cast<uint8_t>(value >> 8));
+  if (Fits(bytes, pos, 2)) {
+    le::Put16(bytes.Data() + pos, value);
+  }
 }
 
 inline void PutLe32(CKtByteArray& bytes, uint32_t pos, uint32_t value) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    bytes.SetAt(pos + i, static_cast<uint8_t>(value >> (8 * i)));
+  if (Fits(bytes, pos, 4)) {
+    le::Put32(bytes.Data() + pos, value);
   }
 }
 

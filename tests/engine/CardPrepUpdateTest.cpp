@@ -8,6 +8,7 @@
 
 #include "CardPrepHarness.h"
 #include "EngineMessages.h"
+#include "KtLittleEndian.h"
 
 namespace {
 
@@ -22,12 +23,6 @@ struct TableEntry {
   uint32_t count;
 };
 
-void PutLe32(std::vector<uint8_t>& bytes, uint32_t at, uint32_t value) {
-  for (uint32_t i = 0; i < 4; ++i) {
-    bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
-}
-
 // Block 0 with the signature and the given entries.
 void WriteTable(CardPrepHarness& card, const std::vector<TableEntry>& entries) {
   std::vector<uint8_t> sector(512, 0);
@@ -36,8 +31,8 @@ void WriteTable(CardPrepHarness& card, const std::vector<TableEntry>& entries) {
   for (const TableEntry& entry : entries) {
     const uint32_t at = 0x1BE + 16 * entry.index;
     sector[at + 4] = entry.type;
-    PutLe32(sector, at + 8, entry.start);
-    PutLe32(sector, at + 12, entry.count);
+    le::Put32(&sector[at + 8], entry.start);
+    le::Put32(&sector[at + 12], entry.count);
   }
   card.card.SetBytes(0, sector);
 }
