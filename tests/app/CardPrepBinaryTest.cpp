@@ -1,65 +1,30 @@
 // Runs the built program as a user would and checks what it prints and its exit status.
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
-#ifndef _WIN32
-#include <sys/wait.h>
-#endif
+#include "RunCommand.h"
 
 namespace {
 
-#ifdef _WIN32
-// cmd.exe runs the command: double quotes (no word of these tests holds one).
-std::string Quote(const std::string& word) { return "\"" + word + "\""; }
-#else
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (const char c : word) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-#endif
-
-struct ProgramRun {
-  int status = -1;
-  std::string output;
-};
-
 // Runs the program with `options`; `redirect` chooses which stream the pipe reads.
-ProgramRun RunProgram(const std::vector<std::string>& options, const std::string& redirect) {
-  std::string command = Quote(CARDPREP_BINARY);
+CommandResult RunProgram(const std::vector<std::string>& options, const std::string& redirect) {
+  std::string command = ShellQuote(CARDPREP_BINARY);
   for (const std::string& option : options) {
-    command += " " + Quote(option);
+    command += " " + ShellQuote(option);
   }
   command += " " + redirect;
 #ifdef _WIN32
-  // cmd.exe names the null device NUL, and strips one pair of quotes around the whole line.
+  // cmd.exe names the null device NUL.
   for (std::string::size_type at; (at = command.find("/dev/null")) != std::string::npos;) {
     command.replace(at, 9, "NUL");
   }
-  command = "\"" + command + "\"";
 #endif
-  ProgramRun run;
-  FILE* pipe = popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    ADD_FAILURE() << "cannot start " << command;
-    return run;
+  const CommandResult run = RunShell(command);
+  if (run.status < 0) {
+    ADD_FAILURE() << "cannot run " << command;
   }
-  char buffer[4096];
-  std::size_t count = 0;
-  while ((count = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) {
-    run.output.append(buffer, count);
-  }
-  const int wait = pclose(pipe);
-#ifdef _WIN32
-  run.status = wait;
-#else
-  run.status = WIFEXITED(wait) ? WEXITSTATUS(wait) : -1;
-#endif
   return run;
 }
 
@@ -89,7 +54,7 @@ TEST(CardPrepProgram, FailuresEndWithOneLineAndStatusOne) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
-    const ProgramRun run = RunProgram(c.options, "2>/dev/null");
+    const CommandResult run = RunProgram(c.options, "2>/dev/null");
     EXPECT_EQ(run.status, 1);
     if (!c.output.empty()) {
       EXPECT_EQ(run.output, c.output);

@@ -35,7 +35,7 @@ TEST_P(DirectWrite, FileLandsAtItsPlaceAndNothingElseIsWritten) {
   std::vector<std::string> options = {"-d", card, "-size", "64M"};
   options.insert(options.end(), c.options.begin(), c.options.end());
   options.insert(options.end(), {c.fileOption, file});
-  const e2e::CommandResult run = e2e::RunCardPrep(options);
+  const CommandResult run = e2e::RunCardPrep(options);
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card, 0x20000) + FirmwareLines(kFileBytes, 1851) + "Writing firmware...\ndone!\r\n\r\n",
             run.output);

@@ -71,7 +71,7 @@ TEST_P(FullLayout, CardHoldsTheLayoutTheToolsAccept) {
   }
   options.insert(options.end(), c.options.begin(), c.options.end());
 
-  const e2e::CommandResult run = e2e::RunCardPrep(options);
+  const CommandResult run = e2e::RunCardPrep(options);
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card, c.cardBlocks) + FirmwareLines(kFirmwareBytes, c.extraBlocks) + c.lines, run.output);
 
@@ -183,7 +183,7 @@ TEST_P(WinCePlacement, ImageLandsAtTheBlockOfItsName) {
   const std::string image = dir_.WriteFile(c.file, bytes);
   const std::string card = Path("card.img");
 
-  const e2e::CommandResult run = e2e::RunCardPrep({"-f", image, "-d", card, "-size", "256M", c.target, "-n"});
+  const CommandResult run = e2e::RunCardPrep({"-f", image, "-d", card, "-size", "256M", c.target, "-n"});
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card, kCard256) + FirmwareLines(c.bytes, 0) + c.line + kFirmware + kMbr + kDone, run.output);
   EXPECT_EQ("", e2e::CheckFileAt(card, c.block, image));

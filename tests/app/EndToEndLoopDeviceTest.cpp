@@ -16,7 +16,7 @@ namespace {
 class LoopDevice {
  public:
   explicit LoopDevice(const std::string& image) {
-    const e2e::CommandResult attached = e2e::RunCommand("losetup -f --show " + e2e::Quote(image));
+    const CommandResult attached = RunTool("losetup -f --show " + ShellQuote(image));
     if (attached.status == 0 && attached.output.rfind("/dev/loop", 0) == 0) {
       path_ = attached.output.substr(0, attached.output.find('\n'));
     } else {
@@ -29,7 +29,7 @@ class LoopDevice {
 
   void Detach() {
     if (!path_.empty()) {
-      e2e::RunCommand("losetup -d " + e2e::Quote(path_));
+      RunTool("losetup -d " + ShellQuote(path_));
       path_.clear();
     }
   }
@@ -46,14 +46,14 @@ TEST_F(EndToEndTest, LoopDeviceLayoutReportAndUpdate) {
     GTEST_SKIP() << "attaching a loop device needs root";
   }
   const std::string card = Path("card.img");
-  ASSERT_EQ(0, e2e::RunCommand("truncate -s 64M " + e2e::Quote(card)).status);
+  ASSERT_EQ(0, RunTool("truncate -s 64M " + ShellQuote(card)).status);
   LoopDevice loop(card);
   if (loop.Path().empty()) {
     GTEST_SKIP() << "no loop device could be attached: " << loop.Reason();
   }
   const std::string device = loop.Path();
   const std::string first = Firmware("first.sb", 300000);
-  const e2e::CommandResult layout = e2e::RunCardPrep({"-f", first, "-d", device});
+  const CommandResult layout = e2e::RunCardPrep({"-f", first, "-d", device});
   ASSERT_EQ(0, layout.status) << layout.output;
   EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(300000, 1461) +
                 "Writing LDT...\nWriting firmware...\nWriting first FAT partition (internal)...\nWriting MBR...\n"
@@ -61,14 +61,14 @@ TEST_F(EndToEndTest, LoopDeviceLayoutReportAndUpdate) {
             layout.output);
 
   // A loop device answers no SCSI command: the report ends with the card's own lines.
-  const e2e::CommandResult info = e2e::RunCardPrep({"-f", first, "-d", device, "-i"});
+  const CommandResult info = e2e::RunCardPrep({"-f", first, "-d", device, "-i"});
   EXPECT_EQ(0, info.status);
   EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(300000, 1461) +
                 "firmware partition valid = yes\nfirmware partition block count = 0x803\n",
             info.output);
 
   const std::string second = Firmware("second.sb", 200000, 2);
-  const e2e::CommandResult update = e2e::RunCardPrep({"-f", second, "-d", device});
+  const CommandResult update = e2e::RunCardPrep({"-f", second, "-d", device});
   ASSERT_EQ(0, update.status) << update.output;
   EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(200000, 1656) +
                 "Writing LDT...\nWriting firmware...\ndone!\r\n\r\n",

@@ -63,12 +63,12 @@ TEST_P(Refusal, OneLineStatusOneCardUnchanged) {
   const RefusalCase& c = GetParam();
   const std::string card = Path("card.img");
   if (c.layOut.empty()) {
-    ASSERT_EQ(0, e2e::RunCommand("truncate -s " + std::string(c.cardSize) + " " + e2e::Quote(card)).status);
+    ASSERT_EQ(0, RunTool("truncate -s " + std::string(c.cardSize) + " " + ShellQuote(card)).status);
   } else {
     std::vector<std::string> layOut = {"-d", card, "-size", c.cardSize};
     const std::vector<std::string> resolved = Resolve(c.layOut);
     layOut.insert(layOut.end(), resolved.begin(), resolved.end());
-    const e2e::CommandResult made = e2e::RunCardPrep(layOut);
+    const CommandResult made = e2e::RunCardPrep(layOut);
     ASSERT_EQ(0, made.status) << made.output;
   }
   const std::string before = e2e::Fingerprint(card);
@@ -76,7 +76,7 @@ TEST_P(Refusal, OneLineStatusOneCardUnchanged) {
   std::vector<std::string> options = {"-d", card};
   const std::vector<std::string> resolved = Resolve(c.options);
   options.insert(options.end(), resolved.begin(), resolved.end());
-  const e2e::CommandResult run = e2e::RunCardPrep(options);
+  const CommandResult run = e2e::RunCardPrep(options);
   EXPECT_EQ(1, run.status);
   std::string line = c.line;
   if (const std::size_t at = line.find("{card}"); at != std::string::npos) {

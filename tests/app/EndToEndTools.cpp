@@ -1,12 +1,11 @@
 #include "EndToEndTools.h"
 
+#include "FatCheck.h"
+
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -16,11 +15,6 @@
 namespace e2e {
 
 namespace {
-
-// The system tools live in the sbin folders, which a user's PATH may leave out.
-const std::string kPathPrefix = "PATH=\"$PATH:/usr/sbin:/sbin\" ";
-
-int ExitStatus(int wait) { return WIFEXITED(wait) ? WEXITSTATUS(wait) : -1; }
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -54,47 +48,17 @@ class ScratchFile {
 
 }  // namespace
 
-std::string Quote(const std::string& word) {
-  std::string quoted = "'";
-  for (const char c : word) {
-    quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-  }
-  return quoted + "'";
-}
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result;
-  FILE* pipe = ::popen((kPathPrefix + command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  std::array<char, 4096> buffer{};
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    result.output.append(buffer.data(), count);
-  }
-  result.status = ExitStatus(::pclose(pipe));
-  return result;
-}
-
 CommandResult RunCardPrep(const std::vector<std::string>& options) {
   const ScratchFile errors("cardprep-stderr");
-  std::string command = Quote(CARDPREP_BINARY);
+  std::string command = ShellQuote(CARDPREP_BINARY);
   for (const std::string& option : options) {
-    command += " " + Quote(option);
+    command += " " + ShellQuote(option);
   }
-  command += " 2>" + Quote(errors.Path());
-  CommandResult result;
-  FILE* pipe = ::popen(command.c_str(), "r");
-  if (pipe == nullptr) {
-    throw std::runtime_error("cannot start " + command);
+  command += " 2>" + ShellQuote(errors.Path());
+  const CommandResult result = RunShell(command);
+  if (result.status < 0) {
+    throw std::runtime_error("cannot run " + command);
   }
-  std::array<char, 4096> buffer{};
-  std::size_t count = 0;
-  while ((count = std::fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    result.output.append(buffer.data(), count);
-  }
-  result.status = ExitStatus(::pclose(pipe));
   const std::vector<uint8_t> stderrBytes = ReadFile(errors.Path());
   if (!stderrBytes.empty()) {
     throw std::runtime_error("the program wrote to standard error: " +
@@ -105,7 +69,7 @@ CommandResult RunCardPrep(const std::vector<std::string>& options) {
 
 std::string MissingTool() {
   for (const char* tool : {"sfdisk", "fsck.fat", "mdir", "minfo", "e2fsck", "mke2fs", "cmp"}) {
-    if (RunCommand(std::string("command -v ") + tool).status != 0) {
+    if (!HaveTool(tool)) {
       return tool;
     }
   }
@@ -118,7 +82,7 @@ bool TableEntry::operator==(const TableEntry& other) const {
 
 std::vector<TableEntry> ReadTable(const std::string& image) {
   std::vector<TableEntry> entries;
-  const CommandResult dump = RunCommand("sfdisk --dump " + Quote(image));
+  const CommandResult dump = RunTool("sfdisk --dump " + ShellQuote(image));
   for (const std::string& line : Lines(dump.output)) {
     const std::size_t colon = line.find(" : ");
     if (line.rfind(image, 0) != 0 || colon == std::string::npos) {
@@ -224,29 +188,17 @@ std::string Fingerprint(const std::string& path) {
 std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t blocks, const std::string& label) {
   const std::string volume = image + ".fat";
   ExtractBlocks(image, start, blocks, volume);
-  const CommandResult fsck = RunCommand("fsck.fat -n " + Quote(volume));
+  const FsckFatReport fsck = CheckFatFile(volume, label);
   std::filesystem::remove(volume);
   std::string failures;
-  bool labelComplaint = false;
-  bool summary = false;
-  for (const std::string& line : Lines(fsck.output)) {
-    if (line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "  Auto-removing label." ||
-        line == "Leaving filesystem unchanged." || line.rfind("Free cluster summary uninitialized (should be ", 0) == 0) {
-      continue;  // banner, what fsck would do, the FSInfo free count left unknown on purpose
-    }
-    if (line == "Volume label '" + label + "' stored in root directory is not valid.") {
-      labelComplaint = true;
-    } else if (line.rfind(volume + ": ", 0) == 0 && line.find(" files, ") != std::string::npos) {
-      summary = true;
-    } else {
-      failures += "fsck.fat: " + line + "\n";
-    }
+  for (const std::string& line : fsck.unexpected) {
+    failures += "fsck.fat: " + line + "\n";
   }
-  if (!labelComplaint || !summary || fsck.status > 1) {
+  if (!fsck.labelComplaint || fsck.summary.empty() || fsck.status > 1) {
     failures += "fsck.fat output:\n" + fsck.output;
   }
   const CommandResult mdir =
-      RunCommand("MTOOLS_SKIP_CHECK=1 mdir -i " + Quote(image + "@@" + std::to_string(start * kBlock)) + " ::");
+      RunTool("MTOOLS_SKIP_CHECK=1 mdir -i " + ShellQuote(image + "@@" + std::to_string(start * kBlock)) + " ::");
   if (mdir.status != 0 || mdir.output.find(" Volume in drive : is " + label + "\n") == std::string::npos) {
     failures += "mdir:\n" + mdir.output;
   }
@@ -256,7 +208,7 @@ std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t bl
 std::string CheckExt3(const std::string& image, uint64_t start, uint64_t blocks) {
   const std::string volume = image + ".ext3";
   ExtractBlocks(image, start, blocks, volume);
-  const CommandResult fsck = RunCommand("e2fsck -fn " + Quote(volume));
+  const CommandResult fsck = RunTool("e2fsck -fn " + ShellQuote(volume));
   std::filesystem::remove(volume);
   return fsck.status == 0 ? "" : fsck.output;
 }
@@ -286,7 +238,7 @@ uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, std::size_t position)
 
 std::string CheckFileAt(const std::string& image, uint64_t block, const std::string& file) {
   const uint64_t size = std::filesystem::file_size(file);
-  const CommandResult same = RunCommand("cmp -n " + std::to_string(size) + " " + Quote(file) + " " + Quote(image) +
+  const CommandResult same = RunTool("cmp -n " + std::to_string(size) + " " + ShellQuote(file) + " " + ShellQuote(image) +
                                         " 0 " + std::to_string(block * kBlock));
   if (same.status != 0) {
     return same.output;
@@ -321,7 +273,7 @@ std::string MakeExt3(const std::string& path, uint32_t mebibytes, const std::str
   const std::string root = path + ".root";
   std::filesystem::create_directories(root);
   std::ofstream(root + "/hello.txt") << content;
-  const CommandResult made = RunCommand("mke2fs -q -F -t ext3 -d " + Quote(root) + " " + Quote(path) + " " +
+  const CommandResult made = RunTool("mke2fs -q -F -t ext3 -d " + ShellQuote(root) + " " + ShellQuote(path) + " " +
                                         std::to_string(mebibytes) + "M");
   std::filesystem::remove_all(root);
   if (made.status != 0) {

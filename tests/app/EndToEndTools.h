@@ -7,23 +7,15 @@
 #include <string>
 #include <vector>
 
+#include "RunCommand.h"
+
 namespace e2e {
 
 constexpr uint32_t kBlock = 512;
 
-struct CommandResult {
-  int status = -1;
-  std::string output;
-};
-
-// A shell command with standard output and standard error together.
-CommandResult RunCommand(const std::string& command);
-
 // The built program with these options: standard output and the exit status. Nothing may go to
 // standard error; a test fails when something does.
 CommandResult RunCardPrep(const std::vector<std::string>& options);
-
-std::string Quote(const std::string& word);
 
 // Empty when every tool the checks use is installed, else the name of one that is missing.
 std::string MissingTool();
@@ -39,8 +31,7 @@ struct TableEntry {
 std::vector<TableEntry> ReadTable(const std::string& image);
 
 // Checks the FAT file system of blocks [start, start + blocks) of the image: fsck.fat -n finds
-// nothing but the two complaints about bytes written so on purpose (the label entry, and on
-// FAT32 the unset free cluster count), and mtools shows the label. Returns what failed, empty
+// nothing beyond the complaints CheckFatFile accepts, and mtools shows the label. Returns what failed, empty
 // when all is well.
 std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t blocks, const std::string& label);
 

@@ -18,7 +18,7 @@ class InPlaceUpdate : public EndToEndTest {
   void LayOut(const std::vector<std::string>& options) {
     std::vector<std::string> all = {"-f", Firmware("first.sb", 300000), "-d", card_, "-size", "64M"};
     all.insert(all.end(), options.begin(), options.end());
-    const e2e::CommandResult run = e2e::RunCardPrep(all);
+    const CommandResult run = e2e::RunCardPrep(all);
     ASSERT_EQ(0, run.status) << run.output;
     blockZero_ = Block(card_, 0);
     fatStart_ = e2e::ReadBytes(card_, 256 * e2e::kBlock, 0x200000);
@@ -38,7 +38,7 @@ class InPlaceUpdate : public EndToEndTest {
 TEST_F(InPlaceUpdate, FirmwareGoesIntoTheExistingPartition) {
   ASSERT_NO_FATAL_FAILURE(LayOut({}));
   const std::string firmware = Firmware("second.sb", 200000, 2);
-  const e2e::CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card_});
+  const CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card_});
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(200000, 1656) + "Writing LDT...\nWriting firmware...\n" + kDone,
             run.output);
@@ -54,7 +54,7 @@ TEST_F(InPlaceUpdate, FirmwareGoesIntoTheExistingPartition) {
 TEST_F(InPlaceUpdate, RedundantLayoutGetsBothCopiesAndItsConfigBlock) {
   ASSERT_NO_FATAL_FAILURE(LayOut({"-redundant_boot"}));
   const std::string firmware = Firmware("second.sb", 200000, 2);
-  const e2e::CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card_, "-redundant_boot"});
+  const CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card_, "-redundant_boot"});
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(200000, 1656) + "Writing firmware...\n" + kDone, run.output);
 
@@ -69,7 +69,7 @@ TEST_F(InPlaceUpdate, FirmwareAndExtraImageTogether) {
   ASSERT_NO_FATAL_FAILURE(LayOut({"-a", "-e", first}));
   const std::string firmware = Firmware("second.sb", 200000, 2);
   const std::string second = e2e::MakeExt3(Path("second.ext3"), 4, "second, longer\n");
-  const e2e::CommandResult run = e2e::RunCardPrep({"-f", firmware, "-e", second, "-d", card_});
+  const CommandResult run = e2e::RunCardPrep({"-f", firmware, "-e", second, "-d", card_});
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(200000, 1656) +
                 "Writing LDT...\nWriting firmware...\nWriting Extra Data ...\n"
@@ -87,7 +87,7 @@ TEST_F(InPlaceUpdate, ExtraImageAlone) {
   ASSERT_NO_FATAL_FAILURE(LayOut({"-a", "-e", first}));
   const std::vector<uint8_t> firmwareBefore = e2e::ReadBytes(card_, 118528 * uint64_t{e2e::kBlock}, 2051 * 512);
   const std::string second = e2e::MakeExt3(Path("second.ext3"), 4, "second\n");
-  const e2e::CommandResult run = e2e::RunCardPrep({"-e", second, "-d", card_});
+  const CommandResult run = e2e::RunCardPrep({"-e", second, "-d", card_});
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card_, kCard64) + "Writing Extra Data ...\nwrite 25%\rwrite 50%\rwrite 75%\rwrite 100%\r" + kDone,
             run.output);
@@ -102,7 +102,7 @@ TEST_F(InPlaceUpdate, ExtraImageAlone) {
 TEST_F(InPlaceUpdate, NoRoomMessageEndsWithStatusZero) {
   ASSERT_NO_FATAL_FAILURE(LayOut({"-JQ1"}));
   const std::string before = e2e::Fingerprint(card_);
-  const e2e::CommandResult run = e2e::RunCardPrep({"-f", Path("first.sb"), "-d", card_, "-JQ1"});
+  const CommandResult run = e2e::RunCardPrep({"-f", Path("first.sb"), "-d", card_, "-JQ1"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(300000, 1461) +
                 "\nThe firmware is larger than the space currently allocated for it, or there is not already a "

@@ -14,7 +14,7 @@ constexpr uint32_t kCardBlocks = 0x200000;
 TEST_F(EndToEndTest, WorkedExampleOnOneGibibyteCard) {
   const std::string card = Path("card.img");
   const std::string firmware = Firmware("firmware.sb", 300000);
-  const e2e::CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card, "-size", "1G"});
+  const CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card, "-size", "1G"});
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card, kCardBlocks) + FirmwareLines(300000, 1461) +
                 "Writing LDT...\nWriting firmware...\nWriting first FAT partition (internal)...\nWriting MBR...\n"
@@ -37,7 +37,7 @@ TEST_F(EndToEndTest, WorkedExampleOnOneGibibyteCard) {
   EXPECT_EQ("", e2e::CheckFatVolume(card, 256, 2092544, "WinCE_1"));
 
   const std::string before = e2e::Fingerprint(card);
-  const e2e::CommandResult info = e2e::RunCardPrep({"-f", firmware, "-d", card, "-i"});
+  const CommandResult info = e2e::RunCardPrep({"-f", firmware, "-d", card, "-i"});
   EXPECT_EQ(0, info.status);
   EXPECT_EQ(DriveLines(card, kCardBlocks) + FirmwareLines(300000, 1461) +
                 "firmware partition valid = yes\nfirmware partition block count = 0x803\n",
@@ -49,9 +49,9 @@ TEST_F(EndToEndTest, WorkedExampleOnOneGibibyteCard) {
 // image file answers no SCSI command, so no device identity follows.
 TEST_F(EndToEndTest, InfoOnFreshCardWritesNothing) {
   const std::string card = Path("card.img");
-  ASSERT_EQ(0, e2e::RunCommand("truncate -s 64M " + e2e::Quote(card)).status);
+  ASSERT_EQ(0, RunTool("truncate -s 64M " + ShellQuote(card)).status);
   const std::string ext3 = e2e::MakeExt3(Path("root.ext3"), 4, "extra\n");
-  const e2e::CommandResult info = e2e::RunCardPrep({"-i", "-e", ext3, "-d", card});
+  const CommandResult info = e2e::RunCardPrep({"-i", "-e", ext3, "-d", card});
   EXPECT_EQ(0, info.status);
   EXPECT_EQ(DriveLines(card, 0x20000) + "firmware partition valid = no\n", info.output);
   EXPECT_EQ("length 67108864", e2e::Fingerprint(card));

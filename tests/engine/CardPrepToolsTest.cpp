@@ -3,43 +3,18 @@
 #include <gtest/gtest.h>
 
 #ifndef _WIN32
-#include <sys/wait.h>
-
 #include <algorithm>
-#include <array>
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "CardPrepHarness.h"
+#include "FatCheck.h"
+#include "RunCommand.h"
 #include "TempDir.h"
 
 namespace {
-
-struct ToolResult {
-  int status = -1;
-  std::string output;
-};
-
-ToolResult RunTool(const std::string& command) {
-  ToolResult result;
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  std::array<char, 4096> buffer{};
-  size_t got = 0;
-  while ((got = fread(buffer.data(), 1, buffer.size(), pipe)) > 0) {
-    result.output.append(buffer.data(), got);
-  }
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-bool HaveTool(const char* name) { return RunTool(std::string("command -v ") + name).status == 0; }
 
 // The partition's blocks as a file of their own, for fsck.fat.
 std::string SavePartition(const MemoryBlockDevice& card, const EntryFields& entry, const std::string& path) {
@@ -51,27 +26,6 @@ std::string SavePartition(const MemoryBlockDevice& card, const EntryFields& entr
     file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   }
   return path;
-}
-
-// fsck.fat's report less its version line, its closing lines and the complaints the card
-// earns on purpose: the volume label is kept as given (lower case, zero-padded), and FAT32's
-// FSInfo leaves the free cluster count unset.
-std::vector<std::string> UnexpectedComplaints(const std::string& output, const std::string& label, bool fat32) {
-  std::vector<std::string> lines;
-  std::istringstream in(output);
-  std::string line;
-  while (std::getline(in, line)) {
-    const bool expected =
-        line.empty() || line.rfind("fsck.fat ", 0) == 0 || line == "Leaving filesystem unchanged." ||
-        line.find(": 1 files, ") != std::string::npos ||
-        line == "Volume label '" + label + "' stored in root directory is not valid." ||
-        line == "  Auto-removing label." ||
-        (fat32 && line.rfind("Free cluster summary uninitialized (should be ", 0) == 0);
-    if (!expected) {
-      lines.push_back(line);
-    }
-  }
-  return lines;
 }
 
 // The partition lines of sfdisk --dump, as "start=..., size=..., type=...".
@@ -134,7 +88,7 @@ TEST_F(WithSystemTools, TableAndFileSystemsOfFullLayouts) {
     const std::string image = dir.File("card.img");
     card.card.SaveImage(image);
 
-    const ToolResult table = RunTool("sfdisk --dump " + image);
+    const CommandResult table = RunTool("sfdisk --dump " + ShellQuote(image));
     EXPECT_EQ(table.status, 0) << table.output;
     EXPECT_EQ(TableLines(table.output), c.table) << table.output;
 
@@ -146,9 +100,11 @@ TEST_F(WithSystemTools, TableAndFileSystemsOfFullLayouts) {
         continue;
       }
       const std::string partition = SavePartition(card.card, entry, dir.File("partition.img"));
-      const ToolResult check = RunTool("fsck.fat -n " + partition);
-      EXPECT_EQ(UnexpectedComplaints(check.output, label, c.fat32), std::vector<std::string>{}) << check.output;
-      EXPECT_NE(check.output.find(": 1 files, "), std::string::npos) << check.output;
+      const FsckFatReport check = CheckFatFile(partition, label);
+      EXPECT_EQ(check.unexpected, std::vector<std::string>{}) << check.output;
+      EXPECT_TRUE(check.labelComplaint) << check.output;
+      EXPECT_EQ(!check.freeCountComplaint.empty(), c.fat32) << check.output;
+      EXPECT_NE(check.summary.find(": 1 files, "), std::string::npos) << check.output;
     }
   }
 }

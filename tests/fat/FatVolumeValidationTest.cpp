@@ -11,12 +11,7 @@
 #ifndef _WIN32  // fsck.fat and mtools are run on Linux only
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <algorithm>
-#include <array>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -24,46 +19,14 @@
 
 #include "CKtFatPartitionFormatter.h"
 #include "CKtSDisk.h"
+#include "FatCheck.h"
 #include "MemoryBlockDevice.h"
+#include "RunCommand.h"
 #include "TempDir.h"
 
 namespace {
 
 constexpr uint32_t kBlockSize = 512;
-
-struct CommandResult {
-  int status;
-  std::string output;
-};
-
-CommandResult RunCommand(const std::string& command) {
-  CommandResult result{-1, ""};
-  FILE* pipe = popen((command + " 2>&1").c_str(), "r");
-  if (pipe == nullptr) {
-    return result;
-  }
-  std::array<char, 4096> buffer{};
-  while (fgets(buffer.data(), static_cast<int>(buffer.size()), pipe) != nullptr) {
-    result.output += buffer.data();
-  }
-  const int status = pclose(pipe);
-  result.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return result;
-}
-
-// The tool's path, looked up in PATH and in the system directories; empty when missing.
-std::string FindTool(const std::string& name) {
-  std::string directories = std::getenv("PATH") != nullptr ? std::getenv("PATH") : "";
-  directories += ":/usr/sbin:/sbin:/usr/bin";
-  std::stringstream stream(directories);
-  for (std::string directory; std::getline(stream, directory, ':');) {
-    const std::filesystem::path candidate = std::filesystem::path(directory) / name;
-    if (!directory.empty() && std::filesystem::exists(candidate)) {
-      return candidate.string();
-    }
-  }
-  return "";
-}
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
@@ -96,10 +59,7 @@ struct VolumeCase {
 class FatVolumeValidation : public testing::TestWithParam<VolumeCase> {
  protected:
   void SetUp() override {
-    fsck_ = FindTool("fsck.fat");
-    mdir_ = FindTool("mdir");
-    minfo_ = FindTool("minfo");
-    if (fsck_.empty() || mdir_.empty() || minfo_.empty()) {
+    if (!HaveTool("fsck.fat") || !HaveTool("mdir") || !HaveTool("minfo")) {
       GTEST_SKIP() << "fsck.fat, mdir or minfo is not installed; the volumes are not validated";
     }
     const VolumeCase& c = GetParam();
@@ -127,55 +87,33 @@ class FatVolumeValidation : public testing::TestWithParam<VolumeCase> {
   }
 
   std::string Mtools(const std::string& tool) const {
-    return "MTOOLS_SKIP_CHECK=1 " + tool + " -i '" + image_ + "@@" +
-           std::to_string(uint64_t{GetParam().start} * kBlockSize) + "' ::";
+    return "MTOOLS_SKIP_CHECK=1 " + tool + " -i " +
+           ShellQuote(image_ + "@@" + std::to_string(uint64_t{GetParam().start} * kBlockSize)) + " ::";
   }
 
   TempDir dir_;
-  std::string fsck_;
-  std::string mdir_;
-  std::string minfo_;
   std::string image_;
   std::string partition_;
 };
 
 TEST_P(FatVolumeValidation, FsckFindsOnlyTheAcceptedComplaints) {
   const VolumeCase& c = GetParam();
-  const CommandResult fsck = RunCommand(fsck_ + " -n '" + partition_ + "'");
+  const FsckFatReport fsck = CheckFatFile(partition_, "WinCE_1");
   const bool fat32 = std::string(c.type) == "FAT32";
-  const std::vector<std::string> accepted = {
-      "Volume label 'WinCE_1' stored in root directory is not valid.",
-      "  Auto-removing label.",  // what fsck would do about it; -n leaves the volume as it is
-      "Free cluster summary uninitialized (should be " + std::to_string(c.clusters - 1) + ")",
-      "Leaving filesystem unchanged.",
-  };
-  const std::string summary = partition_ + ": 1 files, " + (fat32 ? "1/" : "0/") + std::to_string(c.clusters) +
-                              " clusters";  // in use: the FAT32 root directory's cluster
-  bool labelComplaint = false;
-  bool freeCountComplaint = false;
-  bool summaryLine = false;
-  for (const std::string& line : Lines(fsck.output)) {
-    if (line.empty() || line.rfind("fsck.fat ", 0) == 0) {  // the version banner
-      continue;
-    }
-    if (line == summary) {
-      summaryLine = true;
-      continue;
-    }
-    const auto known = std::find(accepted.begin(), accepted.end(), line);
-    EXPECT_NE(accepted.end(), known) << "fsck.fat: " << line;
-    labelComplaint |= line == accepted[0];
-    freeCountComplaint |= line == accepted[2];
-  }
-  EXPECT_TRUE(summaryLine) << "expected: " << summary << "\n" << fsck.output;
-  EXPECT_TRUE(labelComplaint) << fsck.output;
-  EXPECT_EQ(fat32, freeCountComplaint) << fsck.output;
+  EXPECT_EQ(fsck.unexpected, std::vector<std::string>{}) << fsck.output;
+  // In use: the FAT32 root directory's cluster.
+  EXPECT_EQ(fsck.summary, partition_ + ": 1 files, " + (fat32 ? "1/" : "0/") + std::to_string(c.clusters) + " clusters")
+      << fsck.output;
+  EXPECT_TRUE(fsck.labelComplaint) << fsck.output;
+  EXPECT_EQ(fsck.freeCountComplaint,
+            fat32 ? "Free cluster summary uninitialized (should be " + std::to_string(c.clusters - 1) + ")" : "")
+      << fsck.output;
   EXPECT_EQ(1, fsck.status) << "exit status 1: errors found (the accepted ones), nothing changed";
 }
 
 TEST_P(FatVolumeValidation, MtoolsShowLabelAndSizes) {
   const VolumeCase& c = GetParam();
-  const CommandResult mdir = RunCommand(Mtools(mdir_));
+  const CommandResult mdir = RunTool(Mtools("mdir"));
   ASSERT_EQ(0, mdir.status) << mdir.output;
   EXPECT_NE(std::string::npos, mdir.output.find(" Volume in drive : is WinCE_1\n")) << mdir.output;
   EXPECT_NE(std::string::npos, mdir.output.find("No files")) << mdir.output;
@@ -189,7 +127,7 @@ TEST_P(FatVolumeValidation, MtoolsShowLabelAndSizes) {
     }
   }
 
-  const CommandResult minfo = RunCommand(Mtools(minfo_));
+  const CommandResult minfo = RunTool(Mtools("minfo"));
   ASSERT_EQ(0, minfo.status) << minfo.output;
   const std::string total = c.size < 65536 ? "small size: " + std::to_string(c.size) + " sectors"
                                            : "big size: " + std::to_string(c.size) + " sectors";
