@@ -1,10 +1,16 @@
 #include "CKtScsiBlockDevice.h"
 
+#include <cctype>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
 #include <stdexcept>
 
 #include "CKtScsi_Nt.h"
 #include "KtDeviceTexts.h"
+#include "KtErrorCodes.h"
+#include "KtImageFileTexts.h"
 #include "KtWriteBehind.h"
 #include "kt_error.h"
 
@@ -34,8 +40,30 @@ void CKtScsiBlockDevice::Open() {
     throw std::runtime_error(kt::text::kFailedCreateScsi);
   }
   ThrowIfError(transport_->Initialize());
-  ThrowIfError(transport_->Open());
+  const int32_t opened = transport_->Open();
+  if (opened == kt::kInvalidDeviceHandle) {
+    ThrowIfPathNotOpened();
+  }
+  ThrowIfError(opened);
   ThrowIfError(transport_->LockVolume());
+}
+
+void CKtScsiBlockDevice::ThrowIfPathNotOpened() {
+  const auto* nt = dynamic_cast<const CKtScsi_Nt*>(transport_.get());
+  if (nt == nullptr || nt->GetTarget().IsLetter()) {
+    return;  // a drive letter keeps the library's code
+  }
+  const std::string& path = nt->GetTarget().path;
+  std::string reason = std::system_category().message(nt->GetSystemError());
+  while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) {
+    reason.pop_back();  // the system's text may end with a line break
+  }
+  // A path that does not exist in an existing folder is where -size would make an image file.
+  std::error_code ignored;
+  const std::filesystem::path folder = std::filesystem::path(path).parent_path();
+  const bool creatable = !std::filesystem::exists(path, ignored) &&
+                         (folder.empty() || std::filesystem::is_directory(folder, ignored));
+  throw std::runtime_error(kt::text::CannotOpenDevice(path, reason, creatable));
 }
 
 void CKtScsiBlockDevice::Close() {

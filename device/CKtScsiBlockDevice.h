@@ -50,4 +50,7 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
 
  private:
   CKtScsi& OpenTransport();
+  // After the transport could not open its volume: for a device path, raises the line that
+  // names the path and the system's reason; for a drive letter, returns.
+  void ThrowIfPathNotOpened();
 };

@@ -24,4 +24,8 @@ std::string CannotCreateImage(const std::string& path, const std::string& reason
   return "cannot create image file " + path + ": " + reason;
 }
 
+std::string CannotOpenDevice(const std::string& path, const std::string& reason, bool creatable) {
+  return "cannot open " + path + ": " + reason + (creatable ? "; -size creates a new image file" : "");
+}
+
 }  // namespace kt::text

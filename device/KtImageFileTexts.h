@@ -11,5 +11,8 @@ std::string ImageLengthDiffers(const std::string& path, uint64_t length, uint64_
 std::string SizeOnBlockDevice(const std::string& path);
 std::string NeitherDeviceNorImage(const std::string& path);
 std::string CannotCreateImage(const std::string& path, const std::string& reason);
+// A device path the system would not open; `creatable` adds that -size makes a new image file
+// there.
+std::string CannotOpenDevice(const std::string& path, const std::string& reason, bool creatable);
 
 }  // namespace kt::text

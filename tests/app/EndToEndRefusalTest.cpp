@@ -14,7 +14,7 @@ namespace {
 
 struct RefusalCase {
   const char* name;
-  const char* cardSize;
+  const char* cardSize;  // empty: no card image is made
   std::vector<std::string> layOut;  // a full layout made first; empty: a fresh card
   std::vector<std::string> options;  // {fw}, {fw2}, {big}, {short}, {ext3}, {empty}, {missing} name inputs
   std::string line;
@@ -62,7 +62,9 @@ class Refusal : public EndToEndTest, public testing::WithParamInterface<RefusalC
 TEST_P(Refusal, OneLineStatusOneCardUnchanged) {
   const RefusalCase& c = GetParam();
   const std::string card = Path("card.img");
-  if (c.layOut.empty()) {
+  if (std::string(c.cardSize).empty()) {
+    // No card at all: the run must not leave one behind either.
+  } else if (c.layOut.empty()) {
     ASSERT_EQ(0, RunTool("truncate -s " + std::string(c.cardSize) + " " + ShellQuote(card)).status);
   } else {
     std::vector<std::string> layOut = {"-d", card, "-size", c.cardSize};
@@ -118,9 +120,22 @@ const RefusalCase kRefusals[] = {
      "skip bigger than firmware size"},
     {"RawWriteBeyondCard", "64M", {}, {"-f", "{fw}", "-raw", "-offset", "0x3FFFE00"},
      "firmware does not fit on the card at that position"},
+    {"MissingImageFile", "", {}, {"-f", "{fw}"},
+     "cannot open {card}: No such file or directory; -size creates a new image file"},
     {"ImageSizeDiffers", "64M", {}, {"-f", "{fw}", "-size", "32M"},
      "image file {card} is 67108864 bytes long, not the 33554432 bytes given with -size"},
 };
+
+// A path through a file names nothing -size could make either: the reason alone.
+TEST_F(EndToEndTest, DevicePathThroughAFileIsRefusedWithTheReason) {
+  const std::string file = Path("plain");
+  e2e::WriteFile(file, {1, 2, 3});
+  const CommandResult run = e2e::RunCardPrep({"-f", Firmware("fw.sb", 300000), "-d", file + "/card.img"});
+  EXPECT_EQ(1, run.status);
+  const std::string last = "Exception found: cannot open " + file + "/card.img: Not a directory\n";
+  ASSERT_GE(run.output.size(), last.size()) << run.output;
+  EXPECT_EQ(last, run.output.substr(run.output.size() - last.size())) << run.output;
+}
 
 INSTANTIATE_TEST_SUITE_P(Runs, Refusal, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });

@@ -90,7 +90,7 @@ TEST_F(LinuxImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
       {"-size not whole blocks", -1, 1000,
        "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
       {"-size of 2^32 blocks", -1, 0x20000000000ULL, "card too large: 2^32 blocks or more are not supported"},
-      {"missing without -size", -1, 0, "kt_error -24"},
+      {"missing without -size", -1, 0, "cannot open " + path + ": No such file or directory; -size creates a new image file"},
   };
   for (const RefusalCase& c : cases) {
     SCOPED_TRACE(c.name);
