@@ -14,6 +14,19 @@
 #include "KtWriteBehind.h"
 #include "kt_error.h"
 
+namespace {
+
+// Bytes of a transfer through the transport's byte-array commands, which count them in 32 bits.
+uint32_t TransferBytes(uint32_t count, uint32_t blockSize) {
+  const uint64_t bytes = static_cast<uint64_t>(count) * blockSize;
+  if (bytes > UINT32_MAX) {
+    throw std::range_error(kt::text::kTransferTooLarge);
+  }
+  return static_cast<uint32_t>(bytes);
+}
+
+}  // namespace
+
 CKtScsiBlockDevice::CKtScsiBlockDevice(CKtDeviceReference* reference) : CKtBlockDevice(reference) {}
 
 CKtScsiBlockDevice::~CKtScsiBlockDevice() {
@@ -92,13 +105,10 @@ void CKtScsiBlockDevice::ReadBlocks(uint32_t first, uint32_t count, uint8_t* dat
     ThrowIfError(nt->ReadInto(data, count, first, blockSize_));
     return;
   }
-  const uint64_t bytes = static_cast<uint64_t>(count) * blockSize_;
-  if (bytes > UINT32_MAX) {
-    throw std::range_error(kt::text::kTransferTooLarge);
-  }
-  CKtByteArray buffer(static_cast<uint32_t>(bytes), "CKtByteArray");
+  const uint32_t bytes = TransferBytes(count, blockSize_);
+  CKtByteArray buffer(bytes, "CKtByteArray");
   ThrowIfError(transport.ReadBlocks(buffer, count, first, blockSize_));
-  ThrowIfError(buffer.GetBytes(data, static_cast<uint32_t>(bytes), 0));
+  ThrowIfError(buffer.GetBytes(data, bytes, 0));
 }
 
 void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) {
@@ -125,11 +135,8 @@ void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const uint8
     ThrowIfError(nt->WriteFrom(data, count, first, blockSize_));
     return;
   }
-  const uint64_t bytes = static_cast<uint64_t>(count) * blockSize_;
-  if (bytes > UINT32_MAX) {
-    throw std::range_error(kt::text::kTransferTooLarge);
-  }
-  CKtByteArray buffer(static_cast<uint32_t>(bytes), "CKtByteArray");
-  ThrowIfError(buffer.SetBytes(data, static_cast<uint32_t>(bytes), 0));
+  const uint32_t bytes = TransferBytes(count, blockSize_);
+  CKtByteArray buffer(bytes, "CKtByteArray");
+  ThrowIfError(buffer.SetBytes(data, bytes, 0));
   ThrowIfError(transport.WriteBlocks(buffer, count, first, blockSize_));
 }
