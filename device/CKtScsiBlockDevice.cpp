@@ -76,7 +76,11 @@ void CKtScsiBlockDevice::ThrowIfPathNotOpened() {
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
   const bool creatable = !std::filesystem::exists(path, ignored) &&
                          (folder.empty() || std::filesystem::is_directory(folder, ignored));
-  throw std::runtime_error(kt::text::CannotOpenDevice(path, reason, creatable));
+  const std::string line = kt::text::CannotOpenDevice(path, reason, creatable);
+  // Nothing was opened or locked: release the transport now, so that closing the device does
+  // not try to unlock a volume it never held and add a second line to this one.
+  transport_.reset();
+  throw std::runtime_error(line);
 }
 
 void CKtScsiBlockDevice::Close() {
