@@ -90,7 +90,7 @@ std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlock
     return std::nullopt;
   }
 
-  // The FAT size computation of Microsoft's FAT specification, for all three types.
+  // The FAT size computation of Microsoft's published FAT design document, for all three types.
   const uint32_t rootDirBlocks = (p.rootEntries * kDirectoryEntryBytes + bytesPerBlock - 1) / bytesPerBlock;
   if (partitionBlocks < p.reservedSectors + rootDirBlocks) {
     return std::nullopt;
