@@ -72,7 +72,8 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
       {"-size not whole blocks", -1, 1000,
        "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
       {"-size of 2^32 blocks", -1, 0x20000000000ULL, "card too large: 2^32 blocks or more are not supported"},
-      {"missing without -size", -1, 0, "kt_error -24"},
+      // The system's reason is worded by Windows (or Wine); only the frame of the line is ours.
+      {"missing without -size", -1, 0, "cannot open " + path + ": "},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -84,7 +85,13 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
       CKtDevicePath reference(path, c.size);
       CKtNTScsiBlockDevice device(&reference);
       testing::internal::CaptureStdout();  // a device that never opened warns when it closes
-      EXPECT_EQ(c.expected, OpenFailure(device));
+      const std::string failure = OpenFailure(device);
+      if (c.expected.ends_with(": ")) {
+        EXPECT_TRUE(failure.starts_with(c.expected)) << failure;
+        EXPECT_TRUE(failure.ends_with("; -size creates a new image file")) << failure;
+      } else {
+        EXPECT_EQ(c.expected, failure);
+      }
       device.Close();
       testing::internal::GetCapturedStdout();
     }
