@@ -19,22 +19,11 @@
 #include "CKtDriveLetter.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "KtErrorCodes.h"
+#include "OpenFailure.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
 namespace {
-
-// What opening the drive raised: "" when nothing, "kt_error <code>" or the runtime_error text.
-std::string OpenFailure(CKtNTScsiBlockDevice& device) {
-  try {
-    device.OpenDrive();
-  } catch (const kt_error& error) {
-    return "kt_error " + std::to_string(error.code());
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return {};
-}
 
 uint64_t LengthOf(const std::string& path) { return std::filesystem::file_size(path); }
 

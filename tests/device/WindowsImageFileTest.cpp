@@ -16,22 +16,11 @@
 #include "CKtDevicePath.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "KtErrorCodes.h"
+#include "OpenFailure.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
 namespace {
-
-// What opening the drive raised: "" when nothing, "kt_error <code>" or the runtime_error text.
-std::string OpenFailure(CKtNTScsiBlockDevice& device) {
-  try {
-    device.OpenDrive();
-  } catch (const kt_error& error) {
-    return "kt_error " + std::to_string(error.code());
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return {};
-}
 
 class WindowsImageFile : public testing::Test {
  protected:
