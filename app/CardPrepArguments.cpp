@@ -32,6 +32,8 @@ enum class CardPrepTool::Option : int {
   Skip,
   ExtraPartition,
   ImageSize,
+  Plan,
+  Json,
 };
 
 int CardPrepTool::ParseArguments() {
@@ -84,6 +86,8 @@ int CardPrepTool::ParseArguments() {
       {"-p", Option::ExtraPartition, true},
       {"-extra-partition", Option::ExtraPartition, true},
       {"-size", Option::ImageSize, true},
+      {"-plan", Option::Plan, false},
+      {"-json", Option::Json, false},
   };
 
   if (arguments.size() <= 1) {
@@ -190,6 +194,12 @@ bool CardPrepTool::Apply(Option option, const std::string& argument) {
       break;
     case Option::ImageSize:
       imageSizeBytes = ParseImageSize(argument);
+      break;
+    case Option::Plan:
+      planOnly = true;
+      break;
+    case Option::Json:
+      jsonReport = true;
       break;
   }
   return false;

@@ -1,6 +1,7 @@
 // The run sequence: open the card, show what it is, load and check the input files, hand every
 // setting to the imaging engine and let it prepare the card (or report on it with -i).
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -14,7 +15,9 @@
 #include "CKtFwComponent.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "CardPrepTool.h"
+#include "KtBlankCard.h"
 #include "KtDeviceIdentity.h"
+#include "RunReports.h"
 #include "ToolTexts.h"
 #include "kt_error.h"
 
@@ -32,34 +35,64 @@ const char* YesNo(bool value) { return value ? tooltext::kYes : tooltext::kNo; }
 // closes the card.
 void CardPrepTool::RunSequence() {
   const std::unique_ptr<CKtDeviceReference> reference = MakeDriveReference();
+  if (planOnly && !infoOnly && ImageFileMissing()) {
+    // A dry run creates nothing: it plans on the all-zero card the image file would be.
+    KtBlankCard blankCard(reference.get(), imageSizeBytes);
+    PrepareCard(blankCard, false, nullptr);
+    return;
+  }
+  if (imageSizeBytes != 0 && ImageFileMissing()) {
+    createdImagePath = devicePath;
+  }
   CKtNTScsiBlockDevice blockDevice(reference.get(), storageFactory);
   blockDevice.OpenDrive();
-  PrintDriveLines(blockDevice);
-  const uint32_t blockSize = blockDevice.GetBlockSize();
+  PrepareCard(blockDevice, blockDevice.IsRemovable(), &blockDevice);
+  blockDevice.Close();
+}
+
+void CardPrepTool::PrepareCard(CKtBlockDevice& device, bool removable, CKtNTScsiBlockDevice* scsiDevice) {
+  DriveReport report;
+  report.drive = !devicePath.empty() ? devicePath : std::string(1, static_cast<char>(driveLetter));
+  report.removable = removable;
+  report.blockSize = device.GetBlockSize();
+  report.blockCount = device.GetBlockCount();
+  PrintDriveLines(report);
+  const uint32_t blockSize = report.blockSize;
 
   CKtFwComponent firmwareFile(firmwarePath, "CKtFwComponent");
-  const uint32_t extraBlocks = CheckFirmware(firmwareFile, blockSize);
+  const uint32_t extraBlocks = CheckFirmware(firmwareFile, blockSize, report);
 
   CKtExtraComponent extraFile(extraImagePath, "CKtFwComponent");
   if (!extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
     throw std::runtime_error(tooltext::kEmptyExtraFile);
   }
-  CheckFirstPartition(blockDevice.GetBlockCount(), blockSize, firmwareFile.GetSizeInBlocks(blockSize));
+  CheckFirstPartition(report.blockCount, blockSize, firmwareFile.GetSizeInBlocks(blockSize));
 
   try {
     CKtCardPrep engine;
-    Configure(engine, blockDevice, firmwareFile, extraFile, extraBlocks);
+    Configure(engine, device, firmwareFile, extraFile, extraBlocks);
     if (infoOnly) {
-      PrintInfo(engine, blockDevice);
+      PrintInfo(engine, scsiDevice, report);
+    } else if (planOnly) {
+      const CardPlan plan = engine.Plan();
+      std::fputs(jsonReport ? run_report::PlanJson(report, plan).c_str() : run_report::PlanLines(plan).c_str(),
+                 stdout);
     } else {
       engine.Run();
-      blockDevice.DismountVolume();
+      if (scsiDevice != nullptr) {
+        scsiDevice->DismountVolume();
+      }
       std::printf(tooltext::kDone);
     }
   } catch (const CKtCardPrep::no_firmware_room_error&) {
     std::printf(tooltext::kNoFirmwareRoom);
   }
-  blockDevice.Close();
+}
+
+bool CardPrepTool::ImageFileMissing() const {
+  std::error_code error;
+  return !devicePath.empty() &&
+         std::filesystem::status(devicePath, error).type() == std::filesystem::file_type::not_found;
 }
 
 std::unique_ptr<CKtDeviceReference> CardPrepTool::MakeDriveReference() const {
@@ -69,18 +102,21 @@ std::unique_ptr<CKtDeviceReference> CardPrepTool::MakeDriveReference() const {
   return std::make_unique<CKtDriveLetter>(static_cast<char>(driveLetter));
 }
 
-void CardPrepTool::PrintDriveLines(CKtNTScsiBlockDevice& blockDevice) const {
+void CardPrepTool::PrintDriveLines(const DriveReport& report) const {
+  if (jsonReport) {
+    return;
+  }
   if (!devicePath.empty()) {
     std::printf(tooltext::kDrivePathLine, devicePath.c_str());
   } else {
     std::printf(tooltext::kDriveLetterLine, static_cast<char>(driveLetter));
   }
-  std::printf(tooltext::kRemovableLine, YesNo(blockDevice.IsRemovable()));
-  std::printf(tooltext::kBlockSizeLine, blockDevice.GetBlockSize());
-  std::printf(tooltext::kBlockCountLine, blockDevice.GetBlockCount());
+  std::printf(tooltext::kRemovableLine, YesNo(report.removable));
+  std::printf(tooltext::kBlockSizeLine, report.blockSize);
+  std::printf(tooltext::kBlockCountLine, report.blockCount);
 }
 
-uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize) const {
+uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize, DriveReport& report) const {
   if (firmwarePath.empty()) {
     return 0;
   }
@@ -89,11 +125,17 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
   if (bytes == 0) {
     throw std::runtime_error(tooltext::kEmptyFirmwareFile);
   }
-  std::printf(tooltext::kFirmwareSizeLine, static_cast<uint32_t>(bytes),
-              static_cast<uint32_t>(firmwareFile.GetSizeInBlocks(blockSize)));
-  const uint32_t extraBlocks = ComputeExtraBlocks(blockSize, bytes);
-  std::printf(tooltext::kExtraBlocksLine, extraBlocks);
-  return extraBlocks;
+  report.hasFirmware = true;
+  report.firmwareBytes = bytes;
+  report.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
+  if (!jsonReport) {
+    std::printf(tooltext::kFirmwareSizeLine, static_cast<uint32_t>(bytes), static_cast<uint32_t>(report.firmwareBlocks));
+  }
+  report.extraBlocks = ComputeExtraBlocks(blockSize, bytes);
+  if (!jsonReport) {
+    std::printf(tooltext::kExtraBlocksLine, report.extraBlocks);
+  }
+  return report.extraBlocks;
 }
 
 // The first FAT partition must be smaller than the card behind the firmware, -p or not. A
@@ -126,7 +168,7 @@ uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareB
   return static_cast<uint32_t>((extraBytes - 1) / blockSize + 1);
 }
 
-void CardPrepTool::Configure(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
+void CardPrepTool::Configure(CKtCardPrep& engine, CKtBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
                              CKtExtraComponent& extraFile, uint32_t extraBlocks) {
   engine.SetTarget(target);
   engine.SetListener(this);
@@ -148,20 +190,34 @@ void CardPrepTool::Configure(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDev
 
 // The card's state, then who the device says it is when it answers SCSI commands (a card
 // reader does; an image file or a loop device does not, and nothing more is printed then).
-void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice) {
-  const bool valid = engine.IsFirmwarePartitionValid();
-  std::printf(tooltext::kFirmwareValidLine, YesNo(valid));
-  if (valid) {
-    std::printf(tooltext::kFirmwareBlockCountLine, engine.GetFirmwarePartitionBlockCount());
+void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice* scsiDevice, DriveReport& report) const {
+  report.firmwarePartitionValid = engine.IsFirmwarePartitionValid();
+  if (report.firmwarePartitionValid) {
+    report.firmwarePartitionBlocks = engine.GetFirmwarePartitionBlockCount();
   }
-  if (const std::optional<KtDeviceIdentity> identity = QueryDeviceIdentity(blockDevice)) {
-    std::fputs(FormatDeviceIdentity(*identity).c_str(), stdout);
+  if (scsiDevice != nullptr) {
+    report.identity = QueryDeviceIdentity(*scsiDevice);
+  }
+  if (jsonReport) {
+    std::fputs(run_report::InfoJson(report).c_str(), stdout);
+    return;
+  }
+  std::printf(tooltext::kFirmwareValidLine, YesNo(report.firmwarePartitionValid));
+  if (report.firmwarePartitionValid) {
+    std::printf(tooltext::kFirmwareBlockCountLine, report.firmwarePartitionBlocks);
+  }
+  if (report.identity) {
+    std::fputs(FormatDeviceIdentity(*report.identity).c_str(), stdout);
   }
 }
 
-void CardPrepTool::OnStart(int kind) { startKind = kind; }
+void CardPrepTool::OnStart(int kind) {
+  startKind = kind;
+  writingBegun = true;
+}
 
 void CardPrepTool::OnPhase(int phase) {
+  writingBegun = true;
   if (phase >= 0 && phase < static_cast<int>(std::size(tooltext::kPhaseLines))) {
     std::printf("%s", tooltext::kPhaseLines[phase]);
   }

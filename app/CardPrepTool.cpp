@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <stdexcept>
 
 #include "ToolTexts.h"
@@ -24,17 +25,28 @@ int CardPrepTool::Run() {
     RunSequence();
     return 0;
   } catch (const std::exception& error) {
+    RemoveCreatedImage();
     std::printf(tooltext::kExceptionFound, error.what());
     return 1;
   } catch (...) {
+    RemoveCreatedImage();
     std::printf(tooltext::kUnexpectedException);
     return 1;
+  }
+}
+
+// The card objects of the run are gone by now, so the file is closed.
+void CardPrepTool::RemoveCreatedImage() {
+  if (!createdImagePath.empty() && !writingBegun) {
+    std::error_code error;
+    std::filesystem::remove(createdImagePath, error);
   }
 }
 
 void CardPrepTool::PrintUsage() {
   std::printf(tooltext::kUsage, ProgramName());
   std::fputs(tooltext::kUsagePlatform, stdout);
+  std::fputs(tooltext::kUsageReports, stdout);
 }
 
 void CardPrepTool::PrintVersion() {
@@ -50,6 +62,9 @@ void CardPrepTool::Validate() {
   }
   if (imageSizeBytes != 0 && devicePath.empty()) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);
+  }
+  if (jsonReport && !infoOnly && !planOnly) {
+    throw std::runtime_error(tooltext::kJsonWithoutReport);
   }
   if (extraKilobytes < -1 || extraKilobytes >= kExtraKilobytesLimit) {
     throw std::runtime_error(tooltext::kExtraOutOfRange);

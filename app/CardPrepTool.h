@@ -8,6 +8,7 @@
 
 #include "CKtCardPrep.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "DriveReport.h"
 #include "KtStorageSystem.h"
 #include "TargetKind.h"
 
@@ -68,6 +69,13 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // A block device node or card image file named by -d; driveLetter then stays 0.
   std::string devicePath;
   uint64_t imageSizeBytes = 0;  // 0: not given
+  // -plan: every check of the run and what it would write, with nothing written.
+  bool planOnly = false;
+  // -json: the report of -i or -plan as one JSON object instead of its lines.
+  bool jsonReport = false;
+  // The image file -size created in this run (empty: none), and whether writing has begun.
+  std::string createdImagePath;
+  bool writingBegun = false;
   // Gives the storage system the card is reached through: the platform's own, or a fake in tests.
   CKtNTScsiBlockDevice::StorageFactory storageFactory = &KtStorageSystem::Create;
 
@@ -81,14 +89,22 @@ class CardPrepTool : public CKtCardPrep::Listener {
 
   // Opens the card, prepares it with the imaging engine and prints what happens.
   void RunSequence();
+  // Everything after the card is open: its lines, the input files, then the engine's run, its
+  // plan or the -i report. scsiDevice is the card when it is a real drive, else null.
+  void PrepareCard(CKtBlockDevice& device, bool removable, CKtNTScsiBlockDevice* scsiDevice);
+  // -d names a path where nothing exists yet.
+  bool ImageFileMissing() const;
   std::unique_ptr<CKtDeviceReference> MakeDriveReference() const;
-  void PrintDriveLines(CKtNTScsiBlockDevice& blockDevice) const;
-  // Checks the firmware file and prints its lines; the extra blocks of the firmware region.
-  uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize) const;
+  void PrintDriveLines(const DriveReport& report) const;
+  // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
+  // the firmware region.
+  uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize, DriveReport& report) const;
   void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
-  void Configure(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
+  void Configure(CKtCardPrep& engine, CKtBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
                  CKtExtraComponent& extraFile, uint32_t extraBlocks);
-  static void PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice);
+  void PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice* scsiDevice, DriveReport& report) const;
+  // Removes the image file this run created when the run ends before its first write.
+  void RemoveCreatedImage();
 
   static int64_t ParseNumberPrefix(const std::string& text, std::size_t& used);
   static int32_t ParseInteger(const std::string& text);

@@ -71,6 +71,16 @@ inline constexpr char kUsagePlatform[] =
     "                                n is a multiple of 512, in decimal or 0x hexadecimal, and may end\n"
     "                                in K, M or G (powers of 1024), for example -size 64M\n";
 
+// Printed after the platform's block on every platform: the dry run and the JSON reports.
+inline constexpr char kUsageReports[] =
+    "\n"
+    "Reports that write nothing:\n"
+    "  -plan                         Make every check of the run these options ask for and show what it\n"
+    "                                would write (partition entries, FAT partitions, the LDT, config and\n"
+    "                                firmware blocks of each copy, the extra image), without writing;\n"
+    "                                with -size a missing image file is not created\n"
+    "  -json                         With -i or -plan: the report as one JSON object\n";
+
 inline constexpr char kInvalidArgument[] = "Invalid argument: %s\n";
 inline constexpr char kExceptionFound[] = "Exception found: %s\n";
 inline constexpr char kUnexpectedException[] = "Error: unexpected exception\n";
@@ -84,6 +94,7 @@ inline constexpr char kEmptyFilename[] = "empty filename";
 inline constexpr char kInvalidDriveLetter[] = "invalid drive letter";
 inline constexpr char kInvalidImageSize[] = "invalid image size, -size needs a multiple of 512 bytes above 0";
 inline constexpr char kImageSizeWithoutPath[] = "-size needs a card image file given as a path with -d";
+inline constexpr char kJsonWithoutReport[] = "-json needs -i or -plan";
 inline constexpr char kExtraOutOfRange[] = "invalid extra kilobytes, -x needs a value from -1 to 2097151";
 
 

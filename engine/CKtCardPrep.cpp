@@ -3,11 +3,14 @@
 #include <stdexcept>
 
 #include "CKtBlockDevice.h"
+#include "CKtByteArray.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
 #include "CKtFwComponent.h"
 #include "CardLayout.h"
+#include "CardPlanBuilder.h"
 #include "EngineMessages.h"
+#include "WinCePlacement.h"
 
 CKtCardPrep::Listener::~Listener() = default;
 
@@ -25,29 +28,46 @@ void CKtCardPrep::SetBlockDevice(CKtBlockDevice* value) {
   blockCount = device->GetBlockCount();
 }
 
-void CKtCardPrep::Run() {
+CardPlan CKtCardPrep::Plan() {
   bootRecords.clear();
+  updatePlan = UpdatePlan();
   CheckSettings();
-  if (imageMode || rawMode) {
-    WriteFirmware(0);
-    return;
-  }
-  ReadMbr();
-  const uint8_t* firmwareEntry = FindFirmwarePartitionEntry(mbrImage.data());
-  const bool firmwareNamed = !FirmwareName().empty();
-  const bool extraNamed = !ExtraName().empty();
   if (static_cast<uint64_t>(skipBytes) > FirmwareBytes()) {
     throw std::runtime_error(engine_text::kSkipTooBig);
   }
-  const UpdatePlan plan = PlanUpdate(firmwareEntry, firmwareNamed, extraNamed);
-  if (plan.firmware) {
-    UpdateFirmware(plan.firmwareEntry);
+  if (imageMode || rawMode) {
+    runKind = CardPlan::Kind::DirectWrite;
+  } else {
+    ReadMbr();
+    const uint8_t* firmwareEntry = FindFirmwarePartitionEntry(mbrImage.data());
+    updatePlan = PlanUpdate(firmwareEntry, !FirmwareName().empty(), !ExtraName().empty());
+    runKind = updatePlan.firmware || updatePlan.extra ? CardPlan::Kind::Update : CardPlan::Kind::FullLayout;
+    if (runKind == CardPlan::Kind::FullLayout) {
+      PlanFullLayout();
+    }
   }
-  if (plan.extra) {
-    WriteExtra(plan.thirdEntry.start);
-  }
-  if (!plan.firmware && !plan.extra) {
-    RunFullLayout(extraNamed);
+  CardPlan plan = card_plan::Build(MakePlanContext());
+  card_plan::Check(plan);
+  return plan;
+}
+
+void CKtCardPrep::Run() {
+  Plan();
+  switch (runKind) {
+    case CardPlan::Kind::DirectWrite:
+      WriteFirmware(0);
+      return;
+    case CardPlan::Kind::Update:
+      if (updatePlan.firmware) {
+        UpdateFirmware(updatePlan.firmwareEntry);
+      }
+      if (updatePlan.extra) {
+        WriteExtra(updatePlan.thirdEntry.start);
+      }
+      break;
+    case CardPlan::Kind::FullLayout:
+      RunFullLayout();
+      break;
   }
   VerifyBootRecords();
 }
@@ -72,6 +92,40 @@ LayoutContext CKtCardPrep::MakeLayoutContext() const {
   context.extraBlocks = extraBlocks;
   context.extraRegionBlocks = ExtraRegionBlocks();
   context.firstPartitionMiB = firstPartitionMiB;
+  return context;
+}
+
+PlanContext CKtCardPrep::MakePlanContext() const {
+  PlanContext context;
+  context.kind = runKind;
+  context.layout = MakeLayoutContext();
+  context.formatFat = formatFat;
+  context.hasFirmware = firmware != nullptr;
+  context.firmwareBytes = FirmwareBytes();
+  context.skipBytes = static_cast<uint64_t>(skipBytes);
+  const CKtByteArray none(0);
+  const CKtByteArray& data = firmware != nullptr ? *firmware->GetData() : none;
+  if (const auto placement = FindWinCePlacement(target, FirmwareName(), data)) {
+    context.placementBlock = placement->block;
+  }
+  context.rawMode = rawMode;
+  context.rawOffset = static_cast<uint64_t>(rawOffset);
+  context.updateFirmware = updatePlan.firmware;
+  context.firmwareEntry = updatePlan.firmwareEntry;
+  context.updateExtra = updatePlan.extra;
+  context.thirdEntry = updatePlan.thirdEntry;
+  if (runKind == CardPlan::Kind::FullLayout) {
+    for (uint32_t slot = 0; slot < mbr::kEntryCount; ++slot) {
+      const mbr::PartitionEntry entry = mbr::ReadEntry(plannedTable.data() + mbr::EntryOffset(slot));
+      if (entry.type != 0 || entry.start != 0 || entry.count != 0) {
+        context.table.push_back({slot, entry.type, entry.start, entry.count});
+      }
+    }
+    context.writesExtra = !ExtraName().empty() && extra->GetPaddedSize() != 0;
+  } else {
+    context.writesExtra = updatePlan.extra;
+  }
+  context.extraImageBytes = extra != nullptr ? extra->GetSize() : 0;
   return context;
 }
 

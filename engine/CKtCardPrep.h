@@ -7,8 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "CardPlan.h"
 #include "LayoutContext.h"
 #include "PartitionTable.h"
+#include "PlanContext.h"
 #include "Region.h"
 #include "TargetKind.h"
 
@@ -99,6 +101,9 @@ class CKtCardPrep {
   void SetRedundantBoot(bool value) { redundantBoot = value; }
   void SetBcbBoot(bool value) { bcbBoot = value; }
 
+  // Every check of Run, and what Run would write, with nothing written: the card is only read.
+  CardPlan Plan();
+
   bool rawMode = false;
   int64_t rawOffset = 0;  // bytes
   int64_t skipBytes = 0;
@@ -120,6 +125,7 @@ class CKtCardPrep {
   };
 
   LayoutContext MakeLayoutContext() const;
+  PlanContext MakePlanContext() const;
   void Notify(int phase);
   std::string FirmwareName() const;
   std::string ExtraName() const;
@@ -134,7 +140,8 @@ class CKtCardPrep {
   void PlanExtraUpdate(UpdatePlan& plan);
   void CheckEntryOnCard(const mbr::PartitionEntry& entry) const;
   void UpdateFirmware(const mbr::PartitionEntry& entry);
-  void RunFullLayout(bool extraNamed);
+  void PlanFullLayout();
+  void RunFullLayout();
   void CheckFullLayout();
 
   // Where WriteFirmware puts the (first) copy for a data start of 0 (planned) or another.
@@ -170,4 +177,8 @@ class CKtCardPrep {
   bool redundantBoot = false;
   bool bcbBoot = false;
   std::vector<BootRecord> bootRecords;
+  // Decided by Plan: the kind of run, what an update writes, the table a full layout writes.
+  CardPlan::Kind runKind = CardPlan::Kind::FullLayout;
+  UpdatePlan updatePlan;
+  std::array<uint8_t, mbr::kSectorSize> plannedTable{};
 };

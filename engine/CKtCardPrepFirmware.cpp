@@ -83,7 +83,6 @@ void CKtCardPrep::CheckFirmwareWithin(uint64_t position, uint64_t regionStart, u
 }
 
 void CKtCardPrep::WriteFirmware(uint32_t dataStart) {
-  const uint32_t copyBlocks = FirmwareBlocks();  // the size the region and config blocks use
   const uint64_t position = FirmwarePosition(dataStart, true);
   Notify(PhaseFirmware);
   if (firmware == nullptr) {
@@ -96,14 +95,16 @@ void CKtCardPrep::WriteFirmware(uint32_t dataStart) {
     }
     ThrowIfError(data.RemoveAt(0, static_cast<uint32_t>(skipBytes)));
   }
+  // The second copy lies right behind the first, as long as the file after the skip.
   const uint64_t remaining = data.GetSize();
-  const uint64_t lastCopy = redundantBoot ? position + copyBlocks : position;
-  if (lastCopy + kt::BlocksFor(remaining, blockSize) > blockCount) {
+  const uint64_t remainingBlocks = kt::BlocksFor(remaining, blockSize);
+  const uint64_t lastCopy = redundantBoot ? position + remainingBlocks : position;
+  if (lastCopy + remainingBlocks > blockCount) {
     throw std::runtime_error(engine_text::kFirmwareBeyondCard);
   }
   WriteFirmwareCopy(static_cast<uint32_t>(position), data, remaining);
   if (redundantBoot) {
-    WriteFirmwareCopy(static_cast<uint32_t>(position + copyBlocks), data, remaining);
+    WriteFirmwareCopy(static_cast<uint32_t>(lastCopy), data, remaining);
   }
 }
 

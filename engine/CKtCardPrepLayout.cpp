@@ -142,28 +142,36 @@ void CKtCardPrep::CheckFullLayout() {
                       engine_text::kFirmwareRegionTooSmall);
 }
 
-void CKtCardPrep::RunFullLayout(bool extraNamed) {
-  CheckFullLayout();
-  if (listener != nullptr) {
-    listener->OnStart(StartFullLayout);
+// Every check of a full layout before its first write: the regions fit the card, the extra
+// image is counted in 64 bits, and the MBR and the FAT partitions' entries are computed, so
+// a partition that cannot hold a file system stops the run while the card is untouched.
+void CKtCardPrep::PlanFullLayout() {
+  if (extra != nullptr && extra->GetSizeInBlocks(blockSize) > blockCount) {
+    throw std::runtime_error(engine_text::kCardTooSmall);
   }
+  CheckFullLayout();
   const bool twoFats = firstPartitionMiB > 0;
   PrepareFirstFat();
   if (twoFats) {
     PrepareSecondFat();
   }
-  // The MBR and the FAT partitions' entries are computed once before the first write, so a
-  // partition that cannot hold a file system stops the run while the card is untouched.
-  std::array<uint8_t, mbr::kSectorSize> probe{};
+  plannedTable.fill(0);
   if (!bcbBoot) {
-    BuildMbr(probe.data());
+    BuildMbr(plannedTable.data());
   } else if (formatFat) {
+    std::array<uint8_t, mbr::kSectorSize> probe{};
     formatter->GetFirstPartitionEntry(probe.data());
     if (twoFats) {
       formatter->GetSecondPartitionEntry(probe.data());
     }
   }
+}
 
+void CKtCardPrep::RunFullLayout() {
+  if (listener != nullptr) {
+    listener->OnStart(StartFullLayout);
+  }
+  const bool twoFats = firstPartitionMiB > 0;
   if (!layout::IsWinCeTarget(target) && !redundantBoot) {
     WriteLdt(0);
     WriteConfigBlock(0, 0);
@@ -181,7 +189,7 @@ void CKtCardPrep::RunFullLayout(bool extraNamed) {
   if (!bcbBoot) {
     WriteMbr();
   }
-  if (extraNamed && extra->GetPaddedSize() != 0) {
+  if (!ExtraName().empty() && extra->GetPaddedSize() != 0) {
     WriteExtra(0);
   }
 }

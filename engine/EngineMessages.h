@@ -17,6 +17,9 @@ inline constexpr const char* kFirstFatOverlapsSecond = "first FAT partition reac
 inline constexpr const char* kFirmwareRegionTooSmall = "firmware does not fit in the firmware region";
 inline constexpr const char* kFirmwareBeyondCard = "firmware does not fit on the card at that position";
 inline constexpr const char* kInvalidPartitionTable = "invalid partition table on the card";
+// Followed by what is written where.
+inline constexpr const char* kPlannedWriteBeyondCard = "planned write reaches past the end of the card: ";
+inline constexpr const char* kPlannedWritesCollide = "planned writes overlap: ";
 inline constexpr const char* kNegativeOffset = "negative offset or skip";
 inline constexpr const char* kUnalignedOffset = "offset is not a multiple of the block size";
 

@@ -64,6 +64,21 @@ const DirectCase kDirectWrites[] = {
     {"SkipWholeFile", {"-raw", "-skip", "100000"}, "-f", kFileBytes, 0},
 };
 
+// Two copies after a skip: the second lies right behind the first, both as long as the file
+// without its skipped front (5000 - 1024 bytes: 8 blocks), at blocks 16 and 24.
+TEST_F(EndToEndTest, SecondCopyFollowsTheFirstAfterTheSkip) {
+  const std::vector<uint8_t> bytes = e2e::MakeFirmware(5000, 6);
+  const std::string file = dir_.WriteFile("boot.bin", bytes);
+  const std::string written = dir_.WriteFile("written.bin", std::vector<uint8_t>(bytes.begin() + 1024, bytes.end()));
+  const std::string card = Path("card.img");
+  const CommandResult run = e2e::RunCardPrep(
+      {"-d", card, "-size", "64M", "-raw", "-offset", "0x2000", "-skip", "1024", "-redundant_boot", "-f", file});
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_EQ("", e2e::CheckFileAt(card, 16, written));
+  EXPECT_EQ("", e2e::CheckFileAt(card, 24, written));
+  EXPECT_EQ(std::vector<uint8_t>(e2e::kBlock, 0), Block(card, 32)) << "nothing behind the second copy";
+}
+
 INSTANTIATE_TEST_SUITE_P(Files, DirectWrite, testing::ValuesIn(kDirectWrites),
                          [](const testing::TestParamInfo<DirectCase>& param) { return param.param.name; });
 

@@ -1,8 +1,9 @@
 // Runs the program refuses: each ends with one line and exit status 1, and the card image is
-// left exactly as it was (no block written, the file neither cut nor grown). A direct write
-// has announced its phase when it finds the file does not fit; it still writes nothing.
+// left exactly as it was (no block written, the file neither cut nor grown). Every refusal
+// comes before the first write, so none ends in a read-back failure.
 #ifndef _WIN32
 
+#include <filesystem>
 #include <map>
 #include <ostream>
 #include <string>
@@ -16,8 +17,11 @@ struct RefusalCase {
   const char* name;
   const char* cardSize;  // empty: no card image is made
   std::vector<std::string> layOut;  // a full layout made first; empty: a fresh card
-  std::vector<std::string> options;  // {fw}, {fw2}, {big}, {short}, {ext3}, {empty}, {missing} name inputs
+  // {fw}, {fw2}, {big}, {short}, {ext3}, {empty}, {missing}, {xldr}, {eboot}, {half}, {huge}
+  // name inputs
+  std::vector<std::string> options;
   std::string line;
+  std::string table = "";  // an sfdisk script written onto the fresh card first
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) { *out << c.name; }
@@ -50,6 +54,16 @@ class Refusal : public EndToEndTest, public testing::WithParamInterface<RefusalC
       path = e2e::MakeExt3(Path("root.ext3"), 4, "extra\n");
     } else if (name == "{empty}") {
       path = dir_.WriteFile("empty.ext3", {});
+    } else if (name == "{xldr}") {
+      path = Firmware("xldr.nb0", 5000, 4);  // Kestal puts it at block 2
+    } else if (name == "{eboot}") {
+      path = Firmware("EBOOT.bin", 5000, 5);  // and Loram this one
+    } else if (name == "{half}") {
+      path = Firmware("half.sb", 500 * 512, 6);  // two copies fill a 1000-block partition
+    } else if (name == "{huge}") {
+      // 2^32 blocks and more: a sparse file of 2 TiB.
+      path = Path("huge.ext3");
+      EXPECT_EQ(0, RunTool("truncate -s 2T " + ShellQuote(path)).status);
     } else {
       path = Path("missing.sb");
     }
@@ -66,6 +80,10 @@ TEST_P(Refusal, OneLineStatusOneCardUnchanged) {
     // No card at all: the run must not leave one behind either.
   } else if (c.layOut.empty()) {
     ASSERT_EQ(0, RunTool("truncate -s " + std::string(c.cardSize) + " " + ShellQuote(card)).status);
+    if (!c.table.empty()) {
+      const CommandResult table = RunTool("printf %s " + ShellQuote(c.table) + " | sfdisk -q " + ShellQuote(card));
+      ASSERT_EQ(0, table.status) << table.output;
+    }
   } else {
     std::vector<std::string> layOut = {"-d", card, "-size", c.cardSize};
     const std::vector<std::string> resolved = Resolve(c.layOut);
@@ -88,6 +106,7 @@ TEST_P(Refusal, OneLineStatusOneCardUnchanged) {
   ASSERT_GE(run.output.size(), last.size()) << run.output;
   EXPECT_EQ(last, run.output.substr(run.output.size() - last.size())) << run.output;
   EXPECT_EQ(before, e2e::Fingerprint(card)) << "the card changed";
+  EXPECT_EQ(std::string::npos, run.output.find("read back verify failure")) << run.output;
 }
 
 const RefusalCase kRefusals[] = {
@@ -124,6 +143,24 @@ const RefusalCase kRefusals[] = {
      "cannot open {card}: No such file or directory; -size creates a new image file"},
     {"ImageSizeDiffers", "64M", {}, {"-f", "{fw}", "-size", "32M"},
      "image file {card} is 67108864 bytes long, not the 33554432 bytes given with -size"},
+    // A second copy of a file the name rule puts at block 2, where the config block goes.
+    {"KestalXldrWithSecondCopy", "256M", {}, {"-kestal", "-redundant_boot", "-f", "{xldr}"},
+     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware copy "
+     "(blocks 0x2 to 0xb)"},
+    {"LoramEbootWithSecondCopy", "256M", {}, {"-loram", "-dual_boot", "-f", "{eboot}"},
+     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware copy "
+     "(blocks 0x2 to 0xb)"},
+    {"KestalUpdateXldrWithSecondCopy", "256M", {"-kestal", "-f", "{fw}"},
+     {"-kestal", "-secondary_boot", "-f", "{xldr}"},
+     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware copy "
+     "(blocks 0x2 to 0xb)"},
+    // The card's firmware partition ends at its last block, where BCB puts the config block.
+    {"BcbUpdateSecondCopyOnLastBlock", "64M", {}, {"-bcb", "-f", "{half}"},
+     "planned writes overlap: the redundant-boot config block (block 0x1ffff) and the second firmware copy "
+     "(blocks 0x1fe0c to 0x1ffff)",
+     "label: dos\nstart=130072, size=1000, type=53\n"},
+    {"ExtraImageOf2To32Blocks", "64M", {}, {"-f", "{fw}", "-a", "-e", "{huge}"},
+     "card too small for the firmware, the extra image and a FAT partition"},
 };
 
 // A path through a file names nothing -size could make either: the reason alone.
@@ -135,6 +172,28 @@ TEST_F(EndToEndTest, DevicePathThroughAFileIsRefusedWithTheReason) {
   const std::string last = "Exception found: cannot open " + file + "/card.img: Not a directory\n";
   ASSERT_GE(run.output.size(), last.size()) << run.output;
   EXPECT_EQ(last, run.output.substr(run.output.size() - last.size())) << run.output;
+}
+
+// A run refused before its first write removes the image file it created with -size, and
+// never one that was there before it; a run that writes keeps the file it created.
+TEST_F(EndToEndTest, RefusedRunRemovesOnlyTheImageFileItCreated) {
+  const std::string card = Path("card.img");
+  const std::string fw = Firmware("fw.sb", 300000);
+  const std::vector<std::string> refused = {"-d", card, "-size", "2M", "-f", fw};
+  const CommandResult created = e2e::RunCardPrep(refused);
+  EXPECT_EQ(1, created.status);
+  EXPECT_NE(std::string::npos, created.output.find("Exception found: card too small")) << created.output;
+  EXPECT_FALSE(std::filesystem::exists(card));
+
+  ASSERT_EQ(0, RunTool("truncate -s 2M " + ShellQuote(card)).status);
+  const std::string before = e2e::Fingerprint(card);
+  EXPECT_EQ(1, e2e::RunCardPrep(refused).status);
+  ASSERT_TRUE(std::filesystem::exists(card));
+  EXPECT_EQ(before, e2e::Fingerprint(card));
+
+  const std::string written = Path("written.img");
+  EXPECT_EQ(0, e2e::RunCardPrep({"-d", written, "-size", "2M", "-raw", "-f", fw}).status);
+  EXPECT_TRUE(std::filesystem::exists(written));
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Refusal, testing::ValuesIn(kRefusals),

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "KtDeviceIdentity.h"
+
+// What a run has learned of the card and the firmware file before it reports or writes: the
+// numbers behind the drive, firmware and -i lines.
+struct DriveReport {
+  std::string drive;  // the path, or the drive letter, as the drive line shows it
+  bool removable = false;
+  uint32_t blockSize = 0;
+  uint32_t blockCount = 0;
+  bool hasFirmware = false;  // a firmware file was named
+  uint64_t firmwareBytes = 0;
+  uint64_t firmwareBlocks = 0;
+  uint32_t extraBlocks = 0;
+  // -i only.
+  bool firmwarePartitionValid = false;
+  uint32_t firmwarePartitionBlocks = 0;
+  std::optional<KtDeviceIdentity> identity;
+};

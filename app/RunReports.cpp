@@ -1,0 +1,145 @@
+#include "RunReports.h"
+
+#include <cinttypes>
+#include <cstdio>
+
+#include "JsonWriter.h"
+
+namespace run_report {
+
+namespace {
+
+template <typename... Values>
+std::string Line(const char* format, Values... values) {
+  char line[256];
+  std::snprintf(line, sizeof line, format, values...);
+  return line;
+}
+
+std::string Blocks(const CardPlan::Blocks& blocks) {
+  return Line("first block %#" PRIx64 ", block count %#" PRIx64, blocks.start, blocks.count);
+}
+
+void WriteBlocks(JsonWriter& json, const CardPlan::Blocks& blocks) {
+  json.Key("first_block").Number(blocks.start).Key("block_count").Number(blocks.count);
+}
+
+void WriteDrive(JsonWriter& json, const DriveReport& drive) {
+  json.Key("device").String(drive.drive);
+  json.Key("removable").Bool(drive.removable);
+  json.Key("block_size").Number(drive.blockSize);
+  json.Key("block_count").Number(drive.blockCount);
+  if (drive.hasFirmware) {
+    json.Key("firmware").BeginObject();
+    json.Key("size").Number(drive.firmwareBytes);
+    json.Key("blocks").Number(drive.firmwareBlocks);
+    json.Key("extra_blocks").Number(drive.extraBlocks);
+    json.EndObject();
+  }
+}
+
+}  // namespace
+
+std::string PlanLines(const CardPlan& plan) {
+  std::string text = Line("plan = %s\n", card_plan::KindName(plan.kind));
+  for (const CardPlan::Entry& entry : plan.entries) {
+    text += Line("partition entry %u = type %#x, first block %#x, block count %#x\n", entry.slot + 1,
+                 static_cast<unsigned>(entry.type), entry.start, entry.count);
+  }
+  for (std::size_t index = 0; index < plan.fats.size(); ++index) {
+    const CardPlan::Fat& fat = plan.fats[index];
+    text += Line("FAT partition %zu = %s, cluster size %u bytes, label %s, first block %#x, block count %#x\n",
+                 index + 1, card_plan::FatName(fat.type), fat.clusterBytes, fat.label.c_str(), fat.start, fat.count);
+  }
+  for (std::size_t index = 0; index < plan.copies.size(); ++index) {
+    const CardPlan::Copy& copy = plan.copies[index];
+    std::string records;
+    if (copy.ldtBlock) {
+      records += Line("LDT block %#" PRIx64 ", ", *copy.ldtBlock);
+    }
+    if (copy.configBlock) {
+      records += Line("config block %#" PRIx64 ", ", *copy.configBlock);
+    }
+    text += Line("firmware copy %zu = ", index + 1) + records + "firmware " + Blocks(copy.firmware) + "\n";
+  }
+  if (plan.extra) {
+    text += "extra image = " + Blocks(*plan.extra) + "\n";
+  }
+  if (plan.kind == CardPlan::Kind::Update) {
+    for (const CardPlan::Write& write : plan.writes) {
+      text += "rewrites " + write.what + " = " + Blocks(write.blocks) + "\n";
+    }
+  }
+  return text;
+}
+
+std::string InfoJson(const DriveReport& drive) {
+  JsonWriter json;
+  json.BeginObject();
+  WriteDrive(json, drive);
+  json.Key("firmware_partition").BeginObject().Key("valid").Bool(drive.firmwarePartitionValid);
+  if (drive.firmwarePartitionValid) {
+    json.Key("block_count").Number(drive.firmwarePartitionBlocks);
+  }
+  json.EndObject();
+  if (drive.identity) {
+    json.Key("identity").BeginObject();
+    json.Key("vendor").String(drive.identity->vendor).Key("product").String(drive.identity->product);
+    if (drive.identity->blockCount) {
+      json.Key("block_count").Number(*drive.identity->blockCount);
+      json.Key("block_length").Number(drive.identity->blockLength);
+    }
+    json.EndObject();
+  }
+  json.EndObject();
+  return json.Text() + "\n";
+}
+
+std::string PlanJson(const DriveReport& drive, const CardPlan& plan) {
+  JsonWriter json;
+  json.BeginObject();
+  WriteDrive(json, drive);
+  json.Key("plan").String(card_plan::KindName(plan.kind));
+  json.Key("entries").BeginArray();
+  for (const CardPlan::Entry& entry : plan.entries) {
+    json.BeginObject().Key("number").Number(entry.slot + 1).Key("type").Number(entry.type);
+    json.Key("first_block").Number(entry.start).Key("block_count").Number(entry.count).EndObject();
+  }
+  json.EndArray();
+  json.Key("fat_partitions").BeginArray();
+  for (const CardPlan::Fat& fat : plan.fats) {
+    json.BeginObject().Key("type").String(card_plan::FatName(fat.type)).Key("cluster_size").Number(fat.clusterBytes);
+    json.Key("label").String(fat.label).Key("first_block").Number(fat.start).Key("block_count").Number(fat.count);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("firmware_copies").BeginArray();
+  for (const CardPlan::Copy& copy : plan.copies) {
+    json.BeginObject().Key("ldt_block");
+    copy.ldtBlock ? json.Number(*copy.ldtBlock) : json.Null();
+    json.Key("config_block");
+    copy.configBlock ? json.Number(*copy.configBlock) : json.Null();
+    WriteBlocks(json, copy.firmware);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.Key("extra");
+  if (plan.extra) {
+    json.BeginObject();
+    WriteBlocks(json, *plan.extra);
+    json.EndObject();
+  } else {
+    json.Null();
+  }
+  json.Key("writes").BeginArray();
+  for (const CardPlan::Write& write : plan.writes) {
+    json.BeginObject().Key("what").String(write.what);
+    WriteBlocks(json, write.blocks);
+    json.EndObject();
+  }
+  json.EndArray();
+  json.EndObject();
+  return json.Text() + "\n";
+}
+
+}  // namespace run_report

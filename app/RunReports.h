@@ -1,0 +1,21 @@
+#pragma once
+
+#include <string>
+
+#include "CardPlan.h"
+#include "DriveReport.h"
+
+// The reports that write nothing: the dry run's lines, and the JSON objects of -i and -plan.
+namespace run_report {
+
+// One line per partition entry, FAT partition, firmware copy and the extra image, the block
+// numbers in the -i report's hexadecimal style; for an in-place update one line per write.
+std::string PlanLines(const CardPlan& plan);
+
+// The -i report as one JSON object, with a newline.
+std::string InfoJson(const DriveReport& drive);
+
+// The card and its plan as one JSON object, with a newline.
+std::string PlanJson(const DriveReport& drive, const CardPlan& plan);
+
+}  // namespace run_report

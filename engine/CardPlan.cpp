@@ -1,0 +1,71 @@
+#include "CardPlan.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "EngineMessages.h"
+
+namespace card_plan {
+
+namespace {
+
+std::string Describe(const CardPlan::Write& write) {
+  char blocks[96];
+  if (write.blocks.count == 1) {
+    std::snprintf(blocks, sizeof blocks, " (block %#" PRIx64 ")", write.blocks.start);
+  } else {
+    std::snprintf(blocks, sizeof blocks, " (blocks %#" PRIx64 " to %#" PRIx64 ")", write.blocks.start,
+                  write.blocks.End() - 1);
+  }
+  return write.what + blocks;
+}
+
+}  // namespace
+
+const char* KindName(CardPlan::Kind kind) {
+  switch (kind) {
+    case CardPlan::Kind::DirectWrite:
+      return "direct write";
+    case CardPlan::Kind::Update:
+      return "in-place update";
+    case CardPlan::Kind::FullLayout:
+      break;
+  }
+  return "full layout";
+}
+
+const char* FatName(FatType type) {
+  switch (type) {
+    case FatType::kFat12:
+      return "FAT12";
+    case FatType::kFat16:
+      return "FAT16";
+    case FatType::kFat32:
+      break;
+  }
+  return "FAT32";
+}
+
+void Check(const CardPlan& plan) {
+  for (const CardPlan::Write& write : plan.writes) {
+    if (write.blocks.End() > plan.blockCount) {
+      if (write.part == CardPlan::Part::Firmware) {
+        throw std::runtime_error(engine_text::kFirmwareBeyondCard);
+      }
+      throw std::runtime_error(std::string(engine_text::kPlannedWriteBeyondCard) + Describe(write));
+    }
+  }
+  for (auto first = plan.writes.begin(); first != plan.writes.end(); ++first) {
+    for (auto second = first + 1; second != plan.writes.end(); ++second) {
+      const bool empty = first->blocks.count == 0 || second->blocks.count == 0;
+      if (!empty && first->blocks.start < second->blocks.End() && second->blocks.start < first->blocks.End()) {
+        throw std::runtime_error(std::string(engine_text::kPlannedWritesCollide) + Describe(*first) + " and " +
+                                 Describe(*second));
+      }
+    }
+  }
+}
+
+}  // namespace card_plan

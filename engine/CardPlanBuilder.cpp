@@ -1,0 +1,150 @@
+#include "CardPlanBuilder.h"
+
+#include <algorithm>
+
+#include "BootRecords.h"
+#include "CardLayout.h"
+#include "EngineMessages.h"
+#include "FatVolumeParameters.h"
+#include "KtBlockMath.h"
+
+namespace card_plan {
+
+namespace {
+
+using Blocks = CardPlan::Blocks;
+using Part = CardPlan::Part;
+
+constexpr uint32_t kExtraChunkBytes = 4096;
+
+bool SingleCopyRecords(const PlanContext& context) {
+  return !layout::IsWinCeTarget(context.layout.target) && !context.layout.redundantBoot;
+}
+
+// The first block of the firmware partition the run writes into.
+uint64_t PartitionStart(const PlanContext& context) {
+  if (context.kind == CardPlan::Kind::Update) {
+    return context.firmwareEntry.start;
+  }
+  return layout::FirmwareRegion(context.layout).start;
+}
+
+// Where the (first) copy goes.
+uint64_t FirmwarePosition(const PlanContext& context) {
+  const LayoutContext& layoutContext = context.layout;
+  const uint64_t partition = PartitionStart(context);
+  uint64_t position = partition + (layoutContext.redundantBoot ? (layoutContext.bcbBoot ? 0u : 1u)
+                                                               : layout::kReservedFirmwareBlocks);
+  if (context.placementBlock) {
+    position = *context.placementBlock;
+  }
+  if (context.rawMode && layoutContext.blockSize != 0) {
+    position = context.rawOffset / layoutContext.blockSize;
+  }
+  return position;
+}
+
+void AddFirmware(const PlanContext& context, CardPlan& plan) {
+  const uint64_t remaining = context.firmwareBytes - std::min(context.skipBytes, context.firmwareBytes);
+  const uint64_t blocks = kt::BlocksFor(remaining, context.layout.blockSize);
+  const uint64_t position = FirmwarePosition(context);
+  std::optional<uint64_t> ldt;
+  std::optional<uint64_t> config;
+  if (context.kind != CardPlan::Kind::DirectWrite) {
+    const uint64_t partition = PartitionStart(context);
+    if (SingleCopyRecords(context)) {
+      if (context.layout.target != TargetJq2) {
+        ldt = boot_records::kLdtBlock;
+        plan.writes.push_back({Part::Ldt, "the LDT block", {*ldt, 1}});
+      }
+      plan.writes.push_back({Part::Reserved, "the reserved blocks", {partition + 1, layout::kReservedFirmwareBlocks - 1}});
+      config = partition;
+      plan.writes.push_back({Part::Config, "the config block", {*config, 1}});
+    } else if (context.layout.redundantBoot) {
+      config = context.layout.bcbBoot ? uint64_t{context.layout.blockCount} - 1 : partition;
+      plan.writes.push_back({Part::Config, "the redundant-boot config block", {*config, 1}});
+    }
+  }
+  if (!context.hasFirmware) {
+    return;  // the records are written all the same
+  }
+  if (!context.layout.redundantBoot) {
+    plan.copies.push_back({ldt, config, {position, blocks}});
+    plan.writes.push_back({Part::Firmware, "the firmware", {position, blocks}});
+    return;
+  }
+  plan.copies.push_back({ldt, config, {position, blocks}});
+  plan.copies.push_back({ldt, config, {position + blocks, blocks}});
+  plan.writes.push_back({Part::Firmware, "the first firmware copy", {position, blocks}});
+  plan.writes.push_back({Part::Firmware, "the second firmware copy", {position + blocks, blocks}});
+}
+
+void AddFat(const PlanContext& context, const Region& region, const char* label, const char* what,
+            CardPlan& plan) {
+  const LayoutContext& layoutContext = context.layout;
+  // The formatter shortens a partition that runs past the card.
+  uint32_t count = region.count;
+  if (region.start <= layoutContext.blockCount && region.End() > layoutContext.blockCount) {
+    count = layoutContext.blockCount - region.start;
+  }
+  const FatType type = fat_volume::ChooseType(layoutContext.blockCount, layoutContext.blockSize, false);
+  const std::optional<FatVolumeParameters> volume = fat_volume::Compute(type, count, layoutContext.blockSize);
+  if (!volume) {
+    return;  // the engine refuses such a partition before it plans
+  }
+  const uint64_t formatted = uint64_t{volume->RootDirStart()} + volume->rootDirSectors;
+  plan.fats.push_back({type, volume->sectorsPerCluster * layoutContext.blockSize, label, region.start, count, formatted});
+  plan.writes.push_back({Part::Fat, what, {region.start, formatted}});
+}
+
+void AddExtra(const PlanContext& context, uint64_t start, CardPlan& plan) {
+  const uint64_t bytes = kt::BlocksFor(context.extraImageBytes, kExtraChunkBytes) * kExtraChunkBytes;
+  const Blocks blocks{start, kt::BlocksFor(bytes, context.layout.blockSize)};
+  plan.extra = blocks;
+  plan.writes.push_back({Part::Extra, "the extra image", blocks});
+}
+
+}  // namespace
+
+CardPlan Build(const PlanContext& context) {
+  const LayoutContext& layoutContext = context.layout;
+  CardPlan plan;
+  plan.kind = context.kind;
+  plan.blockSize = layoutContext.blockSize;
+  plan.blockCount = layoutContext.blockCount;
+  switch (context.kind) {
+    case CardPlan::Kind::DirectWrite:
+      AddFirmware(context, plan);
+      break;
+    case CardPlan::Kind::Update:
+      if (context.updateFirmware) {
+        AddFirmware(context, plan);
+      }
+      if (context.updateExtra) {
+        AddExtra(context, context.thirdEntry.start, plan);
+      }
+      break;
+    case CardPlan::Kind::FullLayout:
+      AddFirmware(context, plan);
+      if (context.formatFat) {
+        AddFat(context, layout::FirstFatRegion(layoutContext), engine_text::kFirstFatLabel,
+               "the first FAT partition", plan);
+        if (layoutContext.firstPartitionMiB > 0) {
+          AddFat(context, layout::SecondFatRegion(layoutContext), engine_text::kSecondFatLabel,
+                 "the second FAT partition", plan);
+        }
+      }
+      if (!layoutContext.bcbBoot) {
+        plan.writesTable = true;
+        plan.entries = context.table;
+        plan.writes.push_back({Part::Table, "the MBR", {0, 1}});
+      }
+      if (context.writesExtra) {
+        AddExtra(context, layout::ExtraRegion(layoutContext).start, plan);
+      }
+      break;
+  }
+  return plan;
+}
+
+}  // namespace card_plan
