@@ -56,6 +56,10 @@ TEST_P(PlanOfAFreshCard, IsTheTableAndTheVolumesTheRunThenWrites) {
   if (c.extraImage) {
     options = With(options, {"-e", e2e::MakeExt3(Path("root.ext3"), 4, "extra\n")});
   }
+  const std::vector<std::string> updateOptions = options;
+  if (c.extraImage) {
+    options.push_back("-a");  // a blank card takes an extra image only in a full layout
+  }
 
   const CommandResult plan = e2e::RunCardPrep(With(options, {"-plan"}));
   ASSERT_EQ(0, plan.status) << plan.output;
@@ -77,7 +81,7 @@ TEST_P(PlanOfAFreshCard, IsTheTableAndTheVolumesTheRunThenWrites) {
 
   // On the card as it now is, the same options plan an in-place update, and write nothing.
   const std::string before = e2e::Fingerprint(card);
-  const CommandResult update = e2e::RunCardPrep(With(options, {"-plan"}));
+  const CommandResult update = e2e::RunCardPrep(With(updateOptions, {"-plan"}));
   ASSERT_EQ(0, update.status) << update.output;
   if (c.updates) {
     EXPECT_NE(std::string::npos, update.output.find("plan = in-place update\n")) << update.output;

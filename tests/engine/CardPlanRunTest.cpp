@@ -54,6 +54,8 @@ TEST(CardPlanRun, TheRunWritesWhatItsPlanSays) {
   redundant.redundantBoot = true;
   RunSettings bcb = redundant;
   bcb.bcbBoot = true;
+  RunSettings bcbExtra = bcb;
+  bcbExtra.alwaysFormat = true;
   RunSettings twoFats;
   twoFats.firstPartitionMiB = 64;
   twoFats.extraBlocks = 1461;
@@ -67,11 +69,12 @@ TEST(CardPlanRun, TheRunWritesWhatItsPlanSays) {
   RunSettings noFormat;
   noFormat.formatFat = false;
   const PlanRunCase cases[] = {
-      {"default target with an extra image", TargetBoth, "fw.sb", {.extraBlocks = 1461}, 3000000, {}, false},
+      {"default target with an extra image", TargetBoth, "fw.sb", {.alwaysFormat = true, .extraBlocks = 1461}, 3000000,
+       {}, false},
       {"JQ1", TargetJq1, "fw.sb", {}, 0, {}, false},
       {"JQ2 without FAT format", TargetJq2, "fw.sb", noFormat, 0, {}, false},
       {"redundant", TargetBoth, "fw.sb", redundant, 0, {}, false},
-      {"BCB with an extra image", TargetBoth, "fw.sb", bcb, 100000, {}, false},
+      {"BCB with an extra image", TargetBoth, "fw.sb", bcbExtra, 100000, {}, false},
       {"two FAT partitions", TargetBoth, "fw.sb", twoFats, 0, {}, false},
       {"Loram two FAT partitions", TargetLoram, "nk.bin", {.firstPartitionMiB = 64}, 0, {}, false},
       {"Kestal NK.nb0", TargetKestal, "nk.nb0", {}, 0, {}, false},
@@ -91,10 +94,11 @@ TEST(CardPlanRun, TheRunWritesWhatItsPlanSays) {
       RunSettings layOut = c.layOutFirst;
       layOut.target = c.target;
       layOut.alwaysFormat = true;
-      card.Run(layOut);
+      ASSERT_EQ(card.RunExpectingFailure(layOut), "");
     }
-    const CardPlan plan = card.MakeEngine(settings)->Plan();
-    ASSERT_NO_THROW(card.Run(settings));
+    CardPlan plan;
+    ASSERT_NO_THROW(plan = card.MakeEngine(settings)->Plan());
+    ASSERT_EQ(card.RunExpectingFailure(settings), "");
     EXPECT_EQ(plan.kind, c.laidOut                                    ? CardPlan::Kind::Update
                          : settings.rawMode || settings.imageMode ? CardPlan::Kind::DirectWrite
                                                                   : CardPlan::Kind::FullLayout);
