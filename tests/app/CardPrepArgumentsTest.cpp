@@ -32,6 +32,9 @@ TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
     const std::string platform = outcome.output.substr(usage.size());
     EXPECT_NE(platform.find("-size <n>"), std::string::npos);
     EXPECT_NE(platform.find("-d, -drive <path>"), std::string::npos);
+    // Then the reports that write nothing.
+    EXPECT_NE(platform.find("\n  -plan "), std::string::npos);
+    EXPECT_NE(platform.find("\n  -json "), std::string::npos);
   }
 }
 
