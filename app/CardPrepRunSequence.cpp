@@ -85,7 +85,11 @@ void CardPrepTool::PrepareCard(CKtBlockDevice& device, bool removable, CKtNTScsi
       std::printf(tooltext::kDone);
     }
   } catch (const CKtCardPrep::no_firmware_room_error&) {
-    std::printf(tooltext::kNoFirmwareRoom);
+    if (jsonReport && planOnly && !infoOnly) {
+      std::fputs(run_report::NoRoomJson(report).c_str(), stdout);
+    } else {
+      std::printf(tooltext::kNoFirmwareRoom);
+    }
   }
 }
 

@@ -142,4 +142,13 @@ std::string PlanJson(const DriveReport& drive, const CardPlan& plan) {
   return json.Text() + "\n";
 }
 
+std::string NoRoomJson(const DriveReport& drive) {
+  JsonWriter json;
+  json.BeginObject();
+  WriteDrive(json, drive);
+  json.Key("plan").Null().Key("no_firmware_room").Bool(true);
+  json.EndObject();
+  return json.Text() + "\n";
+}
+
 }  // namespace run_report

@@ -18,4 +18,8 @@ std::string InfoJson(const DriveReport& drive);
 // The card and its plan as one JSON object, with a newline.
 std::string PlanJson(const DriveReport& drive, const CardPlan& plan);
 
+// A dry run on a card whose firmware partition has no room and which the run would leave alone
+// (the text run prints its advice instead): the card and "plan": null, "no_firmware_room": true.
+std::string NoRoomJson(const DriveReport& drive);
+
 }  // namespace run_report

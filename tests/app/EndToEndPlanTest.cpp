@@ -87,6 +87,9 @@ TEST_P(PlanOfAFreshCard, IsTheTableAndTheVolumesTheRunThenWrites) {
     EXPECT_NE(std::string::npos, update.output.find("plan = in-place update\n")) << update.output;
     EXPECT_NE(std::string::npos, update.output.find("\nrewrites the firmware = ")) << update.output;
   }
+  const CommandResult updateJson = e2e::RunCardPrep(With(updateOptions, {"-plan", "-json"}));
+  ASSERT_EQ(0, updateJson.status) << updateJson.output;
+  EXPECT_EQ(update.output, Reprint("plan", updateJson.output)) << updateJson.output;
   EXPECT_EQ(before, e2e::Fingerprint(card));
 }
 

@@ -46,8 +46,17 @@ def info_lines(report):
     return lines
 
 
+NO_ROOM = ("\nThe firmware is larger than the space currently allocated for it, or there is not already a "
+           "firmware partition. You may run this tool again with the -always-format option to reformat the "
+           "entire disk. But, this will erase the FAT partition. Please remember to back up the drive contents "
+           "before formatting.")
+
+
 def plan_lines(report):
     lines = drive_lines(report)
+    if report["plan"] is None:
+        assert report["no_firmware_room"] is True
+        return lines + [NO_ROOM]
     lines.append("plan = %s" % report["plan"])
     for entry in report["entries"]:
         lines.append("partition entry %d = type %s, first block %s, block count %s" % (
