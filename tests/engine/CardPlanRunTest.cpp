@@ -2,6 +2,8 @@
 // every planned write is made. Runs of each kind on an in-memory card.
 #include <gtest/gtest.h>
 
+#include <exception>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -111,6 +113,63 @@ TEST(CardPlanRun, TheRunWritesWhatItsPlanSays) {
       if (write.blocks.count != 0) {
         EXPECT_TRUE(Touched(log, write.blocks)) << write.what << " is planned but not written";
       }
+    }
+  }
+}
+
+// Seeded random runs over the settings, names and sizes that move the writes: a run either is
+// refused by its plan, with the same line and nothing written, or writes within its plan and
+// passes its read-back.
+TEST(CardPlanRun, RandomRunsAreRefusedByTheirPlanOrWriteWithinIt) {
+  std::mt19937 random(16);
+  const auto pick = [&random](uint32_t count) { return static_cast<uint32_t>(random() % count); };
+  const TargetKind targets[] = {TargetBoth, TargetJq1, TargetJq2, TargetKestal, TargetLoram};
+  const char* const names[] = {"fw.sb", "xldr.nb0", "EBOOT.NB0", "nk.nb0", "boot.bin"};
+  const uint32_t cards[] = {0x40000, 0x60000, 0x100000};
+  for (int round = 0; round < 60; ++round) {
+    RunSettings settings;
+    settings.target = targets[pick(5)];
+    settings.redundantBoot = pick(2) == 0;
+    settings.bcbBoot = settings.redundantBoot && pick(3) == 0;
+    settings.formatFat = pick(4) != 0;
+    settings.alwaysFormat = true;
+    settings.firstPartitionMiB = pick(3) == 0 ? 1 + pick(80) : 0;
+    settings.extraBlocks = pick(2) == 0 ? pick(3000) : 0;
+    if (pick(5) == 0) {
+      settings.rawMode = true;
+      settings.rawOffset = int64_t{pick(0x80000)} * 512;
+      settings.skipBytes = pick(3) == 0 ? pick(6000) : 0;
+    }
+    const uint32_t blockCount = cards[pick(3)];
+    const uint32_t firmwareBytes = 1 + pick(200000);
+    const uint32_t extraBytes = pick(2) == 0 ? 1 + pick(3000000) : 0;
+    const char* name = names[pick(5)];
+    SCOPED_TRACE("round " + std::to_string(round) + ": target " + std::to_string(settings.target) + ", " + name +
+                 ", redundant " + std::to_string(settings.redundantBoot) + ", bcb " + std::to_string(settings.bcbBoot) +
+                 ", -p " + std::to_string(settings.firstPartitionMiB) + ", raw " + std::to_string(settings.rawMode) +
+                 " at " + std::to_string(settings.rawOffset) + " skip " + std::to_string(settings.skipBytes) +
+                 ", card " + std::to_string(blockCount) + ", firmware " + std::to_string(firmwareBytes) + ", extra " +
+                 std::to_string(extraBytes));
+    CardPrepHarness card(blockCount);
+    card.UseFirmware(name, firmwareBytes);
+    card.UseExtra(extraBytes != 0 ? "root.ext3" : "", extraBytes);
+    std::string refusal;
+    CardPlan plan;
+    try {
+      plan = card.MakeEngine(settings)->Plan();
+    } catch (const std::exception& error) {
+      refusal = error.what();
+    }
+    const std::string outcome = card.RunExpectingFailure(settings);
+    if (!refusal.empty()) {
+      EXPECT_EQ(outcome, refusal);
+      EXPECT_EQ(card.WritesOfLastRun(), 0u);
+      continue;
+    }
+    EXPECT_EQ(outcome, "");
+    for (const MemoryBlockDevice::WriteRequest& request : card.card.GetWriteLog()) {
+      EXPECT_TRUE(Covered(plan, request.first, request.count))
+          << "blocks " << request.first << " + " << request.count << " are written but not planned";
     }
   }
 }
