@@ -133,7 +133,8 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
   report.firmwareBytes = bytes;
   report.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
   if (!jsonReport) {
-    std::printf(tooltext::kFirmwareSizeLine, static_cast<uint32_t>(bytes), static_cast<uint32_t>(report.firmwareBlocks));
+    std::printf(tooltext::kFirmwareSizeLine, static_cast<uint32_t>(bytes),
+                static_cast<uint32_t>(report.firmwareBlocks));
   }
   report.extraBlocks = ComputeExtraBlocks(blockSize, bytes);
   if (!jsonReport) {

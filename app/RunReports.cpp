@@ -49,7 +49,8 @@ std::string PlanLines(const CardPlan& plan) {
   for (std::size_t index = 0; index < plan.fats.size(); ++index) {
     const CardPlan::Fat& fat = plan.fats[index];
     text += Line("FAT partition %u = %s, cluster size %u bytes, label %s, first block %#x, block count %#x\n",
-                 static_cast<unsigned>(index + 1), card_plan::FatName(fat.type), fat.clusterBytes, fat.label.c_str(), fat.start, fat.count);
+                 static_cast<unsigned>(index + 1), card_plan::FatName(fat.type), fat.clusterBytes, fat.label.c_str(),
+                 fat.start, fat.count);
   }
   for (std::size_t index = 0; index < plan.copies.size(); ++index) {
     const CardPlan::Copy& copy = plan.copies[index];
@@ -60,7 +61,8 @@ std::string PlanLines(const CardPlan& plan) {
     if (copy.configBlock) {
       records += Line("config block %#" PRIx64 ", ", *copy.configBlock);
     }
-    text += Line("firmware copy %u = ", static_cast<unsigned>(index + 1)) + records + "firmware " + Blocks(copy.firmware) + "\n";
+    text += Line("firmware copy %u = ", static_cast<unsigned>(index + 1)) + records + "firmware " +
+            Blocks(copy.firmware) + "\n";
   }
   if (plan.extra) {
     text += "extra image = " + Blocks(*plan.extra) + "\n";

@@ -57,7 +57,8 @@ void AddFirmware(const PlanContext& context, CardPlan& plan) {
         ldt = boot_records::kLdtBlock;
         plan.writes.push_back({Part::Ldt, "the LDT block", {*ldt, 1}});
       }
-      plan.writes.push_back({Part::Reserved, "the reserved blocks", {partition + 1, layout::kReservedFirmwareBlocks - 1}});
+      plan.writes.push_back(
+          {Part::Reserved, "the reserved blocks", {partition + 1, layout::kReservedFirmwareBlocks - 1}});
       config = partition;
       plan.writes.push_back({Part::Config, "the config block", {*config, 1}});
     } else if (context.layout.redundantBoot) {
@@ -93,7 +94,8 @@ void AddFat(const PlanContext& context, const Region& region, const char* label,
     return;  // the engine refuses such a partition before it plans
   }
   const uint64_t formatted = uint64_t{volume->RootDirStart()} + volume->rootDirSectors;
-  plan.fats.push_back({type, volume->sectorsPerCluster * layoutContext.blockSize, label, region.start, count, formatted});
+  const uint32_t clusterBytes = volume->sectorsPerCluster * layoutContext.blockSize;
+  plan.fats.push_back({type, clusterBytes, label, region.start, count, formatted});
   plan.writes.push_back({Part::Fat, what, {region.start, formatted}});
 }
 

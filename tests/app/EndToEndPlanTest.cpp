@@ -117,8 +117,10 @@ TEST_F(PlanReport, TextLinesOfAFullLayout) {
                 "partition entry 1 = type 0xb, first block 0x100, block count 0x1ee00\n"
                 "partition entry 2 = type 0x53, first block 0x1ef00, block count 0x803\n"
                 "partition entry 3 = type 0x10, first block 0x1f800, block count 0x800\n"
-                "FAT partition 1 = FAT32, cluster size 512 bytes, label WinCE_1, first block 0x100, block count 0x1ee00\n"
-                "firmware copy 1 = LDT block 0x1, config block 0x1ef00, firmware first block 0x1ef04, block count 0x24a\n",
+                "FAT partition 1 = FAT32, cluster size 512 bytes, label WinCE_1, first block 0x100, "
+                "block count 0x1ee00\n"
+                "firmware copy 1 = LDT block 0x1, config block 0x1ef00, firmware first block 0x1ef04, "
+                "block count 0x24a\n",
             plan.output);
 }
 
@@ -135,8 +137,9 @@ TEST_F(PlanReport, RefusedLikeTheRunWithNothingWrittenOrCreated) {
     SCOPED_TRACE(testing::PrintToString(options));
     const std::string card = Path("card.img");
     for (const bool json : {false, true}) {
-      const CommandResult plan = e2e::RunCardPrep(With(With({"-d", card}, options), json ? std::vector<std::string>{"-plan", "-json"}
-                                                                                    : std::vector<std::string>{"-plan"}));
+      const std::vector<std::string> report =
+          json ? std::vector<std::string>{"-plan", "-json"} : std::vector<std::string>{"-plan"};
+      const CommandResult plan = e2e::RunCardPrep(With(With({"-d", card}, options), report));
       EXPECT_EQ(1, plan.status);
       EXPECT_FALSE(std::filesystem::exists(card));
       const CommandResult run = e2e::RunCardPrep(With({"-d", card}, options));
