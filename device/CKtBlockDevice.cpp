@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "KtDeviceTexts.h"
 #include "WriteProgress.h"
 
 CKtBlockDevice::CKtBlockDevice(CKtDeviceReference* reference) : reference_(reference) {
@@ -57,3 +58,21 @@ void CKtBlockDevice::ReadBlock(uint32_t block, uint8_t* data) { ReadBlocks(block
 void CKtBlockDevice::WriteBlock(uint32_t block, const CKtByteArray& data) { WriteBlocks(block, 1, data); }
 
 void CKtBlockDevice::WriteBlock(uint32_t block, const uint8_t* data) { WriteBlocks(block, 1, data); }
+
+bool CKtBlockDevice::IsRemovable() { return false; }
+
+void CKtBlockDevice::Inquiry(uint8_t* /*reply*/) { throw std::runtime_error(kt::text::kNoScsiCommands); }
+
+void CKtBlockDevice::ReadCapacity(uint32_t& /*lastBlockAddress*/, uint32_t& /*blockLength*/) {
+  throw std::runtime_error(kt::text::kNoScsiCommands);
+}
+
+void CKtBlockDevice::UpdateDriveLayout(uint32_t /*firstBlock*/, uint32_t /*blockCount*/) {}
+
+void CKtBlockDevice::DismountVolume() {}
+
+void CKtBlockDevice::BeginWriteBehind() {}
+
+void CKtBlockDevice::EndWriteBehind() {}
+
+void CKtBlockDevice::FlushWrites() {}

@@ -9,7 +9,8 @@
 
 // The SCSI block device the tool uses: OpenDrive takes the card for exclusive use (volume
 // locked and dismounted, the physical drive behind it found, locked and dismounted) and takes
-// the block size and count from the drive's geometry.
+// the block size and count from the drive's geometry. Every step is the transport's to take;
+// a transport that has no physical drive behind its volume takes the ones that apply to it.
 class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
  public:
   using StorageFactory = std::function<std::unique_ptr<KtStorageSystem>()>;
@@ -23,8 +24,8 @@ class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
   virtual void OpenDrive();
   // Replaces the operating system's partition layout by one entry for the partition of
   // blockCount blocks from firstBlock; called right before the MBR is written.
-  virtual void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount);
-  virtual void DismountVolume();
+  void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) override;
+  void DismountVolume() override;
 
  private:
   StorageFactory storage_;

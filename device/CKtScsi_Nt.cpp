@@ -1,8 +1,11 @@
 #include "CKtScsi_Nt.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 
+#include "KtCheckedMultiply.h"
 #include "KtErrorCodes.h"
 
 CKtScsi_Nt::CKtScsi_Nt(std::unique_ptr<KtStorageSystem> system, KtVolumeTarget target, std::string name)
@@ -33,8 +36,13 @@ int32_t CKtScsi_Nt::Close() {
   FlushWrites();
   writeBehindDepth_ = 0;
   volume_.Reset();
-  drive_.Reset();
+  ReleaseDrive();
   return kt::kSuccess;
+}
+
+void CKtScsi_Nt::ReleaseDrive() {
+  drive_.Reset();
+  geometry_.reset();
 }
 
 int32_t CKtScsi_Nt::Retry(const std::function<bool()>& attempt, int32_t failureCode) {
@@ -64,7 +72,15 @@ int32_t CKtScsi_Nt::GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumbe
 }
 
 int32_t CKtScsi_Nt::GetDriveGeometry(KtDiskGeometry& geometry) {
-  return system_->GetGeometry(drive_, geometry) ? kt::kSuccess : kt::kFailedIoControl;
+  if (!geometry_) {
+    KtDiskGeometry asked;
+    if (!system_->GetGeometry(drive_, asked)) {
+      return kt::kFailedIoControl;
+    }
+    geometry_ = asked;
+  }
+  geometry = *geometry_;
+  return kt::kSuccess;
 }
 
 int32_t CKtScsi_Nt::GetDriveLayout(KtDriveLayout& layout) {
@@ -77,6 +93,7 @@ int32_t CKtScsi_Nt::FindPhysicalDrive() {
   if (!volume_.IsValid()) {
     Open();
   }
+  ReleaseDrive();
   KtDeviceNumber volumeNumber;
   if (GetDeviceNumber(volume_, volumeNumber) != kt::kSuccess) {
     return kt::kFailedLocateScsiDevice;
@@ -91,7 +108,7 @@ int32_t CKtScsi_Nt::FindPhysicalDrive() {
         driveNumber.deviceNumber == volumeNumber.deviceNumber) {
       return kt::kSuccess;
     }
-    drive_.Reset();
+    ReleaseDrive();
   }
   return kt::kFailedLocateScsiDevice;
 }
@@ -121,13 +138,11 @@ int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firs
 bool CKtScsi_Nt::OnDrive(uint64_t offset, uint64_t bytes) {
   KtDiskGeometry geometry;
   uint64_t blocks = 0;
-  if (!system_->GetGeometry(drive_, geometry) || !geometry.BlockCount(blocks)) {
+  if (GetDriveGeometry(geometry) != kt::kSuccess || !geometry.BlockCount(blocks)) {
     return false;
   }
-  uint64_t limit = 0;
-  if (__builtin_mul_overflow(blocks, static_cast<uint64_t>(geometry.bytesPerSector), &limit)) {
-    limit = UINT64_MAX;
-  }
+  uint64_t limit = UINT64_MAX;
+  kt::CheckedMultiply(blocks, geometry.bytesPerSector, limit);  // beyond 64 bits: no limit
   return bytes <= limit && offset <= limit - bytes;
 }
 
@@ -180,9 +195,15 @@ int32_t CKtScsi_Nt::ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint
   if (const int32_t flushed = FlushWrites(); flushed != kt::kSuccess) {
     return flushed;
   }
-  if (total != 0 && !system_->ReadAt(drive_, offset, data, total)) {
+  if (total == 0) {
+    return kt::kSuccess;
+  }
+  // Read aside first: a read that fails part way leaves the caller's buffer as it was.
+  const std::unique_ptr<uint8_t[]> aside = std::make_unique_for_overwrite<uint8_t[]>(total);
+  if (!system_->ReadAt(drive_, offset, aside.get(), total)) {
     return kt::kFailedReadSector;
   }
+  std::memcpy(data, aside.get(), total);
   return kt::kSuccess;
 }
 
@@ -195,15 +216,8 @@ int32_t CKtScsi_Nt::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32
 }
 
 int32_t CKtScsi_Nt::ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
-  const uint64_t total = static_cast<uint64_t>(count) * blockSize;
-  if (data.GetSize() < total) {
+  if (data.GetSize() < static_cast<uint64_t>(count) * blockSize) {
     return kt::kFailedReadSector;
   }
-  // Read aside first: a failed read leaves the caller's array as it was.
-  CKtByteArray buffer(static_cast<uint32_t>(total), "CKtByteArray");
-  const int32_t result = ReadInto(buffer.Data(), count, first, blockSize);
-  if (result == kt::kSuccess) {
-    data.SetBytes(buffer.Data(), static_cast<uint32_t>(total), 0);
-  }
-  return result;
+  return ReadInto(data.Data(), count, first, blockSize);  // a failed read leaves the array as it was
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "CKtScsiBlockDevice.h"
+#include "CKtBlockDevice.h"
 #include "ScsiOperationCodes.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::string AsciiField(const uint8_t* bytes, size_t length) {
 
 }  // namespace
 
-std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtScsiBlockDevice& device) {
+std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtBlockDevice& device) {
   uint8_t inquiry[scsi::kInquiryReplyLength] = {};
   uint32_t lastAddress = 0;
   KtDeviceIdentity identity;

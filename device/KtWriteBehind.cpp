@@ -1,12 +1,6 @@
 #include "KtWriteBehind.h"
 
-#include "CKtScsiBlockDevice.h"
-
-KtWriteBehind::KtWriteBehind(CKtBlockDevice& device) : device_(dynamic_cast<CKtScsiBlockDevice*>(&device)) {
-  if (device_ != nullptr) {
-    device_->BeginWriteBehind();
-  }
-}
+KtWriteBehind::KtWriteBehind(CKtBlockDevice& device) : device_(&device) { device_->BeginWriteBehind(); }
 
 KtWriteBehind::~KtWriteBehind() {
   if (device_ != nullptr) {
@@ -19,7 +13,7 @@ KtWriteBehind::~KtWriteBehind() {
 }
 
 void KtWriteBehind::Complete() {
-  CKtScsiBlockDevice* device = device_;
+  CKtBlockDevice* device = device_;
   device_ = nullptr;
   if (device != nullptr) {
     device->EndWriteBehind();

@@ -15,6 +15,8 @@ CKtCardPrep::no_firmware_room_error::~no_firmware_room_error() = default;
 
 const char* CKtCardPrep::no_firmware_room_error::Text() const noexcept { return engine_text::kNoFirmwareRoom; }
 
+const char* CKtCardPrep::no_firmware_room_error::what() const noexcept { return Text(); }
+
 CKtCardPrep::CKtCardPrep() = default;
 
 CKtCardPrep::~CKtCardPrep() = default;

@@ -46,6 +46,8 @@ class CKtCardPrep {
    public:
     ~no_firmware_room_error() override;
     virtual const char* Text() const noexcept;
+    // The same text as Text(), for a handler that knows only std::exception.
+    const char* what() const noexcept override;
   };
 
   enum Phase : int {

@@ -9,7 +9,6 @@
 #include "CKtCardPrep.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
-#include "CKtNTScsiBlockDevice.h"
 #include "CardLayout.h"
 #include "EngineMessages.h"
 
@@ -127,10 +126,8 @@ void CKtCardPrep::WriteMbr() {
   Notify(PhaseMbr);
   std::array<uint8_t, mbr::kSectorSize> sector{};
   BuildMbr(sector.data());
-  if (auto* scsiDevice = dynamic_cast<CKtNTScsiBlockDevice*>(device)) {
-    const Region fat = layout::FirstFatRegion(MakeLayoutContext());
-    scsiDevice->UpdateDriveLayout(fat.start, fat.count);
-  }
+  const Region fat = layout::FirstFatRegion(MakeLayoutContext());
+  device->UpdateDriveLayout(fat.start, fat.count);
   WriteBootRecord(0, sector.data(), mbr::kSectorSize);
 }
 

@@ -155,20 +155,26 @@ TEST_F(LinuxImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
 }
 
 // A file cut short while the card is open: the read that runs into the missing part fails
-// instead of handing back a partial block.
+// instead of handing back a partial block, and the caller's array keeps what it held, though
+// the file still had bytes for the first block and a half.
 TEST_F(LinuxImageFile, AReadThatMeetsTheFilesEndFails) {
   const std::string path = MakeImage("card.img", 1024 * 1024);
   CKtDevicePath reference(path);
   CKtNTScsiBlockDevice device(&reference);
   device.OpenDrive();
-  ASSERT_EQ(0, ::truncate(path.c_str(), 1024 * 1024 - 512 - 100));
+  CKtByteArray written(2 * 512);
+  written.Fill(0x3C);
+  device.WriteBlocks(2046, 2, written);
+  ASSERT_EQ(0, ::truncate(path.c_str(), 1024 * 1024 - 512 + 100));
   CKtByteArray blocks(2 * 512);
+  blocks.Fill(0xEE);
   try {
     device.ReadBlocks(2046, 2, blocks);
     FAIL() << "a short read was taken as done";
   } catch (const kt_error& error) {
     EXPECT_EQ(kt::kFailedReadSector, error.code());
   }
+  EXPECT_TRUE(std::all_of(blocks.Data(), blocks.Data() + blocks.GetSize(), [](uint8_t b) { return b == 0xEE; }));
   EXPECT_NO_THROW(device.ReadBlocks(2044, 2, blocks));
 }
 

@@ -28,6 +28,7 @@
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
 #include "KtWriteBehind.h"
+#include "MemoryBlockDevice.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
@@ -195,6 +196,38 @@ TEST_F(WriteBehindDevice, AScopeLeftWithoutCompletingRaisesNothingAndEnds) {
   CKtByteArray block(512);
   device->WriteBlock(0, block);
   EXPECT_EQ(2, state->Count("Flush drive"));
+}
+
+// FlushWrites puts what is pending on the medium at once; the end of the scope then has
+// nothing left to flush.
+TEST_F(WriteBehindDevice, FlushWritesFlushesWhatIsPendingOnDemand) {
+  KtWriteBehind behind(*device);
+  uint8_t block[512] = {2};
+  device->WriteBlocks(7, 1, block);
+  device->FlushWrites();
+  EXPECT_EQ(1, state->Count("Flush drive"));
+  behind.Complete();
+  EXPECT_EQ(1, state->Count("Flush drive"));
+  state->failures["Flush drive"] = 1;
+  device->BeginWriteBehind();
+  device->WriteBlocks(8, 1, block);
+  EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { device->FlushWrites(); }));
+  device->EndWriteBehind();  // the retried flush succeeds
+  EXPECT_EQ(3, state->Count("Flush drive"));
+}
+
+// A device of any kind is told where the writes that belong together begin and end: the
+// in-memory card sees one scope per extra image, ended and flushed once.
+TEST(WriteBehindAnyDevice, TheExtraImageIsOneScopeOnEveryDevice) {
+  TempDir dir;
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000 + 700, 3)), "CKtFwComponent");
+  MemoryBlockDevice card(512, 8192);
+  testing::internal::CaptureStdout();
+  extra.WriteTo(16, card);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(0, card.GetWriteBehindDepth());
+  EXPECT_EQ(1u, card.GetCounters().flushes);
+  EXPECT_GT(card.GetCounters().writeCalls, 1u);
 }
 
 #ifdef __linux__

@@ -77,6 +77,7 @@ std::string CardPrepHarness::RunExpectingFailure(const RunSettings& settings) {
   try {
     Run(settings);
   } catch (const CKtCardPrep::no_firmware_room_error& error) {
+    EXPECT_STREQ(error.Text(), error.what()) << "a handler that knows only std::exception reads the same text";
     return error.Text();
   } catch (const std::exception& error) {
     return error.what();

@@ -29,6 +29,9 @@ struct FakeStorageState {
   bool removable = true;
   std::string refusal;  // what PrepareVolume answers
   std::map<std::string, int> failures;
+  // A failing ReadAt has filled the first half of the caller's buffer with 0xA5 before it
+  // fails, as a real read cut short part way does.
+  bool scribbleOnFailedReads = false;
 
   // --- records ---
   std::vector<std::string> calls;

@@ -99,8 +99,14 @@ bool FakeStorageSystem::GetLayout(const KtStorageHandle& handle, KtDriveLayout& 
 
 bool FakeStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) {
   const std::string call = "ReadAt " + Name(handle) + " " + std::to_string(offset) + " " + std::to_string(bytes);
-  if (state_->Fails(call) || !Valid(handle) || offset > state_->medium.size() ||
-      bytes > state_->medium.size() - offset) {
+  const bool fails = state_->Fails(call);
+  if (!Valid(handle) || offset > state_->medium.size() || bytes > state_->medium.size() - offset) {
+    return false;
+  }
+  if (fails) {
+    if (state_->scribbleOnFailedReads) {
+      std::memset(data, 0xA5, static_cast<size_t>(bytes / 2));  // what a read cut short leaves
+    }
     return false;
   }
   std::memcpy(data, state_->medium.data() + offset, bytes);

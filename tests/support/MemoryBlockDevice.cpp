@@ -78,9 +78,29 @@ void MemoryBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const uint8_
   counters_.blocksWritten += count;
 }
 
+void MemoryBlockDevice::UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) {
+  layoutUpdates_.push_back({firstBlock, blockCount, writeLog_.size()});
+}
+
+void MemoryBlockDevice::DismountVolume() { ++counters_.dismounts; }
+
+void MemoryBlockDevice::BeginWriteBehind() { ++writeBehindDepth_; }
+
+void MemoryBlockDevice::EndWriteBehind() {
+  if (writeBehindDepth_ == 0) {
+    throw std::logic_error("MemoryBlockDevice: write-behind ended without a begin");
+  }
+  if (--writeBehindDepth_ == 0) {
+    FlushWrites();
+  }
+}
+
+void MemoryBlockDevice::FlushWrites() { ++counters_.flushes; }
+
 void MemoryBlockDevice::ResetCounters() {
   counters_ = Counters{};
   writeLog_.clear();
+  layoutUpdates_.clear();
 }
 
 void MemoryBlockDevice::FailWriteCall(uint64_t callNumber) { failWriteCalls_.push_back(callNumber); }

@@ -21,6 +21,12 @@
 // - injected faults raise the same kt_error as a real failing read (-36) or write (-37), and
 //   the failing request moves nothing.
 //
+// The other operations of a block device are kept as a real device would see them: layout
+// updates and dismounts are recorded (with the number of raw writes made before each, so a
+// test sees where in the run they came), write-behind scopes nest and each outermost end and
+// each FlushWrites counts as a flush; an end without a begin is a fault of the caller and
+// raises std::logic_error. Writes reach the card at once either way.
+//
 // Raw-form calls are counted (calls and blocks moved); a failing call counts as a call but
 // moves no block. Call numbers given to the fault setters are 1-based and count every raw
 // call of that kind since construction (or since ResetCounters), so FailWriteCall(1) fails
@@ -37,6 +43,15 @@ class MemoryBlockDevice : public CKtBlockDevice {
     uint64_t writeCalls = 0;
     uint64_t blocksRead = 0;
     uint64_t blocksWritten = 0;
+    uint64_t flushes = 0;
+    uint64_t dismounts = 0;
+  };
+
+  // One UpdateDriveLayout as it reached the device.
+  struct LayoutUpdate {
+    uint32_t first;
+    uint32_t count;
+    size_t writesBefore;  // raw write requests made before it (the write log's length then)
   };
 
   // One raw write request as it reached the device (failed ones included).
@@ -57,12 +72,20 @@ class MemoryBlockDevice : public CKtBlockDevice {
   bool IsOpen() override { return open_; }
   void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override;
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
+  void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) override;
+  void DismountVolume() override;
+  void BeginWriteBehind() override;
+  void EndWriteBehind() override;
+  void FlushWrites() override;
 
   // --- counting ---
   const Counters& GetCounters() const { return counters_; }
   // Every raw write request in order (first block, count).
   const std::vector<WriteRequest>& GetWriteLog() const { return writeLog_; }
-  // Zeroes the counters, the write log and the call numbering of the fault setters.
+  const std::vector<LayoutUpdate>& GetLayoutUpdates() const { return layoutUpdates_; }
+  // Write-behind scopes begun and not yet ended.
+  int GetWriteBehindDepth() const { return writeBehindDepth_; }
+  // Zeroes the counters, the write and layout logs and the call numbering of the fault setters.
   void ResetCounters();
 
   // --- faults (each stays armed until ClearFaults) ---
@@ -106,6 +129,8 @@ class MemoryBlockDevice : public CKtBlockDevice {
   std::map<uint64_t, std::unique_ptr<uint8_t[]>> pieces_;
   Counters counters_;
   std::vector<WriteRequest> writeLog_;
+  std::vector<LayoutUpdate> layoutUpdates_;
+  int writeBehindDepth_ = 0;
 
   std::vector<uint64_t> failWriteCalls_;
   std::vector<uint64_t> failReadCalls_;
