@@ -263,6 +263,7 @@ TEST_F(ScsiTransport, AReadIsOneRequestAndAFailedOneLeavesTheArrayAsItWas) {
 
   CKtByteArray untouched(512);
   untouched.Fill(0xEE);
+  state->scribbleOnFailedReads = true;
   state->failures["ReadAt drive 0 512"] = 1;
   EXPECT_EQ(kt::kFailedReadSector, transport->ReadBlocks(untouched, 1, 0, 512));
   EXPECT_TRUE(std::all_of(untouched.Data(), untouched.Data() + 512, [](uint8_t b) { return b == 0xEE; }));
