@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "KtDeviceIdentity.h"
 #include "KtErrorCodes.h"
 #include "KtPassThroughRequest.h"
+#include "MemoryBlockDevice.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
@@ -414,6 +416,15 @@ TEST_F(ScsiBlockDeviceCommands, NoIdentityWhenTheDeviceDoesNotAnswer) {
 
   device.Close();
   EXPECT_FALSE(QueryDeviceIdentity(device)) << "a closed device is not asked";
+}
+
+// A device that answers no SCSI commands at all (the in-memory card) has no identity, and
+// asking it raises nothing.
+TEST(DeviceIdentity, NoneForADeviceWithoutCommands) {
+  MemoryBlockDevice card(512, 64);
+  EXPECT_FALSE(QueryDeviceIdentity(card));
+  uint8_t reply[96] = {};
+  EXPECT_THROW(card.Inquiry(reply), std::runtime_error);
 }
 
 #if defined(__linux__)
