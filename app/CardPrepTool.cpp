@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "StdoutSink.h"
 #include "ToolTexts.h"
 
 namespace {
@@ -16,6 +17,8 @@ constexpr int32_t kExtraKilobytesLimit = 2097152;
 CardPrepTool::CardPrepTool(int argc, char** argv) : arguments(argv, argv + (argc > 0 ? argc : 0)) {}
 
 int CardPrepTool::Run() {
+  StdoutSink output;
+  const KtOutputSink::Scope installed(output);
   try {
     if (const int result = ParseArguments(); result != 0) {
       return result;

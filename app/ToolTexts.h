@@ -100,6 +100,8 @@ inline constexpr char kFirmwareBlockCountLine[] = "firmware partition block coun
 inline constexpr char kYes[] = "yes";
 inline constexpr char kNo[] = "no";
 inline constexpr char kDone[] = "done!\r\n\r\n";
+// The progress of a large write: the carriage return lets the next one overwrite it.
+inline constexpr char kWriteProgressLine[] = "write %d%%\r";
 inline constexpr char kNoFirmwareRoom[] =
     "\nThe firmware is larger than the space currently allocated for it, or there is not already a firmware "
     "partition. You may run this tool again with the -always-format option to reformat the entire disk. But, "

@@ -37,16 +37,17 @@ void CKtBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteAr
     return;
   }
   WriteProgress progress;
+  const uint64_t totalBytes = static_cast<uint64_t>(count) * blockSize;
   // 64-bit counting: the last piece may carry the count past 2^32 - 1.
   for (uint64_t done = 0; done < count; done += chunk) {
     const uint8_t* piece = data.Data() + done * blockSize;
     const auto at = static_cast<uint32_t>(first + done);
     if (count - done < chunk) {
       WriteBlocks(at, static_cast<uint32_t>(count - done), piece);
-      progress.ShowComplete();
+      progress.ShowComplete(totalBytes);
     } else {
       WriteBlocks(at, chunk, piece);
-      progress.Show(static_cast<uint32_t>((done + chunk) * 100 / count));
+      progress.Show((done + chunk) * blockSize, totalBytes);
     }
   }
 }

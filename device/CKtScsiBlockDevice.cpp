@@ -1,7 +1,6 @@
 #include "CKtScsiBlockDevice.h"
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <system_error>
@@ -10,6 +9,7 @@
 #include "KtDeviceTexts.h"
 #include "KtErrorCodes.h"
 #include "KtImageFileTexts.h"
+#include "KtOutputSink.h"
 #include "KtWriteBehind.h"
 #include "kt_error.h"
 
@@ -73,8 +73,7 @@ void CKtScsiBlockDevice::Close() {
     return;
   }
   if (transport_->UnlockVolume() != 0) {
-    std::printf("%s", kt::text::kUnlockWarning);
-    std::fflush(stdout);
+    KtOutputSink::Current().PrintWarning(kt::text::kUnlockWarning);
   }
   const int32_t result = transport_->Close();
   transport_.reset();

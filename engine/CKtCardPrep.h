@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "PartitionTable.h"
 #include "Region.h"
 #include "TargetKind.h"
+#include "WinCePlacement.h"
 
 class CKtBlockDevice;
 class CKtByteArray;
@@ -140,7 +142,11 @@ class CKtCardPrep {
   void CheckFullLayout();
 
   // Where WriteFirmware puts the (first) copy for a data start of 0 (planned) or another.
-  uint64_t FirmwarePosition(uint32_t dataStart, bool printPlacement);
+  uint64_t FirmwarePosition(uint32_t dataStart);
+  // The block a Windows CE image goes to, chosen by its name; nothing for other files.
+  std::optional<WinCePlacement> FindPlacement() const;
+  // The placement line of a Windows CE image, to the output sink.
+  void PrintPlacement() const;
   // The data start of an in-place update inside the card's firmware partition.
   uint32_t UpdateDataStart(const mbr::PartitionEntry& entry) const;
   // Blocks the copies take from their position on.

@@ -1,6 +1,7 @@
 // The firmware region: the LDT block, the reserved blocks, the config blocks and the firmware
 // copies, and the direct writes of the image and raw modes.
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "BootRecords.h"
@@ -11,6 +12,7 @@
 #include "CardLayout.h"
 #include "EngineMessages.h"
 #include "KtBlockMath.h"
+#include "KtOutputSink.h"
 #include "WinCePlacement.h"
 #include "kt_error.h"
 
@@ -50,20 +52,28 @@ void CKtCardPrep::WriteRedundantConfigAt(uint32_t regionStart) {
   WriteBootRecord(bcbBoot ? blockCount - 1 : regionStart, config.data(), static_cast<uint32_t>(config.size()));
 }
 
-uint64_t CKtCardPrep::FirmwarePosition(uint32_t dataStart, bool printPlacement) {
+std::optional<WinCePlacement> CKtCardPrep::FindPlacement() const {
+  const CKtByteArray none(0);
+  return FindWinCePlacement(target, FirmwareName(), firmware != nullptr ? *firmware->GetData() : none);
+}
+
+void CKtCardPrep::PrintPlacement() const {
+  if (const std::optional<WinCePlacement> placement = FindPlacement()) {
+    char line[128];
+    std::snprintf(line, sizeof line, placement->line, placement->block);
+    KtOutputSink::Current().PrintLine(line);
+  }
+}
+
+uint64_t CKtCardPrep::FirmwarePosition(uint32_t dataStart) {
   uint32_t start;
   GetFirmwareRegion(&start, nullptr);
   uint64_t position = start + (redundantBoot ? (bcbBoot ? 0u : 1u) : layout::kReservedFirmwareBlocks);
   if (dataStart != 0) {
     position = dataStart;
   }
-  const CKtByteArray none(0);
-  const CKtByteArray& data = firmware != nullptr ? *firmware->GetData() : none;
-  if (const auto placement = FindWinCePlacement(target, FirmwareName(), data)) {
+  if (const std::optional<WinCePlacement> placement = FindPlacement()) {
     position = placement->block;
-    if (printPlacement) {
-      std::printf(placement->line, placement->block);
-    }
   }
   if (rawMode && blockSize != 0) {
     position = static_cast<uint64_t>(rawOffset) / blockSize;
@@ -84,7 +94,8 @@ void CKtCardPrep::CheckFirmwareWithin(uint64_t position, uint64_t regionStart, u
 
 void CKtCardPrep::WriteFirmware(uint32_t dataStart) {
   const uint32_t copyBlocks = FirmwareBlocks();  // the size the region and config blocks use
-  const uint64_t position = FirmwarePosition(dataStart, true);
+  const uint64_t position = FirmwarePosition(dataStart);
+  PrintPlacement();
   Notify(PhaseFirmware);
   if (firmware == nullptr) {
     return;

@@ -135,7 +135,7 @@ void CKtCardPrep::CheckFullLayout() {
   const LayoutContext context = MakeLayoutContext();
   layout::CheckFullLayout(context);
   const Region firmwareRegion = layout::FirmwareRegion(context);
-  CheckFirmwareWithin(FirmwarePosition(0, false), firmwareRegion.start, firmwareRegion.End(),
+  CheckFirmwareWithin(FirmwarePosition(0), firmwareRegion.start, firmwareRegion.End(),
                       engine_text::kFirmwareRegionTooSmall);
 }
 

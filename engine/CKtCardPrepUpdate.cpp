@@ -53,7 +53,7 @@ void CKtCardPrep::PlanFirmwareUpdate(const uint8_t* firmwareEntry, UpdatePlan& p
   if (available < needed) {
     throw std::runtime_error(engine_text::kNoRomForFirmware);
   }
-  CheckFirmwareWithin(FirmwarePosition(UpdateDataStart(entry), false), entry.start, entry.End(),
+  CheckFirmwareWithin(FirmwarePosition(UpdateDataStart(entry)), entry.start, entry.End(),
                       engine_text::kNoRomForFirmware);
   plan.firmware = true;
   plan.firmwareEntry = entry;

@@ -1,11 +1,11 @@
 #include "CKtSDisk.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "ByteFields.h"
 #include "FatSectorImages.h"
 #include "KtErrorCodes.h"
+#include "KtOutputSink.h"
 
 namespace {
 
@@ -57,8 +57,7 @@ CKtSDisk::~CKtSDisk() = default;
 int32_t CKtSDisk::ComputeGeometry() {
   diskParameters_ = CKtDiskParameters::ForCalculator(deviceBlocks_);
   if (!diskParameters_) {
-    std::printf("ERROR - bad CHS solution\r\n");
-    std::fflush(stdout);
+    KtOutputSink::Current().PrintWarning("ERROR - bad CHS solution\r\n");
     return kt::kBadChsSolution;
   }
   return kt::kSuccess;

@@ -20,6 +20,7 @@
 #include "CKtNTScsiBlockDevice.h"
 #include "KtErrorCodes.h"
 #include "OpenFailure.h"
+#include "RecordingSink.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
@@ -110,9 +111,7 @@ TEST_F(LinuxImageFile, PathsThatAreNeitherDeviceNorImageAreRefused) {
 TEST_F(LinuxImageFile, ADriveLetterHasNoVolumeHere) {
   CKtDriveLetter letter('G');
   CKtNTScsiBlockDevice device(&letter);
-  testing::internal::CaptureStdout();  // the destructor's close warns that it cannot unlock
   EXPECT_EQ("kt_error -24", OpenFailure(device));
-  testing::internal::GetCapturedStdout();
 }
 
 TEST_F(LinuxImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
@@ -124,9 +123,7 @@ TEST_F(LinuxImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
     data.SetAt(i, static_cast<uint8_t>(i * 13 + 1));
   }
-  testing::internal::CaptureStdout();
   device.WriteBlocks(8192 - 3000, 3000, data);
-  testing::internal::GetCapturedStdout();
 
   CKtByteArray back(3000 * 512);
   device.ReadBlocks(8192 - 3000, 3000, back);
@@ -186,10 +183,10 @@ TEST_F(LinuxImageFile, ASecondRunCannotTakeAHeldImage) {
   first->OpenDrive();
   {
     CKtNTScsiBlockDevice second(&reference);
-    testing::internal::CaptureStdout();
+    RecordingSink output;
     EXPECT_EQ("kt_error -31", OpenFailure(second));
     second.Close();
-    EXPECT_EQ("Failed to unlock drive, closing anyway!\n", testing::internal::GetCapturedStdout());
+    EXPECT_EQ("Failed to unlock drive, closing anyway!\n", output.warnings);
   }
   first->Close();
   CKtNTScsiBlockDevice third(&reference);

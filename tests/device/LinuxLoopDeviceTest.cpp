@@ -244,9 +244,7 @@ TEST_F(LinuxLoopDevice, BlocksWrittenThroughTheDeviceAreOnTheImage) {
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
     data.SetAt(i, static_cast<uint8_t>(i * 31 + i / 4096));
   }
-  testing::internal::CaptureStdout();
   device.WriteBlocks(5000, 3000, data);
-  testing::internal::GetCapturedStdout();
   CKtByteArray back(3000 * 512);
   device.ReadBlocks(5000, 3000, back);
   EXPECT_TRUE(back.IsEqual(data));

@@ -14,6 +14,7 @@
 #include "CKtNTScsiBlockDevice.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
+#include "RecordingSink.h"
 #include "kt_error.h"
 
 namespace {
@@ -148,12 +149,12 @@ TEST_F(ScsiBlockDevice, EachOpenStepRaisesItsCode) {
     EXPECT_EQ(c.expected, CodeOf([&] { device->OpenDrive(); }));
     EXPECT_EQ(0u, device->GetBlockCount());
     EXPECT_TRUE(device->IsOpen());
-    testing::internal::CaptureStdout();
+    RecordingSink output;
     EXPECT_NO_THROW(device.reset());
-    const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(0, state->openHandles);
     // Unlocking a volume that never opened fails every attempt; the close still goes on.
-    EXPECT_EQ(c.expected == kt::kInvalidDeviceHandle ? kUnlockLine : "", output);
+    EXPECT_EQ(c.expected == kt::kInvalidDeviceHandle ? kUnlockLine : "", output.warnings);
+    EXPECT_EQ(output.warnings, output.text);
   }
 }
 
@@ -161,26 +162,27 @@ TEST_F(ScsiBlockDevice, CloseWarnsOnceWhenUnlockingFailsAndClosesAnyway) {
   auto device = MakeDevice();
   device->OpenDrive();
   state->failures["Unlock volume"] = -1;
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   EXPECT_NO_THROW(device->Close());
-  EXPECT_EQ(kUnlockLine, testing::internal::GetCapturedStdout());
+  EXPECT_EQ(kUnlockLine, output.warnings);
+  EXPECT_EQ(output.warnings, output.text);
   EXPECT_EQ(10, state->Count("Unlock volume"));
   EXPECT_FALSE(device->IsOpen());
   EXPECT_EQ(0, state->openHandles);
 
-  testing::internal::CaptureStdout();
+  RecordingSink later;
   device->Close();
   device.reset();
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(later.Empty());
   EXPECT_EQ(10, state->Count("Unlock volume"));
 }
 
 TEST_F(ScsiBlockDevice, CloseOfAnUnopenedDeviceDoesNothing) {
   auto device = MakeDevice();
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   device->Close();
   device.reset();
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(output.Empty());
   EXPECT_TRUE(state->calls.empty());
 }
 
@@ -193,9 +195,7 @@ TEST_F(ScsiBlockDevice, BlocksWrittenAreOnTheMediumAndReadBack) {
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
     data.SetAt(i, static_cast<uint8_t>(i % 251));
   }
-  testing::internal::CaptureStdout();
   device->WriteBlocks(100, 5000, data);
-  testing::internal::GetCapturedStdout();
   EXPECT_TRUE(std::equal(data.Data(), data.Data() + data.GetSize(), state->medium.begin() + 100 * 512));
   CKtByteArray back(5000 * 512);
   device->ReadBlocks(100, 5000, back);

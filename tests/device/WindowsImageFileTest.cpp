@@ -73,7 +73,6 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
     {
       CKtDevicePath reference(path, c.size);
       CKtNTScsiBlockDevice device(&reference);
-      testing::internal::CaptureStdout();  // a device that never opened warns when it closes
       const std::string failure = OpenFailure(device);
       if (c.expected.ends_with(": ")) {
         EXPECT_TRUE(failure.starts_with(c.expected)) << failure;
@@ -82,7 +81,6 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
         EXPECT_EQ(c.expected, failure);
       }
       device.Close();
-      testing::internal::GetCapturedStdout();
     }
     if (c.existing >= 0) {
       EXPECT_EQ(static_cast<uint64_t>(c.existing), std::filesystem::file_size(path));  // never cut or grown
@@ -107,10 +105,8 @@ TEST_F(WindowsImageFile, PathsThatAreNoImageAreRefused) {
     SCOPED_TRACE(c.path);
     CKtDevicePath reference(c.path, c.size);
     CKtNTScsiBlockDevice device(&reference);
-    testing::internal::CaptureStdout();
     EXPECT_EQ(c.expected, OpenFailure(device));
     device.Close();
-    testing::internal::GetCapturedStdout();
   }
 }
 
@@ -123,9 +119,7 @@ TEST_F(WindowsImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
     data.SetAt(i, static_cast<uint8_t>(i * 13 + 1));
   }
-  testing::internal::CaptureStdout();
   device.WriteBlocks(8192 - 3000, 3000, data);
-  testing::internal::GetCapturedStdout();
 
   CKtByteArray back(3000 * 512);
   device.ReadBlocks(8192 - 3000, 3000, back);

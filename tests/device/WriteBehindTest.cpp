@@ -27,6 +27,7 @@
 #include "CKtScsi_Nt.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
+#include "RecordingSink.h"
 #include "KtWriteBehind.h"
 #include "MemoryBlockDevice.h"
 #include "TempDir.h"
@@ -146,18 +147,16 @@ TEST_F(WriteBehindDevice, AByteArrayWriteFlushesOnceAtItsEnd) {
   CKtByteArray data(5000 * 512);
   const std::vector<uint8_t> pattern = Pattern(data.GetSize(), 1);
   std::copy(pattern.begin(), pattern.end(), data.Data());
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   device->WriteBlocks(100, 5000, data);
-  EXPECT_EQ("write 40%\rwrite 81%\rwrite 100%\r", testing::internal::GetCapturedStdout());
+  EXPECT_EQ((std::vector<uint32_t>{40, 81, 100}), output.Percents());
   const std::vector<std::string> calls = TransferCalls(*state);
   EXPECT_EQ(1, state->Count("Flush drive"));
   EXPECT_EQ("Flush drive", calls.back());
   EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), state->medium.begin() + 100 * 512));
 
   state->failures["Flush drive"] = 1;
-  testing::internal::CaptureStdout();
   EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { device->WriteBlocks(100, 5000, data); }));
-  testing::internal::GetCapturedStdout();
 }
 
 // The extra image goes out in pieces and reaches the medium with one flush at the end; a
@@ -166,18 +165,14 @@ TEST_F(WriteBehindDevice, AnExtraImageIsFlushedOnceAfterItsLastPiece) {
   TempDir dir;
   const std::vector<uint8_t> content = Pattern(0x300000 + 5000, 2);
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtFwComponent");
-  testing::internal::CaptureStdout();
   extra.WriteTo(16, *device);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(1, state->Count("Flush drive"));
   EXPECT_EQ("Flush drive", TransferCalls(*state).back());
   EXPECT_TRUE(std::equal(content.begin(), content.end(), state->medium.begin() + 16 * 512));
 
   state->calls.clear();
   state->failures["WriteAt drive " + std::to_string(16 * 512 + 0x100000) + " 524288"] = 1;
-  testing::internal::CaptureStdout();
   EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { extra.WriteTo(16, *device); }));
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(1, state->Count("Flush drive"));  // what the failed stream had written
   CKtByteArray block(512);
   device->WriteBlock(0, block);

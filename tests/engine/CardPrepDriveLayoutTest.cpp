@@ -35,9 +35,7 @@ TEST(DriveLayout, IsReplacedRightBeforeTheMbrIsWritten) {
   engine.SetFirmware(&firmware);
   engine.SetExtra(&extra);
   state->calls.clear();
-  testing::internal::CaptureStdout();
   engine.Run();
-  testing::internal::GetCapturedStdout();
 
   ASSERT_EQ(state->layouts.size(), 1u);
   const KtDriveLayout::Entry& first = state->layouts[0].entries[0];

@@ -1,8 +1,8 @@
 #include "CardPrepHarness.h"
 
-#include <gtest/gtest.h>
-
 #include <stdexcept>
+
+#include "RecordingSink.h"
 
 std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
@@ -63,14 +63,14 @@ void CardPrepHarness::Run(const RunSettings& settings) {
   std::unique_ptr<CKtCardPrep> engine = MakeEngine(settings);
   listener.events.clear();
   card.ResetCounters();
-  testing::internal::CaptureStdout();
+  RecordingSink told;
   try {
     engine->Run();
   } catch (...) {
-    output = testing::internal::GetCapturedStdout();
+    output = told.text;
     throw;
   }
-  output = testing::internal::GetCapturedStdout();
+  output = told.text;
 }
 
 std::string CardPrepHarness::RunExpectingFailure(const RunSettings& settings) {

@@ -28,7 +28,8 @@ struct RunSettings {
 };
 
 // An in-memory card with the files of a run: the engine is made, configured and run the way
-// the front end does it, and the card, the listener and the printed lines are there to look at.
+// the front end does it, and the card, the listener and the lines of the run are there to
+// look at.
 class CardPrepHarness {
  public:
   explicit CardPrepHarness(uint32_t blockCount, uint32_t blockSize = 512);
@@ -40,7 +41,8 @@ class CardPrepHarness {
   // An extra image of `size` bytes (a pattern of its own), or none with an empty name.
   void UseExtra(const std::string& name, uint32_t size);
 
-  // Runs the engine; its exception passes through. Printed lines go to `output`.
+  // Runs the engine; its exception passes through. The lines and warnings it hands to the
+  // output sink go to `output`.
   void Run(const RunSettings& settings);
   // Runs and returns the text of the exception, or "" when the run succeeded.
   std::string RunExpectingFailure(const RunSettings& settings);

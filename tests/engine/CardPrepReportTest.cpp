@@ -74,9 +74,7 @@ TEST(FirmwarePartitionReport, PreparingTheFirstFatTwiceKeepsOneFormatter) {
   auto engine = card.MakeEngine({});
   engine->PrepareFirstFat();
   engine->PrepareFirstFat();
-  testing::internal::CaptureStdout();
   engine->FormatFirstFat();
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(card.Block(256)[510], 0x55);
 }
 

@@ -11,6 +11,7 @@
 #include "CKtSDisk.h"
 #include "KtErrorCodes.h"
 #include "MemoryBlockDevice.h"
+#include "RecordingSink.h"
 #include "kt_error.h"
 
 namespace {
@@ -136,9 +137,9 @@ TEST(CKtFatPartitionFormatter, WritesTheVolumeStartAndNothingElse) {
 TEST(CKtFatPartitionFormatter, LargeFat32VolumeTakesTenRuns) {
   // Reserved area, 2 x 4 runs for the FATs of 7,513 blocks, root directory.
   Card card(kVolumes[0]);
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   card.formatter.FormatFirstPartition();
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(output.Empty());
   EXPECT_EQ(10u, card.device.GetCounters().writeCalls);
   const uint32_t starts[] = {256, 288, 2336, 4384, 6432, 7801, 9849, 11897, 13945, 15314};
   ASSERT_EQ(10u, card.device.GetWriteLog().size());
@@ -225,7 +226,7 @@ TEST(CKtFatPartitionFormatter, RefusedRequestsWriteNothing) {
     formatter.SetFirstStart(c.start);
     formatter.SetFirstSize(c.size);
     for (bool format : {true, false}) {
-      testing::internal::CaptureStdout();
+      RecordingSink output;
       try {
         Entry entry{};
         format ? formatter.FormatFirstPartition() : formatter.GetFirstPartitionEntry(entry.data());
@@ -233,7 +234,8 @@ TEST(CKtFatPartitionFormatter, RefusedRequestsWriteNothing) {
       } catch (const kt_error& e) {
         EXPECT_EQ(c.code, e.code());
       }
-      EXPECT_EQ(c.output, testing::internal::GetCapturedStdout());
+      EXPECT_EQ(c.output, output.warnings);
+      EXPECT_EQ(c.output, output.text);
     }
     EXPECT_EQ(0u, device.GetCounters().writeCalls);
   }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KtErrorCodes.h"
+#include "RecordingSink.h"
 
 namespace {
 
@@ -220,9 +221,10 @@ TEST(CKtSDisk, PartitionEntry) {
 }
 
 TEST(CKtSDisk, ZeroBlockDeviceHasNoGeometry) {
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   const CKtSDisk disk(0, 0, 0, 512, false, 0);
-  EXPECT_EQ("ERROR - bad CHS solution\r\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("ERROR - bad CHS solution\r\n", output.warnings);
+  EXPECT_EQ(output.warnings, output.text);
   EXPECT_EQ(kt::kBadChsSolution, disk.GetErrorCode());
   EXPECT_EQ(Image({}), Bytes(disk.GetBootSector()));
 }
@@ -247,9 +249,9 @@ TEST(CKtSDisk, PartitionsWithoutUsableLayoutAreRefused) {
       {"table slot past the table", 8192, 8000, 512, false, 4},
   };
   for (const RefusedCase& c : cases) {
-    testing::internal::CaptureStdout();
+    RecordingSink output;
     const CKtSDisk disk(c.deviceBlocks, c.partitionBlocks, 64, c.bytesPerBlock, c.forceFat16, c.tableSlot);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout()) << c.what;
+    EXPECT_TRUE(output.Empty()) << c.what;
     EXPECT_EQ(kt::kInvalidFileSystemRequest, disk.GetErrorCode()) << c.what;
   }
   // The smallest FAT12 layouts that fit: the reserved sector, two FATs and the root directory.
