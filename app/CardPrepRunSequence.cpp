@@ -37,19 +37,19 @@ void CardPrepTool::RunSequence() {
   PrintDriveLines(blockDevice);
   const uint32_t blockSize = blockDevice.GetBlockSize();
 
-  CKtFwComponent firmwareFile(firmwarePath, "CKtFwComponent");
+  CKtFwComponent firmwareFile(options.firmwarePath, "CKtFwComponent");
   const uint32_t extraBlocks = CheckFirmware(firmwareFile, blockSize);
 
-  CKtExtraComponent extraFile(extraImagePath, "CKtFwComponent");
-  if (!extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
+  CKtExtraComponent extraFile(options.extraImagePath, "CKtFwComponent");
+  if (!options.extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
     throw std::runtime_error(tooltext::kEmptyExtraFile);
   }
   CheckFirstPartition(blockDevice.GetBlockCount(), blockSize, firmwareFile.GetSizeInBlocks(blockSize));
 
   try {
     CKtCardPrep engine;
-    Configure(engine, blockDevice, firmwareFile, extraFile, extraBlocks);
-    if (infoOnly) {
+    engine.Configure(EngineSettings(extraBlocks), blockDevice, firmwareFile, extraFile, this);
+    if (options.infoOnly) {
       PrintInfo(engine, blockDevice);
     } else {
       engine.Run();
@@ -63,17 +63,17 @@ void CardPrepTool::RunSequence() {
 }
 
 std::unique_ptr<CKtDeviceReference> CardPrepTool::MakeDriveReference() const {
-  if (!devicePath.empty()) {
-    return std::make_unique<CKtDevicePath>(devicePath, imageSizeBytes);
+  if (!options.devicePath.empty()) {
+    return std::make_unique<CKtDevicePath>(options.devicePath, options.imageSizeBytes);
   }
-  return std::make_unique<CKtDriveLetter>(static_cast<char>(driveLetter));
+  return std::make_unique<CKtDriveLetter>(static_cast<char>(options.driveLetter));
 }
 
 void CardPrepTool::PrintDriveLines(CKtNTScsiBlockDevice& blockDevice) const {
-  if (!devicePath.empty()) {
-    std::printf(tooltext::kDrivePathLine, devicePath.c_str());
+  if (!options.devicePath.empty()) {
+    std::printf(tooltext::kDrivePathLine, options.devicePath.c_str());
   } else {
-    std::printf(tooltext::kDriveLetterLine, static_cast<char>(driveLetter));
+    std::printf(tooltext::kDriveLetterLine, static_cast<char>(options.driveLetter));
   }
   std::printf(tooltext::kRemovableLine, YesNo(blockDevice.IsRemovable()));
   std::printf(tooltext::kBlockSizeLine, blockDevice.GetBlockSize());
@@ -81,7 +81,7 @@ void CardPrepTool::PrintDriveLines(CKtNTScsiBlockDevice& blockDevice) const {
 }
 
 uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize) const {
-  if (firmwarePath.empty()) {
+  if (options.firmwarePath.empty()) {
     return 0;
   }
   ThrowIfError(firmwareFile.GetErrorCode());
@@ -101,24 +101,24 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
 void CardPrepTool::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const {
   const int64_t availableBlocks = static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
   const uint64_t available = static_cast<uint64_t>(availableBlocks) * blockSize;
-  const uint64_t requested = static_cast<uint64_t>(firstPartitionMiB) * kMiB;
+  const uint64_t requested = static_cast<uint64_t>(options.firstPartitionMiB) * kMiB;
   if (requested >= available) {
     throw std::runtime_error(tooltext::kFirstPartitionTooLarge);
   }
 }
 
 uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const {
-  if (target == TargetKestal || target == TargetLoram) {
+  if (options.target == TargetKestal || options.target == TargetLoram) {
     return 0;
   }
   uint64_t extraBytes = 0;
-  if (extraKilobytes == -1) {
+  if (options.extraKilobytes == -1) {
     const uint64_t withBlocks = firmwareBytes + static_cast<uint32_t>(2 * blockSize);
     const uint64_t boundary = ((withBlocks - 1) / kMiB + 1) * kMiB;
     extraBytes = boundary - withBlocks;
   } else {
     // Validate keeps -x between -1 and 2097151, so the product is a non-negative 32-bit value.
-    extraBytes = static_cast<uint64_t>(static_cast<int64_t>(extraKilobytes) * 1024);
+    extraBytes = static_cast<uint64_t>(static_cast<int64_t>(options.extraKilobytes) * 1024);
   }
   if (extraBytes == 0 || blockSize == 0) {
     return 0;
@@ -126,24 +126,21 @@ uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareB
   return static_cast<uint32_t>((extraBytes - 1) / blockSize + 1);
 }
 
-void CardPrepTool::Configure(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
-                             CKtExtraComponent& extraFile, uint32_t extraBlocks) {
-  engine.SetTarget(target);
-  engine.SetListener(this);
-  engine.SetBlockDevice(&blockDevice);
-  engine.SetFirmware(&firmwareFile);
-  engine.SetExtra(&extraFile);
-  engine.SetAlwaysFormat(alwaysFormat);
-  engine.SetFormatFat(!noFormat);
-  engine.SetCeVersion(ceVersion);
-  engine.SetExtraBlocks(extraBlocks);
-  engine.SetImageMode(imageMode);
-  engine.SetRedundantBoot(redundantBoot);
-  engine.SetBcbBoot(bcbBoot);
-  engine.rawMode = rawMode;
-  engine.rawOffset = rawOffset;
-  engine.skipBytes = skipBytes;
-  engine.firstPartitionMiB = firstPartitionMiB;
+CKtCardPrep::Settings CardPrepTool::EngineSettings(uint32_t extraBlocks) const {
+  CKtCardPrep::Settings settings;
+  settings.target = options.target;
+  settings.alwaysFormat = options.alwaysFormat;
+  settings.formatFat = !options.noFormat;
+  settings.ceVersion = options.ceVersion;
+  settings.imageMode = options.imageMode;
+  settings.redundantBoot = options.redundantBoot;
+  settings.bcbBoot = options.bcbBoot;
+  settings.rawMode = options.rawMode;
+  settings.rawOffset = options.rawOffset;
+  settings.skipBytes = options.skipBytes;
+  settings.firstPartitionMiB = options.firstPartitionMiB;
+  settings.extraBlocks = extraBlocks;
+  return settings;
 }
 
 // The card's state, then who the device says it is when it answers SCSI commands (a card

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "KtDriveNaming.h"
 #include "StdoutSink.h"
 #include "ToolTexts.h"
 
@@ -37,7 +38,9 @@ int CardPrepTool::Run() {
 
 void CardPrepTool::PrintUsage() {
   std::printf(tooltext::kUsage, ProgramName());
-  std::fputs(tooltext::kUsagePlatform, stdout);
+  std::fputs(tooltext::kUsagePathsHead, stdout);
+  std::fputs(drive_naming::PathUsageLines(), stdout);
+  std::fputs(tooltext::kUsageImageSize, stdout);
 }
 
 void CardPrepTool::PrintVersion() {
@@ -45,16 +48,16 @@ void CardPrepTool::PrintVersion() {
 }
 
 void CardPrepTool::Validate() {
-  if (firmwarePath.empty() && extraImagePath.empty()) {
+  if (options.firmwarePath.empty() && options.extraImagePath.empty()) {
     throw std::runtime_error(tooltext::kEmptyFilename);
   }
-  if (devicePath.empty() && (driveLetter < 'A' || driveLetter > 'Z')) {
+  if (options.devicePath.empty() && (options.driveLetter < 'A' || options.driveLetter > 'Z')) {
     throw std::runtime_error(tooltext::kInvalidDriveLetter);
   }
-  if (imageSizeBytes != 0 && devicePath.empty()) {
+  if (options.imageSizeBytes != 0 && options.devicePath.empty()) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);
   }
-  if (extraKilobytes < -1 || extraKilobytes >= kExtraKilobytesLimit) {
+  if (options.extraKilobytes < -1 || options.extraKilobytes >= kExtraKilobytesLimit) {
     throw std::runtime_error(tooltext::kExtraOutOfRange);
   }
 }

@@ -60,12 +60,12 @@ inline constexpr char kUsage[] =
     "still writes the corresponding partition entry in the MBR. This lets you use\n"
     "the operating system's native formatter.\n";
 
-// Printed after the usage text: how this platform names a card and sizes a card image file.
-inline constexpr char kUsagePlatform[] =
+// Printed after the usage text: this head line, the platform's lines on naming a card by a path
+// (drive_naming::PathUsageLines), then how a card image file is sized.
+inline constexpr char kUsagePathsHead[] =
     "\n"
-    "On this system a card can also be named by a path, and a card image file can be given a size:\n"
-    "  -d, -drive <path>             Block device (/dev/sdb, /dev/mmcblk0, /dev/loop0) or card image\n"
-    "                                file (./card.img); an argument that contains a '/' is a path\n"
+    "On this system a card can also be named by a path, and a card image file can be given a size:\n";
+inline constexpr char kUsageImageSize[] =
     "  -size <n>                     Size in bytes of the card image file named by -d <path>: a missing\n"
     "                                file is created with this length, an existing file must have it.\n"
     "                                n is a multiple of 512, in decimal or 0x hexadecimal, and may end\n"

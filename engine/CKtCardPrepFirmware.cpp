@@ -21,7 +21,7 @@ void CKtCardPrep::WriteLdt(uint32_t dataStart) {
   GetFirmwareRegion(&start, nullptr);
   const uint32_t data = dataStart != 0 ? dataStart : start + layout::kReservedFirmwareBlocks;
   Notify(PhaseLdt);
-  if (target != TargetJq2) {
+  if (settings.target != TargetJq2) {
     const boot_records::LdtRecord record = boot_records::MakeLdtRecord(data);
     WriteBootRecord(boot_records::kLdtBlock, record.data(), static_cast<uint32_t>(record.size()));
   }
@@ -47,14 +47,14 @@ void CKtCardPrep::WriteRedundantConfigBlock() {
 }
 
 void CKtCardPrep::WriteRedundantConfigAt(uint32_t regionStart) {
-  const uint32_t firstCopy = bcbBoot ? regionStart : regionStart + 1;
+  const uint32_t firstCopy = settings.bcbBoot ? regionStart : regionStart + 1;
   const boot_records::ConfigBlock config = boot_records::MakeRedundantConfigBlock(firstCopy, FirmwareBlocks());
-  WriteBootRecord(bcbBoot ? blockCount - 1 : regionStart, config.data(), static_cast<uint32_t>(config.size()));
+  WriteBootRecord(settings.bcbBoot ? blockCount - 1 : regionStart, config.data(), static_cast<uint32_t>(config.size()));
 }
 
 std::optional<WinCePlacement> CKtCardPrep::FindPlacement() const {
   const CKtByteArray none(0);
-  return FindWinCePlacement(target, FirmwareName(), firmware != nullptr ? *firmware->GetData() : none);
+  return FindWinCePlacement(settings.target, FirmwareName(), firmware != nullptr ? *firmware->GetData() : none);
 }
 
 void CKtCardPrep::PrintPlacement() const {
@@ -68,21 +68,21 @@ void CKtCardPrep::PrintPlacement() const {
 uint64_t CKtCardPrep::FirmwarePosition(uint32_t dataStart) {
   uint32_t start;
   GetFirmwareRegion(&start, nullptr);
-  uint64_t position = start + (redundantBoot ? (bcbBoot ? 0u : 1u) : layout::kReservedFirmwareBlocks);
+  uint64_t position = start + (settings.redundantBoot ? (settings.bcbBoot ? 0u : 1u) : layout::kReservedFirmwareBlocks);
   if (dataStart != 0) {
     position = dataStart;
   }
   if (const std::optional<WinCePlacement> placement = FindPlacement()) {
     position = placement->block;
   }
-  if (rawMode && blockSize != 0) {
-    position = static_cast<uint64_t>(rawOffset) / blockSize;
+  if (settings.rawMode && blockSize != 0) {
+    position = static_cast<uint64_t>(settings.rawOffset) / blockSize;
   }
   return position;
 }
 
 uint64_t CKtCardPrep::FirmwareCopiesBlocks() const {
-  return (redundantBoot ? 2 : 1) * static_cast<uint64_t>(FirmwareBlocks());
+  return (settings.redundantBoot ? 2 : 1) * static_cast<uint64_t>(FirmwareBlocks());
 }
 
 void CKtCardPrep::CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd,
@@ -101,19 +101,19 @@ void CKtCardPrep::WriteFirmware(uint32_t dataStart) {
     return;
   }
   CKtByteArray& data = *firmware->GetData();
-  if (skipBytes != 0) {
-    if (static_cast<uint64_t>(skipBytes) > data.GetSize()) {
+  if (settings.skipBytes != 0) {
+    if (static_cast<uint64_t>(settings.skipBytes) > data.GetSize()) {
       throw std::runtime_error(engine_text::kSkipTooBig);
     }
-    ThrowIfError(data.RemoveAt(0, static_cast<uint32_t>(skipBytes)));
+    ThrowIfError(data.RemoveAt(0, static_cast<uint32_t>(settings.skipBytes)));
   }
   const uint64_t remaining = data.GetSize();
-  const uint64_t lastCopy = redundantBoot ? position + copyBlocks : position;
+  const uint64_t lastCopy = settings.redundantBoot ? position + copyBlocks : position;
   if (lastCopy + kt::BlocksFor(remaining, blockSize) > blockCount) {
     throw std::runtime_error(engine_text::kFirmwareBeyondCard);
   }
   WriteFirmwareCopy(static_cast<uint32_t>(position), data, remaining);
-  if (redundantBoot) {
+  if (settings.redundantBoot) {
     WriteFirmwareCopy(static_cast<uint32_t>(position + copyBlocks), data, remaining);
   }
 }

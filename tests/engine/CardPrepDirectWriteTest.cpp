@@ -22,7 +22,7 @@ std::vector<uint8_t> Tail(const std::vector<uint8_t>& bytes, size_t from) {
 TEST(DirectWrite, WritesTheFileAloneWhereItIsAsked) {
   struct Case {
     const char* what;
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     TargetKind target;
     const char* name;
     uint32_t block;
@@ -45,7 +45,7 @@ TEST(DirectWrite, WritesTheFileAloneWhereItIsAsked) {
     SCOPED_TRACE(c.what);
     CardPrepHarness card(kGiBCard);
     card.UseFirmware(c.name, 5000);
-    RunSettings settings = c.settings;
+    CKtCardPrep::Settings settings = c.settings;
     settings.target = c.target;
     card.Run(settings);
     EXPECT_THAT(card.listener.events, ElementsAre("firmware"));
@@ -90,7 +90,7 @@ TEST(DirectWrite, SkippingTheWholeFileWritesNothing) {
 TEST(DirectWrite, RefusalsComeBeforeAnyWrite) {
   struct Case {
     const char* what;
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     const char* refusal;
   };
   const Case cases[] = {

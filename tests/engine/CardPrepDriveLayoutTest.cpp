@@ -31,9 +31,7 @@ TEST(DriveLayout, IsReplacedRightBeforeTheMbrIsWritten) {
   CKtFwComponent firmware(dir.WriteFile("firmware.sb", Pattern(1000, 1)), "CKtFwComponent");
   CKtExtraComponent extra("", "CKtFwComponent");
   CKtCardPrep engine;
-  engine.SetBlockDevice(&device);
-  engine.SetFirmware(&firmware);
-  engine.SetExtra(&extra);
+  engine.Configure({}, device, firmware, extra, nullptr);
   state->calls.clear();
   engine.Run();
 

@@ -22,8 +22,8 @@ constexpr uint32_t kWorkedFirmwareBytes = 300000;  // 586 blocks, the last holdi
 constexpr uint32_t kWorkedExtraBlocks = 1461;
 
 // The worked example: a 1 GiB card, a 300,000-byte firmware with its 1461 extra blocks.
-RunSettings WorkedExample() {
-  RunSettings settings;
+CKtCardPrep::Settings WorkedExample() {
+  CKtCardPrep::Settings settings;
   settings.extraBlocks = kWorkedExtraBlocks;
   return settings;
 }
@@ -117,7 +117,7 @@ TEST_F(FullLayout, EachTargetHasItsOwnRegionsAndSteps) {
     CardPrepHarness fresh(kGiBCard);
     fresh.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
     fresh.Scribble(1, 1);
-    RunSettings settings = WorkedExample();
+    CKtCardPrep::Settings settings = WorkedExample();
     settings.target = c.target;
     settings.extraBlocks = c.target == TargetKestal || c.target == TargetLoram ? 0 : kWorkedExtraBlocks;
     fresh.Run(settings);
@@ -161,7 +161,7 @@ TEST_F(FullLayout, WinCeImagesGoWhereTheirNamesSay) {
     SCOPED_TRACE(c.name);
     CardPrepHarness fresh(kGiBCard);
     fresh.UseFirmware(c.name, 5000);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = c.target;
     fresh.Run(settings);
     EXPECT_EQ(fresh.output, c.line);
@@ -186,7 +186,7 @@ TEST_F(FullLayout, RedundantCopiesAndTheirConfigBlock) {
     CardPrepHarness fresh(kGiBCard);
     fresh.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
     fresh.Scribble(1, 1);
-    RunSettings settings = WorkedExample();
+    CKtCardPrep::Settings settings = WorkedExample();
     settings.redundantBoot = true;
     settings.bcbBoot = c.bcb;
     fresh.Run(settings);
@@ -212,7 +212,7 @@ TEST_F(FullLayout, RedundantCopiesAndTheirConfigBlock) {
 
 TEST_F(FullLayout, TwoFatPartitionsOnTheDefaultTarget) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
-  RunSettings settings = WorkedExample();
+  CKtCardPrep::Settings settings = WorkedExample();
   settings.firstPartitionMiB = 100;
   card.Run(settings);
 
@@ -233,7 +233,7 @@ TEST_F(FullLayout, TwoFatPartitionsOnTheDefaultTarget) {
 
 TEST_F(FullLayout, TwoFatPartitionsOnLoram) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
-  RunSettings settings;
+  CKtCardPrep::Settings settings;
   settings.target = TargetLoram;
   settings.firstPartitionMiB = 64;
   card.Run(settings);
@@ -254,7 +254,7 @@ TEST_F(FullLayout, TwoFatPartitionsOnLoram) {
 TEST_F(FullLayout, WithoutFormattingTheMbrStillDeclaresTheFatPartition) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
   card.Scribble(256, 1);
-  RunSettings settings = WorkedExample();
+  CKtCardPrep::Settings settings = WorkedExample();
   settings.formatFat = false;
   card.Run(settings);
 
@@ -266,7 +266,7 @@ TEST_F(FullLayout, WithoutFormattingTheMbrStillDeclaresTheFatPartition) {
 TEST_F(FullLayout, ExtraImageGoesToTheAlignedStartOfItsRegion) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
   card.UseExtra("rootfs.ext3", 5000);  // 2058 blocks with its margin
-  RunSettings settings = WorkedExample();
+  CKtCardPrep::Settings settings = WorkedExample();
   settings.alwaysFormat = true;
   card.Run(settings);
 
@@ -306,7 +306,7 @@ TEST_F(FullLayout, RefusedLayoutsLeaveTheCardUntouched) {
     SCOPED_TRACE(c.what);
     CardPrepHarness fresh(c.blockCount);
     fresh.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = c.target;
     settings.firstPartitionMiB = c.firstPartitionMiB;
     EXPECT_EQ(fresh.RunExpectingFailure(settings), c.refusal);
@@ -334,7 +334,7 @@ TEST_F(FullLayout, AFatPartitionWithoutUsableLayoutStopsTheRunBeforeWriting) {
     SCOPED_TRACE(c.what);
     CardPrepHarness fresh(c.blockCount);
     fresh.UseFirmware("firmware.sb", 1000);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = c.target;
     settings.firstPartitionMiB = c.firstPartitionMiB;
     EXPECT_NE(fresh.RunExpectingFailure(settings), "");

@@ -33,33 +33,18 @@ void CardPrepHarness::UseExtra(const std::string& name, uint32_t size) {
   extraPath_ = name.empty() ? "" : dir_.WriteFile(name, extraBytes_);
 }
 
-std::unique_ptr<CKtCardPrep> CardPrepHarness::MakeEngine(const RunSettings& settings) {
+std::unique_ptr<CKtCardPrep> CardPrepHarness::MakeEngine(const CKtCardPrep::Settings& settings) {
   firmware_ = std::make_unique<CKtFwComponent>(firmwarePath_, "CKtFwComponent");
   if (!firmwarePath_.empty() && firmware_->GetErrorCode() != 0) {
     throw std::runtime_error("test firmware did not load");
   }
   extra_ = std::make_unique<CKtExtraComponent>(extraPath_, "CKtFwComponent");
   auto engine = std::make_unique<CKtCardPrep>();
-  engine->SetTarget(settings.target);
-  engine->SetListener(&listener);
-  engine->SetBlockDevice(&card);
-  engine->SetFirmware(firmware_.get());
-  engine->SetExtra(extra_.get());
-  engine->SetAlwaysFormat(settings.alwaysFormat);
-  engine->SetFormatFat(settings.formatFat);
-  engine->SetCeVersion(1);
-  engine->SetExtraBlocks(settings.extraBlocks);
-  engine->SetImageMode(settings.imageMode);
-  engine->SetRedundantBoot(settings.redundantBoot);
-  engine->SetBcbBoot(settings.bcbBoot);
-  engine->rawMode = settings.rawMode;
-  engine->rawOffset = settings.rawOffset;
-  engine->skipBytes = settings.skipBytes;
-  engine->firstPartitionMiB = settings.firstPartitionMiB;
+  engine->Configure(settings, card, *firmware_, *extra_, &listener);
   return engine;
 }
 
-void CardPrepHarness::Run(const RunSettings& settings) {
+void CardPrepHarness::Run(const CKtCardPrep::Settings& settings) {
   std::unique_ptr<CKtCardPrep> engine = MakeEngine(settings);
   listener.events.clear();
   card.ResetCounters();
@@ -73,7 +58,7 @@ void CardPrepHarness::Run(const RunSettings& settings) {
   output = told.text;
 }
 
-std::string CardPrepHarness::RunExpectingFailure(const RunSettings& settings) {
+std::string CardPrepHarness::RunExpectingFailure(const CKtCardPrep::Settings& settings) {
   try {
     Run(settings);
   } catch (const CKtCardPrep::no_firmware_room_error& error) {

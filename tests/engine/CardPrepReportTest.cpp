@@ -57,7 +57,7 @@ TEST(FirmwarePartitionReport, ValidityAndBlockCount) {
     SCOPED_TRACE(c.what);
     CardPrepHarness card(0x200000);
     card.card.SetBytes(0, c.sector);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = c.target;
     auto engine = card.MakeEngine(settings);
     EXPECT_EQ(engine->IsFirmwarePartitionValid(), c.valid);

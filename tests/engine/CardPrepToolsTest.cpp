@@ -82,7 +82,7 @@ TEST_F(WithSystemTools, TableAndFileSystemsOfFullLayouts) {
     SCOPED_TRACE(c.what);
     CardPrepHarness card(c.blockCount);
     card.UseFirmware("firmware.sb", 1000);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.firstPartitionMiB = c.firstPartitionMiB;
     card.Run(settings);
     const std::string image = dir.File("card.img");

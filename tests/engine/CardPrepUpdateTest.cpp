@@ -39,7 +39,7 @@ void WriteTable(CardPrepHarness& card, const std::vector<TableEntry>& entries) {
 
 // A 1 GiB card laid out for the target with a 300,000-byte firmware (region at 2,092,800 for
 // the default targets, 2051 blocks).
-void LayOut(CardPrepHarness& card, RunSettings settings) {
+void LayOut(CardPrepHarness& card, CKtCardPrep::Settings settings) {
   card.UseFirmware("first.sb", 300000);
   settings.alwaysFormat = true;
   settings.extraBlocks = settings.target == TargetKestal || settings.target == TargetLoram ? 0 : 1461;
@@ -67,7 +67,7 @@ TEST(InPlaceUpdate, RewritesOnlyTheFirmwareRegion) {
 
 TEST(InPlaceUpdate, WinCeTargetsWriteTheFirmwareAlone) {
   CardPrepHarness card(kGiBCard);
-  RunSettings loram;
+  CKtCardPrep::Settings loram;
   loram.target = TargetLoram;
   LayOut(card, loram);
   const std::vector<uint8_t> ldtBlock = card.Block(1);
@@ -84,18 +84,18 @@ TEST(InPlaceUpdate, WinCeTargetsWriteTheFirmwareAlone) {
 TEST(InPlaceUpdate, RefusalsLeaveTheCardUntouched) {
   struct Case {
     const char* what;
-    RunSettings layout;  // the card's earlier layout, when no table is given and it is not the default
+    CKtCardPrep::Settings layout;  // the card's earlier layout, when no table is given and it is not the default
     std::vector<TableEntry> table;  // a hand-made table
-    RunSettings update;
+    CKtCardPrep::Settings update;
     uint32_t firmwareBytes;  // 0: no firmware named
     uint32_t extraBytes;     // 0: no extra image named
     const char* refusal;
   };
-  RunSettings jq1;
+  CKtCardPrep::Settings jq1;
   jq1.target = TargetJq1;
-  RunSettings kestal;
+  CKtCardPrep::Settings kestal;
   kestal.target = TargetKestal;
-  RunSettings loramTwoFats;
+  CKtCardPrep::Settings loramTwoFats;
   loramTwoFats.target = TargetLoram;
   loramTwoFats.firstPartitionMiB = 64;
   const std::vector<TableEntry> laidOut = {
@@ -147,7 +147,7 @@ TEST(InPlaceUpdate, WinCeImageOutsideTheFirmwarePartitionIsRefused) {
   CardPrepHarness card(kGiBCard);
   WriteTable(card, {{0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}});
   card.UseFirmware("nk.nb0", 5000);
-  RunSettings kestal;
+  CKtCardPrep::Settings kestal;
   kestal.target = TargetKestal;
   EXPECT_EQ(card.RunExpectingFailure(kestal), engine_text::kNoRomForFirmware);
   EXPECT_EQ(card.WritesOfLastRun(), 0u);
@@ -172,7 +172,7 @@ TEST(InPlaceUpdate, RoomOfLargePartitionsIsCountedIn64Bits) {
 
 TEST(InPlaceUpdate, RedundantLayoutGetsBothCopiesAndAFreshConfigBlock) {
   CardPrepHarness card(kGiBCard);
-  RunSettings redundant;
+  CKtCardPrep::Settings redundant;
   redundant.redundantBoot = true;
   LayOut(card, redundant);  // region at 2,092,288, copies of 586 blocks
   const std::vector<uint8_t> mbr = card.Block(0);
@@ -198,7 +198,7 @@ TEST(InPlaceUpdate, RedundantCopiesMustFitThePartitionBlockForBlock) {
   CardPrepHarness card(kGiBCard);
   WriteTable(card, {{1, 0x53, 4096, 4}});
   card.UseFirmwareBytes("update.sb", Pattern(513, 3));
-  RunSettings redundant;
+  CKtCardPrep::Settings redundant;
   redundant.redundantBoot = true;
   EXPECT_EQ(card.RunExpectingFailure(redundant), engine_text::kNoRomForFirmware);
   EXPECT_EQ(card.WritesOfLastRun(), 0u);
