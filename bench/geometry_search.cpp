@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/fat/LiteralGeometrySearch.h"
 #include "GeometrySearch.h"
+#include "LiteralGeometrySearch.h"
 
 namespace {
 

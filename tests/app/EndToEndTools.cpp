@@ -1,6 +1,7 @@
 #include "EndToEndTools.h"
 
 #include "FatCheck.h"
+#include "Lines.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -15,15 +16,6 @@
 namespace e2e {
 
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 // A file name in the system's temporary folder, removed with the object.
 class ScratchFile {

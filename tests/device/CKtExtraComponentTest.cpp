@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "CodeOf.h"
 #include "MemoryBlockDevice.h"
 #include "RecordingSink.h"
 #include "TempDir.h"
@@ -30,15 +31,6 @@ std::vector<uint8_t> Pattern(size_t n) {
 // untouched bytes can be told apart.
 void Mark(MemoryBlockDevice& card, uint64_t markedBytes) {
   card.SetBytes(static_cast<uint64_t>(kFirst) * card.GetBlockSize(), std::vector<uint8_t>(markedBytes, kUntouched));
-}
-
-int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const kt_error& e) {
-    return e.code();
-  }
-  return 0;
 }
 
 TEST(ExtraComponent, MeasuresTheFileIn64Bits) {

@@ -12,6 +12,7 @@
 #include "CKtDevicePath.h"
 #include "CKtDriveLetter.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "CodeOf.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
 #include "RecordingSink.h"
@@ -20,15 +21,6 @@
 namespace {
 
 constexpr char kUnlockLine[] = "Failed to unlock drive, closing anyway!\n";
-
-int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const kt_error& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 std::string RuntimeErrorOf(const std::function<void()>& action) {
   try {

@@ -25,6 +25,7 @@
 #include "CKtExtraComponent.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "CKtScsi_Nt.h"
+#include "CodeOf.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
 #include "RecordingSink.h"
@@ -34,15 +35,6 @@
 #include "kt_error.h"
 
 namespace {
-
-int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const kt_error& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 std::vector<uint8_t> Pattern(size_t bytes, uint32_t seed) {
   std::vector<uint8_t> data(bytes);

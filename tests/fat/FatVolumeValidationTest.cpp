@@ -20,6 +20,7 @@
 #include "CKtFatPartitionFormatter.h"
 #include "CKtSDisk.h"
 #include "FatCheck.h"
+#include "Lines.h"
 #include "MemoryBlockDevice.h"
 #include "RunCommand.h"
 #include "TempDir.h"
@@ -27,15 +28,6 @@
 namespace {
 
 constexpr uint32_t kBlockSize = 512;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 uint64_t DigitsOf(const std::string& text) {
   std::string digits;

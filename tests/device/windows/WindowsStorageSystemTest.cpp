@@ -2,8 +2,6 @@
 // it hands to the storage stack, and real transfers on a drive letter. Under Wine the letter
 // is a device backed by an image file (set up by the test runner); elsewhere the transfer
 // test is skipped unless CARDPREP_TEST_CARD_LETTER names a card that may be overwritten.
-#ifdef _WIN32
-
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winioctl.h>
@@ -180,5 +178,3 @@ TEST(WindowsStorageSystem, TransfersOnADriveLetterLandAtTheirPosition) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

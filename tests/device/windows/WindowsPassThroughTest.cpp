@@ -1,7 +1,5 @@
 // The copy between the pass-through request and the structure of the program's own Windows
 // build: what the control request is given, and what its answer puts back.
-#if defined(_WIN32)
-
 #include <windows.h>
 #include <ntddscsi.h>
 
@@ -82,5 +80,3 @@ TEST(WindowsPassThrough, AnswerIsCopiedBack) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -1,51 +1,39 @@
-// Device paths on Windows: "\\.\PhysicalDriveN" is a physical drive, anything else a card
-// image file of 512-byte blocks, handled as on every platform (-size creates a missing file,
-// refusals in one line, nothing passes the file's end, no lock or layout request on a file).
-#ifdef _WIN32
-
+// Card image files of 512-byte blocks, handled alike on every platform: -size creates a missing
+// file, refusals in one line, nothing passes the file's end, no lock or layout request on a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CKtByteArray.h"
 #include "CKtDevicePath.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "ImageFileFixture.h"
 #include "KtErrorCodes.h"
 #include "OpenFailure.h"
-#include "TempDir.h"
 #include "kt_error.h"
 
 namespace {
 
-class WindowsImageFile : public testing::Test {
- protected:
-  std::string MakeImage(const std::string& name, uint64_t bytes) {
-    const std::string path = dir.WriteFile(name, {});
-    std::filesystem::resize_file(path, bytes);
-    return path;
-  }
+class ImageFile : public ImageFileFixture {};
 
-  TempDir dir;
-};
-
-TEST_F(WindowsImageFile, AnImageOpensAs512ByteBlocksWithoutLockOrLayout) {
+TEST_F(ImageFile, AnImageOpensAs512ByteBlocksWithoutLockOrLayout) {
   CKtDevicePath reference(MakeImage("card.img", 8 * 1024 * 1024));
   CKtNTScsiBlockDevice device(&reference);
   EXPECT_EQ("", OpenFailure(device));
   EXPECT_EQ(512u, device.GetBlockSize());
   EXPECT_EQ(16384u, device.GetBlockCount());
   EXPECT_FALSE(device.IsRemovable());
-  EXPECT_NO_THROW(device.UpdateDriveLayout(2048, 4096));
+  EXPECT_NO_THROW(device.UpdateDriveLayout(2048, 4096));  // nothing to tell the system
   EXPECT_NO_THROW(device.DismountVolume());
   device.Close();
 }
 
-TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
+TEST_F(ImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
   const std::string path = dir.File("card.img");
   const struct {
     const char* name;
@@ -61,7 +49,8 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
       {"-size not whole blocks", -1, 1000,
        "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
       {"-size of 2^32 blocks", -1, 0x20000000000ULL, "card too large: 2^32 blocks or more are not supported"},
-      // The system's reason is worded by Windows (or Wine); only the frame of the line is ours.
+      // The system's reason is worded by the system (Windows, Wine or the C library); only the
+      // frame of the line is ours.
       {"missing without -size", -1, 0, "cannot open " + path + ": "},
   };
   for (const auto& c : cases) {
@@ -92,25 +81,14 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
   }
 }
 
-TEST_F(WindowsImageFile, PathsThatAreNoImageAreRefused) {
-  const struct {
-    std::string path;
-    uint64_t size;
-    std::string expected;
-  } cases[] = {
-      {dir.Path().string(), 0, dir.Path().string() + " is neither a block device nor an image file"},
-      {R"(\\.\PhysicalDrive7)", 512, R"(-size applies to image files, not to the block device \\.\PhysicalDrive7)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    CKtDevicePath reference(c.path, c.size);
-    CKtNTScsiBlockDevice device(&reference);
-    EXPECT_EQ(c.expected, OpenFailure(device));
-    device.Close();
-  }
+TEST_F(ImageFile, ADirectoryIsNeitherDeviceNorImage) {
+  CKtDevicePath directory(dir.Path().string());
+  CKtNTScsiBlockDevice device(&directory);
+  EXPECT_EQ(dir.Path().string() + " is neither a block device nor an image file", OpenFailure(device));
+  device.Close();
 }
 
-TEST_F(WindowsImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
+TEST_F(ImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
   const std::string path = MakeImage("card.img", 4 * 1024 * 1024);
   CKtDevicePath reference(path);
   CKtNTScsiBlockDevice device(&reference);
@@ -148,5 +126,3 @@ TEST_F(WindowsImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -1,8 +1,6 @@
 // The SG_IO sender: the header it hands the kernel, how it takes the kernel's answer, and the
 // real call on a SCSI device of this machine where one exists (only INQUIRY and
 // READ CAPACITY(10) are sent there: neither changes anything on the device).
-#if defined(__linux__)
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -192,5 +190,3 @@ TEST(ScsiGenericIo, RealDeviceAnswersInquiryAndReadCapacity) {
 }
 
 }  // namespace
-
-#endif  // __linux__

@@ -1,8 +1,6 @@
 // The block device on real kernel block devices: a sparse card image attached to a loop
 // device, with partitions, a mounted ext4 file system and the kernel's partition list.
 // Skipped, with the reason, where the kernel offers no loop devices or the tests are not root.
-#ifdef __linux__
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -322,5 +320,3 @@ TEST_F(LinuxLoopDevice, TheKernelsPartitionListIsReplacedAndReread) {
 }
 
 }  // namespace
-
-#endif  // __linux__
