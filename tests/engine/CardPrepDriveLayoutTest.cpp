@@ -54,7 +54,7 @@ TEST(DriveLayout, IsReplacedRightBeforeTheMbrIsWritten) {
 TEST(DriveLayout, EveryDeviceIsAskedRightBeforeTheMbrIsWritten) {
   CardPrepHarness harness(6144);
   harness.UseFirmware("firmware.sb", 1000);
-  harness.Run(RunSettings{});
+  harness.Run(CKtCardPrep::Settings{});
 
   const auto& updates = harness.card.GetLayoutUpdates();
   ASSERT_EQ(1u, updates.size());

@@ -1,5 +1,7 @@
 #include "CardPrepHarness.h"
 
+#include <gtest/gtest.h>
+
 #include <stdexcept>
 
 #include "RecordingSink.h"
