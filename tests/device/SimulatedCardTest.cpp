@@ -34,7 +34,7 @@ constexpr uint64_t kMiB = 1024 * kKiB;
 class AlignedBytes {
  public:
   AlignedBytes(std::size_t size, uint32_t seed)
-      : size_(size), data_(static_cast<uint8_t*>(std::aligned_alloc(4096, size)), &std::free) {
+      : size_(size), data_(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, RoundUp(size))), &std::free) {
     for (std::size_t i = 0; i < size; ++i) {
       data_.get()[i] = static_cast<uint8_t>((i / 512 * 7 + i + seed * 131) % 251);
     }
@@ -47,6 +47,10 @@ class AlignedBytes {
   }
 
  private:
+  static constexpr std::size_t kAlignment = 4096;
+  // aligned_alloc takes only whole multiples of the alignment.
+  static std::size_t RoundUp(std::size_t size) { return (size + kAlignment - 1) / kAlignment * kAlignment; }
+
   std::size_t size_;
   std::unique_ptr<uint8_t, decltype(&std::free)> data_;
 };
