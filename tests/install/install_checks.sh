@@ -8,6 +8,7 @@
 # <check> is install_tree, package, manual_page or completion. Exit 0 when it holds, 77 when it
 # cannot be made here (ctest reports a skip), 1 otherwise.
 set -euo pipefail
+export LC_ALL=C
 
 check=$1 build=$2 source=$3 program=$4 version=$5
 manual=$source/doc/cardprep.1
@@ -40,11 +41,16 @@ install_into() {
   }
 }
 
-# Every option the usage text names: the words that begin with '-' followed by a letter or '?'.
+# The words of standard input that begin with '-' followed by a letter or '?', one a line, sorted.
+option_words() {
+  grep -oE '(^|[[:space:],(])-[A-Za-z?][A-Za-z0-9_?-]*' | sed -E 's/^[[:space:],(]//' | sort -u
+}
+
+# Every option the usage text names.
 usage_options() {
   local usage
   usage=$("$program" 2>&1) || true
-  grep -oE '(^|[[:space:],(])-[A-Za-z?][A-Za-z0-9_?-]*' <<<"$usage" | sed -E 's/^[[:space:],(]//' | sort -u
+  option_words <<<"$usage"
 }
 
 all_options() {
@@ -109,6 +115,12 @@ rendered_options_section() {
   mandoc -T ascii "$manual" | sed 's/.\x08//g' | sed -n '/^OPTIONS$/,/^EXIT STATUS$/p'
 }
 
+# The tags of the rendered OPTIONS: a line after an empty one that begins with an option, up to
+# the first two blanks (behind a short tag its description follows on the same line).
+option_tags() {
+  awk 'previous == "" && /^       -/ { line = substr($0, 8); sub(/  .*/, "", line); print line } { previous = $0 }'
+}
+
 check_manual_page() {
   local lint
   lint=$(mandoc -T lint "$manual" 2>&1) || fail "mandoc -T lint failed"
@@ -124,11 +136,9 @@ check_manual_page() {
   grep -qE "^\.TH CARDPREP 1 [^ ]+ \"cardprep $version\"" "$manual" || fail "the .TH line does not carry version $version"
 
   # Each option has a tag of its own in OPTIONS (an indented line that begins with an option).
-  local tags
-  tags=$(rendered_options_section | grep -E '^ {7}-')
-  while read -r option; do
-    grep -qwF -- "$option" <<<"$tags" || fail "the manual page's OPTIONS do not describe $option"
-  done < <(all_options)
+  local missing
+  missing=$(comm -23 <(all_options) <(rendered_options_section | option_tags | option_words))
+  [[ -z $missing ]] || fail "the manual page's OPTIONS do not describe:" $missing
 }
 
 # complete_words <dir> <word index> <word>...: the completion's replies, one a line, for the
@@ -157,11 +167,9 @@ expect_completion() {
 check_completion() {
   bash -n "$completion" || fail "the completion is not valid bash"
 
-  local replies
-  replies=$(complete_words "$work" 1 cardprep -)
-  while read -r option; do
-    grep -qxF -- "$option" <<<"$replies" || fail "the completion does not offer $option"
-  done < <(all_options)
+  local missing
+  missing=$(comm -23 <(all_options) <(complete_words "$work" 1 cardprep -))
+  [[ -z $missing ]] || fail "the completion does not offer:" $missing
   expect_completion "option prefix -ext" $'-extra\n-extra-image\n-extra-partition' "$work" 1 cardprep -ext
   expect_completion "option prefix -sec" "-secondary_boot" "$work" 1 cardprep -sec
 
