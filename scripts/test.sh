@@ -9,6 +9,7 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
   dosfstools mtools fdisk e2fsprogs util-linux time libfuse3-dev fuse3 pkg-config
+  dpkg-dev mandoc man-db
 )
 scripts/install-missing.sh "${PACKAGES[@]}"
 
