@@ -33,7 +33,8 @@ int64_t ParseNumberPrefix(const std::string& text, std::size_t& used) {
   int64_t value = 0;
   if (text.rfind("0x", 0) == 0) {
     const unsigned long hex = std::strtoul(begin + 2, &end, 16);
-    value = static_cast<int64_t>(std::min<unsigned long>(hex, std::numeric_limits<uint32_t>::max()));
+    value =
+        static_cast<int64_t>(std::min<unsigned long>(hex, std::numeric_limits<uint32_t>::max()));
   } else {
     value = std::strtoll(begin, &end, 10);
   }
@@ -45,8 +46,8 @@ int64_t ParseNumberPrefix(const std::string& text, std::size_t& used) {
 // long holds it: values beyond the range stop at its ends.
 int32_t ParseInteger(const std::string& text) {
   const long value = std::strtol(text.c_str(), nullptr, 0);
-  return static_cast<int32_t>(
-      std::clamp<long>(value, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+  return static_cast<int32_t>(std::clamp<long>(value, std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max()));
 }
 
 // A size in bytes in the ParseNumber syntax, with an optional K, M or G (powers of 1024);
@@ -65,7 +66,8 @@ uint64_t ParseImageSize(const std::string& text) {
   } else if (suffix == "G") {
     unit = uint64_t{1} << 30;
   }
-  if (unit == 0 || number <= 0 || static_cast<uint64_t>(number) > std::numeric_limits<uint64_t>::max() / unit) {
+  if (unit == 0 || number <= 0 ||
+      static_cast<uint64_t>(number) > std::numeric_limits<uint64_t>::max() / unit) {
     throw std::runtime_error(tooltext::kInvalidImageSize);
   }
   const uint64_t size = static_cast<uint64_t>(number) * unit;
@@ -110,37 +112,47 @@ const OptionRule kOptionRules[] = {
     {{"-i", "-info"}, false, [](Options& o, Argument) { o.infoOnly = true; }},
     {{"-JQ1"}, false, [](Options& o, Argument) { o.target = TargetJq1; }},
     {{"-JQ2"}, false, [](Options& o, Argument) { o.target = TargetJq2; }},
-    {{"-kestal", "-Kestal", "-KESTAL"}, false, [](Options& o, Argument) { o.target = TargetKestal; }},
+    {{"-kestal", "-Kestal", "-KESTAL"},
+     false,
+     [](Options& o, Argument) { o.target = TargetKestal; }},
     {{"-loram", "-Loram", "-LORAM"}, false, [](Options& o, Argument) { o.target = TargetLoram; }},
     {{"-CE7"}, false, [](Options& o, Argument) { o.ceVersion = 0; }},
     {{"-CE6"}, false, [](Options& o, Argument) { o.ceVersion = 1; }},
-    {{"-img", "-bin"}, true,
+    {{"-img", "-bin"},
+     true,
      [](Options& o, Argument a) {
        o.imageMode = true;
        o.firmwarePath = a;
      }},
-    {{"-redundant_boot", "-dual_boot", "-secondary_boot"}, false, [](Options& o, Argument) { o.redundantBoot = true; }},
-    {{"-bcb", "-BCB"}, false,
+    {{"-redundant_boot", "-dual_boot", "-secondary_boot"},
+     false,
+     [](Options& o, Argument) { o.redundantBoot = true; }},
+    {{"-bcb", "-BCB"},
+     false,
      [](Options& o, Argument) {
        o.bcbBoot = true;
        o.redundantBoot = true;
      }},
     {{"-raw"}, false, [](Options& o, Argument) { o.rawMode = true; }},
-    {{"-offset"}, true,
+    {{"-offset"},
+     true,
      [](Options& o, Argument a) {
        if (!o.rawMode) {
          throw std::runtime_error(tooltext::kOffsetWithoutRaw);
        }
        o.rawOffset = CardPrepTool::ParseNumber(a);
      }},
-    {{"-skip"}, true,
+    {{"-skip"},
+     true,
      [](Options& o, Argument a) {
        if (!o.rawMode) {
          throw std::runtime_error(tooltext::kSkipWithoutRaw);
        }
        o.skipBytes = CardPrepTool::ParseNumber(a);
      }},
-    {{"-p", "-extra-partition"}, true, [](Options& o, Argument a) { o.firstPartitionMiB = ParseInteger(a); }},
+    {{"-p", "-extra-partition"},
+     true,
+     [](Options& o, Argument a) { o.firstPartitionMiB = ParseInteger(a); }},
     {{"-size"}, true, [](Options& o, Argument a) { o.imageSizeBytes = ParseImageSize(a); }},
 };
 

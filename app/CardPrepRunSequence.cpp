@@ -44,7 +44,8 @@ void CardPrepTool::RunSequence() {
   if (!options.extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
     throw std::runtime_error(tooltext::kEmptyExtraFile);
   }
-  CheckFirstPartition(blockDevice.GetBlockCount(), blockSize, firmwareFile.GetSizeInBlocks(blockSize));
+  CheckFirstPartition(blockDevice.GetBlockCount(), blockSize,
+                      firmwareFile.GetSizeInBlocks(blockSize));
 
   try {
     CKtCardPrep engine;
@@ -98,8 +99,10 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
 
 // The first FAT partition must be smaller than the card behind the firmware, -p or not. A
 // negative -p compares as a huge size and is refused with the rest.
-void CardPrepTool::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const {
-  const int64_t availableBlocks = static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
+void CardPrepTool::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize,
+                                       uint64_t firmwareBlocks) const {
+  const int64_t availableBlocks =
+      static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
   const uint64_t available = static_cast<uint64_t>(availableBlocks) * blockSize;
   const uint64_t requested = static_cast<uint64_t>(options.firstPartitionMiB) * kMiB;
   if (requested >= available) {

@@ -44,7 +44,8 @@ void CardPrepTool::PrintUsage() {
 }
 
 void CardPrepTool::PrintVersion() {
-  std::printf(tooltext::kVersionFormat, ProgramName(), tooltext::kVersion, tooltext::kCopyrightNotice);
+  std::printf(tooltext::kVersionFormat, ProgramName(), tooltext::kVersion,
+              tooltext::kCopyrightNotice);
 }
 
 void CardPrepTool::Validate() {

@@ -4,7 +4,9 @@
 
 #include "ToolTexts.h"
 
-void StdoutSink::PrintLine(std::string_view text) { std::fwrite(text.data(), 1, text.size(), stdout); }
+void StdoutSink::PrintLine(std::string_view text) {
+  std::fwrite(text.data(), 1, text.size(), stdout);
+}
 
 void StdoutSink::PrintWarning(std::string_view text) {
   PrintLine(text);

@@ -41,7 +41,8 @@ long PeakKiB() {
 
 void BM_ExtraImageStream(benchmark::State& state) {
   const auto size = static_cast<uint64_t>(state.range(0)) << 20;
-  const std::string path = (std::filesystem::temp_directory_path() / "cardprep-bench-extra.img").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "cardprep-bench-extra.img").string();
   { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
   std::filesystem::resize_file(path, size);
   CKtExtraComponent extra(path, "CKtFwComponent");

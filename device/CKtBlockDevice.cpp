@@ -56,13 +56,19 @@ void CKtBlockDevice::ReadBlock(uint32_t block, CKtByteArray& data) { ReadBlocks(
 
 void CKtBlockDevice::ReadBlock(uint32_t block, uint8_t* data) { ReadBlocks(block, 1, data); }
 
-void CKtBlockDevice::WriteBlock(uint32_t block, const CKtByteArray& data) { WriteBlocks(block, 1, data); }
+void CKtBlockDevice::WriteBlock(uint32_t block, const CKtByteArray& data) {
+  WriteBlocks(block, 1, data);
+}
 
-void CKtBlockDevice::WriteBlock(uint32_t block, const uint8_t* data) { WriteBlocks(block, 1, data); }
+void CKtBlockDevice::WriteBlock(uint32_t block, const uint8_t* data) {
+  WriteBlocks(block, 1, data);
+}
 
 bool CKtBlockDevice::IsRemovable() { return false; }
 
-void CKtBlockDevice::Inquiry(uint8_t* /*reply*/) { throw std::runtime_error(kt::text::kNoScsiCommands); }
+void CKtBlockDevice::Inquiry(uint8_t* /*reply*/) {
+  throw std::runtime_error(kt::text::kNoScsiCommands);
+}
 
 void CKtBlockDevice::ReadCapacity(uint32_t& /*lastBlockAddress*/, uint32_t& /*blockLength*/) {
   throw std::runtime_error(kt::text::kNoScsiCommands);

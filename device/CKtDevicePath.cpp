@@ -4,4 +4,6 @@ CKtDevicePath::~CKtDevicePath() = default;
 
 CKtDeviceReference::Kind CKtDevicePath::GetKind() const { return Kind::DevicePath; }
 
-KtVolumeTarget CKtDevicePath::GetVolumeTarget() const { return KtVolumeTarget::ForPath(path_, imageSize_); }
+KtVolumeTarget CKtDevicePath::GetVolumeTarget() const {
+  return KtVolumeTarget::ForPath(path_, imageSize_);
+}

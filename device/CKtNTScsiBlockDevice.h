@@ -17,7 +17,8 @@ class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
 
   // The reference is a drive letter or a device path; the factory gives the storage system
   // each transport works on (the platform's own unless another is given).
-  explicit CKtNTScsiBlockDevice(CKtDeviceReference* reference, StorageFactory storage = &KtStorageSystem::Create);
+  explicit CKtNTScsiBlockDevice(CKtDeviceReference* reference,
+                                StorageFactory storage = &KtStorageSystem::Create);
   ~CKtNTScsiBlockDevice() override;
 
   std::unique_ptr<CKtScsi> CreateTransport() override;

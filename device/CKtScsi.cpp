@@ -48,7 +48,8 @@ int32_t CKtScsi::ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint32_
   return buffer.GetBytes(data, bytes, 0);
 }
 
-int32_t CKtScsi::WriteFrom(const uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize) {
+int32_t CKtScsi::WriteFrom(const uint8_t* data, uint32_t count, uint32_t first,
+                           uint32_t blockSize) {
   const uint32_t bytes = TransferBytes(count, blockSize);
   CKtByteArray buffer(bytes, "CKtByteArray");
   const int32_t put = buffer.SetBytes(data, bytes, 0);

@@ -30,8 +30,10 @@ class CKtScsi : public CKtBase {
   virtual int32_t UnlockVolume() = 0;
   virtual int32_t Close() = 0;
   // Block transfers through WRITE(10) / READ(10) commands.
-  virtual int32_t WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize);
-  virtual int32_t ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize);
+  virtual int32_t WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first,
+                              uint32_t blockSize);
+  virtual int32_t ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first,
+                             uint32_t blockSize);
   virtual int32_t GetDriveGeometry(KtDiskGeometry& geometry) = 0;
   virtual int32_t GetDriveLayout(KtDriveLayout& layout);
   virtual int32_t FindPhysicalDrive();
@@ -46,12 +48,14 @@ class CKtScsi : public CKtBase {
   virtual int32_t Dismount(bool useVolume);
   // Replaces the system's view of the partitions by one entry for the partition of blockCount
   // blocks from firstBlock. The default: the system keeps no such view; 0.
-  virtual int32_t SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock, uint32_t blockCount);
+  virtual int32_t SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock,
+                                 uint32_t blockCount);
   // Transfers between the medium and the caller's own buffer of count x block size bytes. A
   // failed read leaves the buffer as it was. The defaults go through the byte-array commands
   // above and raise std::range_error when the request passes their 32-bit byte count.
   virtual int32_t ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize);
-  virtual int32_t WriteFrom(const uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize);
+  virtual int32_t WriteFrom(const uint8_t* data, uint32_t count, uint32_t first,
+                            uint32_t blockSize);
   // Write-behind: between Begin and End, WriteFrom may leave its writes to a later flush;
   // FlushWrites puts what is pending on the medium, End flushes when the outermost scope
   // ends. The defaults: every write is on the medium when it returns; nothing to flush, 0.

@@ -2,9 +2,9 @@
 
 #include <cctype>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
-#include <stdexcept>
 
 #include "KtDeviceTexts.h"
 #include "KtErrorCodes.h"

@@ -8,7 +8,8 @@
 #include "KtCheckedMultiply.h"
 #include "KtErrorCodes.h"
 
-CKtScsi_Nt::CKtScsi_Nt(std::unique_ptr<KtStorageSystem> system, KtVolumeTarget target, std::string name)
+CKtScsi_Nt::CKtScsi_Nt(std::unique_ptr<KtStorageSystem> system, KtVolumeTarget target,
+                       std::string name)
     : CKtScsi(std::move(name)), system_(std::move(system)), target_(std::move(target)) {}
 
 CKtScsi_Nt::~CKtScsi_Nt() = default;
@@ -113,15 +114,18 @@ int32_t CKtScsi_Nt::FindPhysicalDrive() {
   return kt::kFailedLocateScsiDevice;
 }
 
-int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock, uint32_t blockCount) {
+int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock,
+                                   uint32_t blockCount) {
   // The system's temporary entry spans the first partition, from its first block for its
   // length in blocks; the MBR written right afterwards is the layout the card keeps.
   KtDriveLayout layout;
   layout.partitionCount = 4;
   layout.signature = 0;
   KtDriveLayout::Entry& first = layout.entries[0];
-  first.startingOffset = static_cast<int64_t>(static_cast<uint64_t>(firstBlock) * geometry.bytesPerSector);
-  first.partitionLength = static_cast<int64_t>(static_cast<uint64_t>(blockCount) * geometry.bytesPerSector);
+  first.startingOffset =
+      static_cast<int64_t>(static_cast<uint64_t>(firstBlock) * geometry.bytesPerSector);
+  first.partitionLength =
+      static_cast<int64_t>(static_cast<uint64_t>(blockCount) * geometry.bytesPerSector);
   first.hiddenSectors = firstBlock;
   first.partitionNumber = 1;
   first.partitionType = 0x06;
@@ -146,7 +150,8 @@ bool CKtScsi_Nt::OnDrive(uint64_t offset, uint64_t bytes) {
   return bytes <= limit && offset <= limit - bytes;
 }
 
-int32_t CKtScsi_Nt::WriteFrom(const uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize) {
+int32_t CKtScsi_Nt::WriteFrom(const uint8_t* data, uint32_t count, uint32_t first,
+                              uint32_t blockSize) {
   const uint64_t offset = static_cast<uint64_t>(first) * blockSize;
   const uint64_t total = static_cast<uint64_t>(count) * blockSize;
   if (!OnDrive(offset, total)) {
@@ -207,7 +212,8 @@ int32_t CKtScsi_Nt::ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint
   return kt::kSuccess;
 }
 
-int32_t CKtScsi_Nt::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
+int32_t CKtScsi_Nt::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first,
+                                uint32_t blockSize) {
   // An array shorter than the request would put bytes on the card that the caller never gave.
   if (data.GetSize() < static_cast<uint64_t>(count) * blockSize) {
     return kt::kFailedWriteSector;
@@ -215,9 +221,11 @@ int32_t CKtScsi_Nt::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32
   return WriteFrom(data.Data(), count, first, blockSize);
 }
 
-int32_t CKtScsi_Nt::ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
+int32_t CKtScsi_Nt::ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first,
+                               uint32_t blockSize) {
   if (data.GetSize() < static_cast<uint64_t>(count) * blockSize) {
     return kt::kFailedReadSector;
   }
-  return ReadInto(data.Data(), count, first, blockSize);  // a failed read leaves the array as it was
+  return ReadInto(data.Data(), count, first,
+                  blockSize);  // a failed read leaves the array as it was
 }

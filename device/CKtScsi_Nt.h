@@ -34,8 +34,10 @@ class CKtScsi_Nt : public CKtScsi {
   int32_t LockVolume() override;
   int32_t UnlockVolume() override;
   int32_t Close() override;
-  int32_t WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) override;
-  int32_t ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) override;
+  int32_t WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first,
+                      uint32_t blockSize) override;
+  int32_t ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first,
+                     uint32_t blockSize) override;
   int32_t GetDriveGeometry(KtDiskGeometry& geometry) override;
   int32_t GetDriveLayout(KtDriveLayout& layout) override;
   int32_t FindPhysicalDrive() override;
@@ -45,14 +47,16 @@ class CKtScsi_Nt : public CKtScsi {
   int32_t Lock(bool useVolume) override;
   int32_t Unlock(bool useVolume) override;
   int32_t Dismount(bool useVolume) override;
-  int32_t SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock, uint32_t blockCount) override;
+  int32_t SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock,
+                         uint32_t blockCount) override;
   virtual int32_t GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number);
 
   // Transfers between the physical drive and the caller's own buffer; the byte-array forms
   // above go through these. A request that does not lie wholly on the drive fails before any
   // byte moves; a read lands in the caller's buffer only once all of it has been read.
   int32_t ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize) override;
-  int32_t WriteFrom(const uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize) override;
+  int32_t WriteFrom(const uint8_t* data, uint32_t count, uint32_t first,
+                    uint32_t blockSize) override;
 
   // Write-behind: while it is on, WriteFrom leaves its writes to a later flush instead of
   // flushing each call. Every read flushes what is pending first, so that it comes from the

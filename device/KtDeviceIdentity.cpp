@@ -55,11 +55,14 @@ std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtBlockDevice& device) {
 }
 
 std::string FormatDeviceIdentity(const KtDeviceIdentity& identity) {
-  std::string text = "device vendor = " + identity.vendor + "\n" + "device product = " + identity.product + "\n";
+  std::string text =
+      "device vendor = " + identity.vendor + "\n" + "device product = " + identity.product + "\n";
   if (identity.blockCount) {
     char line[128];
-    std::snprintf(line, sizeof line, "device capacity = %" PRIu64 " bytes (%#" PRIx64 " blocks of %u bytes)\n",
-                  *identity.blockCount * identity.blockLength, *identity.blockCount, identity.blockLength);
+    std::snprintf(line, sizeof line,
+                  "device capacity = %" PRIu64 " bytes (%#" PRIx64 " blocks of %u bytes)\n",
+                  *identity.blockCount * identity.blockLength, *identity.blockCount,
+                  identity.blockLength);
     text += line;
   }
   return text;

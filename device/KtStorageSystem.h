@@ -68,7 +68,8 @@ class KtStorageSystem {
   virtual bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) = 0;
   virtual bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) = 0;
 
-  virtual bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) = 0;
+  virtual bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+                      uint64_t bytes) = 0;
   virtual bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
                        uint64_t bytes) = 0;
   virtual bool Flush(const KtStorageHandle& handle) = 0;

@@ -1,6 +1,8 @@
 #include "KtWriteBehind.h"
 
-KtWriteBehind::KtWriteBehind(CKtBlockDevice& device) : device_(&device) { device_->BeginWriteBehind(); }
+KtWriteBehind::KtWriteBehind(CKtBlockDevice& device) : device_(&device) {
+  device_->BeginWriteBehind();
+}
 
 KtWriteBehind::~KtWriteBehind() {
   if (device_ != nullptr) {

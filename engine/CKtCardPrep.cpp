@@ -13,7 +13,9 @@ CKtCardPrep::Listener::~Listener() = default;
 
 CKtCardPrep::no_firmware_room_error::~no_firmware_room_error() = default;
 
-const char* CKtCardPrep::no_firmware_room_error::Text() const noexcept { return engine_text::kNoFirmwareRoom; }
+const char* CKtCardPrep::no_firmware_room_error::Text() const noexcept {
+  return engine_text::kNoFirmwareRoom;
+}
 
 const char* CKtCardPrep::no_firmware_room_error::what() const noexcept { return Text(); }
 
@@ -21,8 +23,9 @@ CKtCardPrep::CKtCardPrep() = default;
 
 CKtCardPrep::~CKtCardPrep() = default;
 
-void CKtCardPrep::Configure(const Settings& value, CKtBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
-                            CKtExtraComponent& extraFile, Listener* runListener) {
+void CKtCardPrep::Configure(const Settings& value, CKtBlockDevice& blockDevice,
+                            CKtFwComponent& firmwareFile, CKtExtraComponent& extraFile,
+                            Listener* runListener) {
   settings = value;
   device = &blockDevice;
   blockSize = device->GetBlockSize();
@@ -104,7 +107,9 @@ std::string CKtCardPrep::ExtraName() const {
   return name;
 }
 
-uint64_t CKtCardPrep::FirmwareBytes() const { return firmware != nullptr ? firmware->GetSizeInBytes() : 0; }
+uint64_t CKtCardPrep::FirmwareBytes() const {
+  return firmware != nullptr ? firmware->GetSizeInBytes() : 0;
+}
 
 uint32_t CKtCardPrep::FirmwareBlocks() const {
   return firmware != nullptr ? static_cast<uint32_t>(firmware->GetSizeInBlocks(blockSize)) : 0;

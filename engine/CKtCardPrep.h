@@ -63,10 +63,10 @@ class CKtCardPrep {
     bool bcbBoot = false;
     // Write the firmware file at rawOffset and nothing else.
     bool rawMode = false;
-    int64_t rawOffset = 0;  // bytes
-    int64_t skipBytes = 0;  // bytes of the firmware file left out
+    int64_t rawOffset = 0;          // bytes
+    int64_t skipBytes = 0;          // bytes of the firmware file left out
     int64_t firstPartitionMiB = 0;  // 0: one FAT partition
-    uint32_t extraBlocks = 0;  // blocks added to the firmware region
+    uint32_t extraBlocks = 0;       // blocks added to the firmware region
   };
 
   enum Phase : int {
@@ -155,7 +155,8 @@ class CKtCardPrep {
   uint32_t UpdateDataStart(const mbr::PartitionEntry& entry) const;
   // Blocks the copies take from their position on.
   uint64_t FirmwareCopiesBlocks() const;
-  void CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd, const char* refusal) const;
+  void CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd,
+                           const char* refusal) const;
   void WriteFirmwareCopy(uint32_t position, const CKtByteArray& data, uint64_t bytes);
   void WriteRedundantConfigAt(uint32_t regionStart);
 

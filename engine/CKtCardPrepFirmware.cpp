@@ -36,7 +36,8 @@ void CKtCardPrep::WriteConfigBlock(uint32_t partitionStart, uint32_t dataStart) 
   GetFirmwareRegion(&start, nullptr);
   const uint32_t partition = partitionStart != 0 ? partitionStart : start;
   const uint32_t data = dataStart != 0 ? dataStart : start + layout::kReservedFirmwareBlocks;
-  const boot_records::ConfigBlock config = boot_records::MakeSingleConfigBlock(data, FirmwareBlocks());
+  const boot_records::ConfigBlock config =
+      boot_records::MakeSingleConfigBlock(data, FirmwareBlocks());
   WriteBootRecord(partition, config.data(), static_cast<uint32_t>(config.size()));
 }
 
@@ -48,13 +49,16 @@ void CKtCardPrep::WriteRedundantConfigBlock() {
 
 void CKtCardPrep::WriteRedundantConfigAt(uint32_t regionStart) {
   const uint32_t firstCopy = settings.bcbBoot ? regionStart : regionStart + 1;
-  const boot_records::ConfigBlock config = boot_records::MakeRedundantConfigBlock(firstCopy, FirmwareBlocks());
-  WriteBootRecord(settings.bcbBoot ? blockCount - 1 : regionStart, config.data(), static_cast<uint32_t>(config.size()));
+  const boot_records::ConfigBlock config =
+      boot_records::MakeRedundantConfigBlock(firstCopy, FirmwareBlocks());
+  WriteBootRecord(settings.bcbBoot ? blockCount - 1 : regionStart, config.data(),
+                  static_cast<uint32_t>(config.size()));
 }
 
 std::optional<WinCePlacement> CKtCardPrep::FindPlacement() const {
   const CKtByteArray none(0);
-  return FindWinCePlacement(settings.target, FirmwareName(), firmware != nullptr ? *firmware->GetData() : none);
+  return FindWinCePlacement(settings.target, FirmwareName(),
+                            firmware != nullptr ? *firmware->GetData() : none);
 }
 
 void CKtCardPrep::PrintPlacement() const {
@@ -68,7 +72,8 @@ void CKtCardPrep::PrintPlacement() const {
 uint64_t CKtCardPrep::FirmwarePosition(uint32_t dataStart) {
   uint32_t start;
   GetFirmwareRegion(&start, nullptr);
-  uint64_t position = start + (settings.redundantBoot ? (settings.bcbBoot ? 0u : 1u) : layout::kReservedFirmwareBlocks);
+  uint64_t position = start + (settings.redundantBoot ? (settings.bcbBoot ? 0u : 1u)
+                                                      : layout::kReservedFirmwareBlocks);
   if (dataStart != 0) {
     position = dataStart;
   }

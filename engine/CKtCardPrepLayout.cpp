@@ -57,7 +57,8 @@ const uint8_t* CKtCardPrep::FindFirmwarePartitionEntry(const uint8_t* sector) {
   for (uint32_t index = 0; index < mbr::kEntryCount; ++index) {
     const uint8_t* entry = sector + mbr::EntryOffset(index);
     const uint8_t type = mbr::ReadEntry(entry).type;
-    if (type == mbr::kTypeFirmware || (layout::IsWinCeTarget(settings.target) && type == mbr::kTypeWinCeFirmware)) {
+    if (type == mbr::kTypeFirmware ||
+        (layout::IsWinCeTarget(settings.target) && type == mbr::kTypeWinCeFirmware)) {
       return entry;
     }
   }
@@ -95,7 +96,8 @@ uint32_t CKtCardPrep::GetFirmwarePartitionBlockCount() {
 }
 
 void CKtCardPrep::MakeFirmwarePartitionEntry(uint8_t entry[16]) {
-  const uint8_t type = layout::IsWinCeTarget(settings.target) ? mbr::kTypeWinCeFirmware : mbr::kTypeFirmware;
+  const uint8_t type =
+      layout::IsWinCeTarget(settings.target) ? mbr::kTypeWinCeFirmware : mbr::kTypeFirmware;
   mbr::MakeEntry(entry, type, layout::FirmwareRegion(MakeLayoutContext()), blockCount);
 }
 

@@ -43,7 +43,8 @@ void CKtCardPrep::PlanFirmwareUpdate(const uint8_t* firmwareEntry, UpdatePlan& p
 
   int64_t room = partitionBlocks;
   if (!layout::IsWinCeTarget(settings.target) && !settings.redundantBoot) {
-    room -= settings.target == TargetJq1 ? layout::kReservedFirmwareBlocks + 1 : layout::kReservedFirmwareBlocks;
+    room -= settings.target == TargetJq1 ? layout::kReservedFirmwareBlocks + 1
+                                         : layout::kReservedFirmwareBlocks;
   }
   const uint64_t available = room > 0 ? static_cast<uint64_t>(room) * blockSize : 0;
   uint64_t needed = FirmwareBytes();

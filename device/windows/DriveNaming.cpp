@@ -7,8 +7,11 @@ bool drive_naming::IsPath(const std::string& argument) {
 }
 
 const char* drive_naming::PathUsageLines() {
-  return "  -d, -drive <path>             Physical drive (\\\\.\\PhysicalDrive2) or card image file\n"
-         "                                (C:\\cards\\card.img, .\\card.img); an argument longer than a\n"
-         "                                letter and a colon that contains a '\\' or '/' is a path,\n"
+  return "  -d, -drive <path>             Physical drive (\\\\.\\PhysicalDrive2) or card image "
+         "file\n"
+         "                                (C:\\cards\\card.img, .\\card.img); an argument longer "
+         "than a\n"
+         "                                letter and a colon that contains a '\\' or '/' is a "
+         "path,\n"
          "                                anything else a drive letter (G, G:)\n";
 }

@@ -12,11 +12,13 @@
 
 // Shows the options a test expected and got; gtest finds it beside the type.
 void PrintTo(const CardPrepOptions& o, std::ostream* out) {
-  *out << "{f=" << o.firmwarePath << " e=" << o.extraImagePath << " d=" << int{o.driveLetter} << " a=" << o.alwaysFormat
-       << " n=" << o.noFormat << " ce=" << o.ceVersion << " target=" << o.target << " i=" << o.infoOnly
-       << " x=" << o.extraKilobytes << " img=" << o.imageMode << " redundant=" << o.redundantBoot
-       << " bcb=" << o.bcbBoot << " raw=" << o.rawMode << " offset=" << o.rawOffset << " skip=" << o.skipBytes
-       << " p=" << o.firstPartitionMiB << " path=" << o.devicePath << " size=" << o.imageSizeBytes << "}";
+  *out << "{f=" << o.firmwarePath << " e=" << o.extraImagePath << " d=" << int{o.driveLetter}
+       << " a=" << o.alwaysFormat << " n=" << o.noFormat << " ce=" << o.ceVersion
+       << " target=" << o.target << " i=" << o.infoOnly << " x=" << o.extraKilobytes
+       << " img=" << o.imageMode << " redundant=" << o.redundantBoot << " bcb=" << o.bcbBoot
+       << " raw=" << o.rawMode << " offset=" << o.rawOffset << " skip=" << o.skipBytes
+       << " p=" << o.firstPartitionMiB << " path=" << o.devicePath << " size=" << o.imageSizeBytes
+       << "}";
 }
 
 namespace {
@@ -27,8 +29,8 @@ std::string UsageFor(const std::string& name) {
 }
 
 TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
-  const std::vector<std::vector<std::string>> cases = {{},        {"-h"},         {"-?"},
-                                                       {"-help"}, {"-h", "-zzz"}, {"-f", "a", "-h"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"-h"}, {"-?"}, {"-help"}, {"-h", "-zzz"}, {"-f", "a", "-h"}};
   for (const auto& options : cases) {
     SCOPED_TRACE(testing::PrintToString(options));
     CardPrepTool tool = MakeTool(options, "/opt/bin/cardprep");
@@ -60,7 +62,8 @@ TEST(CardPrepArguments, VersionIsNameVersionAndOneNoticeLine) {
     const std::string head = "./cardprep 1.7.3.001\n";
     ASSERT_GT(outcome.output.size(), head.size());
     EXPECT_EQ(outcome.output.substr(0, head.size()), head);
-    EXPECT_EQ(outcome.output.find('\n', head.size()), std::string::npos) << "no newline after the notice";
+    EXPECT_EQ(outcome.output.find('\n', head.size()), std::string::npos)
+        << "no newline after the notice";
   }
 }
 
@@ -113,7 +116,8 @@ TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
       {{"-size", "K"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
       {{"-size", "0x"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
       {{"-size", ""}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
-      {{"-size", "9000000000000000000K"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "9000000000000000000K"},
+       "invalid image size, -size needs a multiple of 512 bytes above 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
@@ -191,7 +195,8 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-p", "-99999999999"}, {.firstPartitionMiB = -2147483648LL}},
       // Byte positions in the ParseNumber syntax, once -raw is on.
       {{"-raw", "-offset", "0x400"}, {.rawMode = true, .rawOffset = 1024}},
-      {{"-raw", "-skip", "1024", "-offset", "2048"}, {.rawMode = true, .rawOffset = 2048, .skipBytes = 1024}},
+      {{"-raw", "-skip", "1024", "-offset", "2048"},
+       {.rawMode = true, .rawOffset = 2048, .skipBytes = 1024}},
       // Image sizes.
       {{"-size", "512"}, {.imageSizeBytes = 512}},
       {{"-size", "0x200"}, {.imageSizeBytes = 512}},

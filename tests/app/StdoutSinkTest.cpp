@@ -15,8 +15,9 @@ TEST(StdoutSink, PrintsEachMessageAsItComes) {
   sink.ShowProgress({7, 70, 1000});
   sink.ShowProgress({100, 1000, 1000});
   sink.PrintWarning("Failed to unlock drive, closing anyway!\n");
-  EXPECT_EQ("Writing Extra Data ...\nwrite 7%\rwrite 100%\rFailed to unlock drive, closing anyway!\n",
-            testing::internal::GetCapturedStdout());
+  EXPECT_EQ(
+      "Writing Extra Data ...\nwrite 7%\rwrite 100%\rFailed to unlock drive, closing anyway!\n",
+      testing::internal::GetCapturedStdout());
 }
 
 }  // namespace

@@ -33,7 +33,9 @@ class RecordingDevice : public CKtBlockDevice {
   void Open() override {}
   void Close() override {}
   bool IsOpen() override { return true; }
-  void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override { reads.push_back({first, count, data}); }
+  void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override {
+    reads.push_back({first, count, data});
+  }
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override {
     writes.push_back({first, count, data});
   }

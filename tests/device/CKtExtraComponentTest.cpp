@@ -30,7 +30,8 @@ std::vector<uint8_t> Pattern(size_t n) {
 // A card whose extra region (and what follows it) holds a marker, so that written zeros and
 // untouched bytes can be told apart.
 void Mark(MemoryBlockDevice& card, uint64_t markedBytes) {
-  card.SetBytes(static_cast<uint64_t>(kFirst) * card.GetBlockSize(), std::vector<uint8_t>(markedBytes, kUntouched));
+  card.SetBytes(static_cast<uint64_t>(kFirst) * card.GetBlockSize(),
+                std::vector<uint8_t>(markedBytes, kUntouched));
 }
 
 TEST(ExtraComponent, MeasuresTheFileIn64Bits) {
@@ -118,15 +119,15 @@ TEST_P(ExtraWrite, WritesTheFileRoundedUpToChunksWithZeros) {
 
 INSTANTIATE_TEST_SUITE_P(
     ExtraComponent, ExtraWrite,
-    testing::Values(WriteCase{"Empty", 0, 512, {}, {}},
-                    WriteCase{"LessThanOneBlock", 100, 512, {8}, {100}},
-                    WriteCase{"LastChunkPartial", 5000, 512, {16}, {100}},
-                    WriteCase{"WholeChunks", 8192, 512, {16}, {100}},
-                    WriteCase{"TwoKiBBlocks", 5000, 2048, {4}, {100}},
-                    // The second piece's bytes past the end must not be the first piece's.
-                    WriteCase{"PieceAndAPartialChunk", 0x100000 + 5000, 512, {2048, 16}, {99, 100}},
-                    WriteCase{"ThreePieces", 0x300000, 4096, {256, 256, 256}, {33, 66, 100}},
-                    WriteCase{"PieceAndAPartialChunkLargeBlocks", 0x100000 + 5000, 4096, {256, 2}, {99, 100}}),
+    testing::Values(
+        WriteCase{"Empty", 0, 512, {}, {}}, WriteCase{"LessThanOneBlock", 100, 512, {8}, {100}},
+        WriteCase{"LastChunkPartial", 5000, 512, {16}, {100}},
+        WriteCase{"WholeChunks", 8192, 512, {16}, {100}},
+        WriteCase{"TwoKiBBlocks", 5000, 2048, {4}, {100}},
+        // The second piece's bytes past the end must not be the first piece's.
+        WriteCase{"PieceAndAPartialChunk", 0x100000 + 5000, 512, {2048, 16}, {99, 100}},
+        WriteCase{"ThreePieces", 0x300000, 4096, {256, 256, 256}, {33, 66, 100}},
+        WriteCase{"PieceAndAPartialChunkLargeBlocks", 0x100000 + 5000, 4096, {256, 2}, {99, 100}}),
     [](const testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
 
 // Block sizes whose chunks would leave bytes unwritten, or divide by zero, are refused

@@ -19,7 +19,9 @@ TEST(DeviceReference, DriveLetterKeepsTheLetterExactlyAsGiven) {
 class NamedOtherwise : public CKtDeviceReference {
  public:
   Kind GetKind() const override { return Kind::DevicePath; }
-  KtVolumeTarget GetVolumeTarget() const override { return KtVolumeTarget::ForPath("elsewhere", 0); }
+  KtVolumeTarget GetVolumeTarget() const override {
+    return KtVolumeTarget::ForPath("elsewhere", 0);
+  }
 };
 
 // No drive stands behind a letter on this platform, and the base's answer is never removable.

@@ -45,10 +45,12 @@ TEST_F(ImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
        "image file " + path + " is 1048576 bytes long, not the 2097152 bytes given with -size"},
       {"same length as -size", 1048576, 1048576, ""},
       {"missing with -size is created", -1, 1048576, ""},
-      {"not whole blocks", 1000, 0, "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
+      {"not whole blocks", 1000, 0,
+       "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
       {"-size not whole blocks", -1, 1000,
        "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
-      {"-size of 2^32 blocks", -1, 0x20000000000ULL, "card too large: 2^32 blocks or more are not supported"},
+      {"-size of 2^32 blocks", -1, 0x20000000000ULL,
+       "card too large: 2^32 blocks or more are not supported"},
       // The system's reason is worded by the system (Windows, Wine or the C library); only the
       // frame of the line is ours.
       {"missing without -size", -1, 0, "cannot open " + path + ": "},
@@ -72,7 +74,8 @@ TEST_F(ImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
       device.Close();
     }
     if (c.existing >= 0) {
-      EXPECT_EQ(static_cast<uint64_t>(c.existing), std::filesystem::file_size(path));  // never cut or grown
+      EXPECT_EQ(static_cast<uint64_t>(c.existing),
+                std::filesystem::file_size(path));  // never cut or grown
     } else if (c.expected.empty()) {
       EXPECT_EQ(c.size, std::filesystem::file_size(path));
     } else {
@@ -84,7 +87,8 @@ TEST_F(ImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
 TEST_F(ImageFile, ADirectoryIsNeitherDeviceNorImage) {
   CKtDevicePath directory(dir.Path().string());
   CKtNTScsiBlockDevice device(&directory);
-  EXPECT_EQ(dir.Path().string() + " is neither a block device nor an image file", OpenFailure(device));
+  EXPECT_EQ(dir.Path().string() + " is neither a block device nor an image file",
+            OpenFailure(device));
   device.Close();
 }
 

@@ -38,7 +38,8 @@ class ScsiBlockDevice : public testing::Test {
   ScsiBlockDevice() : state(std::make_shared<FakeStorageState>()), letter('G') {}
 
   std::unique_ptr<CKtNTScsiBlockDevice> MakeDevice(CKtDeviceReference* reference = nullptr) {
-    return std::make_unique<CKtNTScsiBlockDevice>(reference ? reference : &letter, FakeStorageSystem::Factory(state));
+    return std::make_unique<CKtNTScsiBlockDevice>(reference ? reference : &letter,
+                                                  FakeStorageSystem::Factory(state));
   }
 
   std::shared_ptr<FakeStorageState> state;
@@ -48,8 +49,9 @@ class ScsiBlockDevice : public testing::Test {
 TEST_F(ScsiBlockDevice, OpenDriveTakesTheCardStepByStep) {
   auto device = MakeDevice();
   device->OpenDrive();
-  EXPECT_EQ((std::vector<std::string>{"OpenVolume G", "Lock volume", "Dismount volume", "GetDeviceNumber volume",
-                                      "OpenPhysicalDrive 0", "GetDeviceNumber drive", "Lock drive", "Dismount drive",
+  EXPECT_EQ((std::vector<std::string>{"OpenVolume G", "Lock volume", "Dismount volume",
+                                      "GetDeviceNumber volume", "OpenPhysicalDrive 0",
+                                      "GetDeviceNumber drive", "Lock drive", "Dismount drive",
                                       "GetGeometry drive", "IsRemovable drive"}),
             state->calls);
   EXPECT_TRUE(device->IsOpen());
@@ -91,7 +93,8 @@ TEST_F(ScsiBlockDevice, CardsOf2To32BlocksOrMoreAreRefused) {
     state = std::make_shared<FakeStorageState>();
     state->geometry = geometry;
     auto device = MakeDevice();
-    EXPECT_EQ("card too large: 2^32 blocks or more are not supported", RuntimeErrorOf([&] { device->OpenDrive(); }));
+    EXPECT_EQ("card too large: 2^32 blocks or more are not supported",
+              RuntimeErrorOf([&] { device->OpenDrive(); }));
     EXPECT_EQ(0u, device->GetBlockCount());
   }
   state = std::make_shared<FakeStorageState>();
@@ -188,7 +191,8 @@ TEST_F(ScsiBlockDevice, BlocksWrittenAreOnTheMediumAndReadBack) {
     data.SetAt(i, static_cast<uint8_t>(i % 251));
   }
   device->WriteBlocks(100, 5000, data);
-  EXPECT_TRUE(std::equal(data.Data(), data.Data() + data.GetSize(), state->medium.begin() + 100 * 512));
+  EXPECT_TRUE(
+      std::equal(data.Data(), data.Data() + data.GetSize(), state->medium.begin() + 100 * 512));
   CKtByteArray back(5000 * 512);
   device->ReadBlocks(100, 5000, back);
   EXPECT_TRUE(back.IsEqual(data));
@@ -239,7 +243,8 @@ TEST_F(ScsiBlockDevice, TheGeometryIsAskedForOnceWhenTheDriveIsOpened) {
   device->WriteBlocks(8, 4, blocks);
   device->ReadBlocks(8, 4, blocks);
   device->ReadBlock(63, blocks);
-  EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { device->WriteBlocks(62, 4, blocks); }));  // still bounded
+  EXPECT_EQ(kt::kFailedWriteSector,
+            CodeOf([&] { device->WriteBlocks(62, 4, blocks); }));  // still bounded
   device->UpdateDriveLayout(2048, 4096);
   EXPECT_EQ(1, state->Count("GetGeometry drive"));
 
@@ -263,11 +268,13 @@ TEST_F(ScsiBlockDevice, AFailedReadLeavesTheCallersArrayAsItWas) {
   uint8_t raw[4 * 512];
   std::fill(std::begin(raw), std::end(raw), uint8_t{0xEE});
   EXPECT_EQ(kt::kFailedReadSector, CodeOf([&] { device->ReadBlocks(8, 4, raw); }));
-  EXPECT_TRUE(std::all_of(array.Data(), array.Data() + array.GetSize(), [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_TRUE(std::all_of(array.Data(), array.Data() + array.GetSize(),
+                          [](uint8_t b) { return b == 0xEE; }));
   EXPECT_TRUE(std::all_of(std::begin(raw), std::end(raw), [](uint8_t b) { return b == 0xEE; }));
   state->failures.clear();
   device->ReadBlocks(8, 4, array);
-  EXPECT_TRUE(std::all_of(array.Data(), array.Data() + array.GetSize(), [](uint8_t b) { return b == 0x11; }));
+  EXPECT_TRUE(std::all_of(array.Data(), array.Data() + array.GetSize(),
+                          [](uint8_t b) { return b == 0x11; }));
 }
 
 TEST_F(ScsiBlockDevice, DismountVolumeIgnoresItsResult) {
@@ -283,7 +290,9 @@ TEST_F(ScsiBlockDevice, DismountVolumeIgnoresItsResult) {
 class CatalogueEntry : public CKtDeviceReference {
  public:
   Kind GetKind() const override { return Kind::DevicePath; }
-  KtVolumeTarget GetVolumeTarget() const override { return KtVolumeTarget::ForPath("catalogue/7.img", 512); }
+  KtVolumeTarget GetVolumeTarget() const override {
+    return KtVolumeTarget::ForPath("catalogue/7.img", 512);
+  }
 };
 
 TEST_F(ScsiBlockDevice, AReferenceOfAnotherKindOpensWhatItNames) {
@@ -309,7 +318,8 @@ TEST_F(ScsiBlockDevice, TransportCreationFailuresHaveTheirTexts) {
 // drive steps and the layout take their defaults, blocks move through byte arrays.
 class CommandTransport : public CKtScsi {
  public:
-  explicit CommandTransport(std::vector<uint8_t>& medium) : CKtScsi("CommandTransport"), medium_(medium) {}
+  explicit CommandTransport(std::vector<uint8_t>& medium)
+      : CKtScsi("CommandTransport"), medium_(medium) {}
   using CKtScsi::ReadBlocks;
   using CKtScsi::WriteBlocks;
   int32_t Open() override { return 0; }
@@ -318,16 +328,21 @@ class CommandTransport : public CKtScsi {
   int32_t Close() override { return 0; }
   int32_t GetDriveGeometry(KtDiskGeometry& geometry) override {
     ++geometryRequests;
-    geometry = KtDiskGeometry{static_cast<int64_t>(medium_.size() / 512), KtDiskGeometry::kFixedMedia, 1, 1, 512};
+    geometry = KtDiskGeometry{static_cast<int64_t>(medium_.size() / 512),
+                              KtDiskGeometry::kFixedMedia, 1, 1, 512};
     return 0;
   }
   int32_t Initialize() override { return 0; }
-  int32_t PassThrough(const CKtByteArray&, uint32_t, bool, CKtByteArray&) override { return kt::kFailedIoControl; }
-  int32_t WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) override {
+  int32_t PassThrough(const CKtByteArray&, uint32_t, bool, CKtByteArray&) override {
+    return kt::kFailedIoControl;
+  }
+  int32_t WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first,
+                      uint32_t blockSize) override {
     std::copy(data.Data(), data.Data() + count * blockSize, medium_.begin() + first * blockSize);
     return 0;
   }
-  int32_t ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) override {
+  int32_t ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first,
+                     uint32_t blockSize) override {
     return data.SetBytes(medium_.data() + first * blockSize, count * blockSize, 0);
   }
 
@@ -341,7 +356,9 @@ class CommandBlockDevice : public CKtNTScsiBlockDevice {
  public:
   CommandBlockDevice(CKtDeviceReference* reference, std::vector<uint8_t>& medium)
       : CKtNTScsiBlockDevice(reference), medium_(medium) {}
-  std::unique_ptr<CKtScsi> CreateTransport() override { return std::make_unique<CommandTransport>(medium_); }
+  std::unique_ptr<CKtScsi> CreateTransport() override {
+    return std::make_unique<CommandTransport>(medium_);
+  }
   CommandTransport& Commands() const { return static_cast<CommandTransport&>(*Transport()); }
 
  private:

@@ -28,9 +28,9 @@
 #include "CodeOf.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
-#include "RecordingSink.h"
 #include "KtWriteBehind.h"
 #include "MemoryBlockDevice.h"
+#include "RecordingSink.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
@@ -47,9 +47,11 @@ std::vector<uint8_t> Pattern(size_t bytes, uint32_t seed) {
 // The calls of the fake from the first that starts with "WriteAt", "ReadAt" or "Flush".
 std::vector<std::string> TransferCalls(const FakeStorageState& state) {
   std::vector<std::string> found;
-  std::copy_if(state.calls.begin(), state.calls.end(), std::back_inserter(found), [](const std::string& call) {
-    return call.rfind("WriteAt", 0) == 0 || call.rfind("ReadAt", 0) == 0 || call.rfind("Flush", 0) == 0;
-  });
+  std::copy_if(state.calls.begin(), state.calls.end(), std::back_inserter(found),
+               [](const std::string& call) {
+                 return call.rfind("WriteAt", 0) == 0 || call.rfind("ReadAt", 0) == 0 ||
+                        call.rfind("Flush", 0) == 0;
+               });
   return found;
 }
 
@@ -76,8 +78,9 @@ TEST_F(WriteBehindTransport, WritesAreFlushedOnceWhenTheOutermostScopeEnds) {
   EXPECT_EQ(0, transport->EndWriteBehind());
   EXPECT_EQ(0, state->Count("Flush drive"));
   EXPECT_EQ(0, transport->EndWriteBehind());
-  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 1536 512", "WriteAt drive 2048 512", "Flush drive"}),
-            TransferCalls(*state));
+  EXPECT_EQ(
+      (std::vector<std::string>{"WriteAt drive 1536 512", "WriteAt drive 2048 512", "Flush drive"}),
+      TransferCalls(*state));
   EXPECT_EQ(0xA5, state->medium[2048]);
 
   // Without writes there is nothing to flush; without write-behind every write flushes.
@@ -85,7 +88,8 @@ TEST_F(WriteBehindTransport, WritesAreFlushedOnceWhenTheOutermostScopeEnds) {
   transport->BeginWriteBehind();
   EXPECT_EQ(0, transport->EndWriteBehind());
   EXPECT_EQ(0, transport->WriteFrom(block.data(), 1, 5, 512));
-  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 2560 512", "Flush drive"}), TransferCalls(*state));
+  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 2560 512", "Flush drive"}),
+            TransferCalls(*state));
 }
 
 TEST_F(WriteBehindTransport, AReadFlushesWhatIsPendingFirst) {
@@ -96,8 +100,8 @@ TEST_F(WriteBehindTransport, AReadFlushesWhatIsPendingFirst) {
   EXPECT_EQ(block, back);
   EXPECT_EQ(0, transport->ReadInto(back.data(), 1, 3, 512));
   EXPECT_EQ(0, transport->EndWriteBehind());
-  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 1536 512", "Flush drive", "ReadAt drive 1536 512",
-                                      "ReadAt drive 1536 512"}),
+  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 1536 512", "Flush drive",
+                                      "ReadAt drive 1536 512", "ReadAt drive 1536 512"}),
             TransferCalls(*state));
 }
 
@@ -112,7 +116,8 @@ TEST_F(WriteBehindTransport, AFailedFlushFailsAsAWrite) {
   EXPECT_EQ(0, state->Count("ReadAt drive 1536 512"));
   state->failures["Flush drive"] = 1;
   EXPECT_EQ(kt::kFailedWriteSector, transport->EndWriteBehind());
-  EXPECT_EQ(0, transport->FlushWrites());  // the next attempt succeeds and clears the pending writes
+  EXPECT_EQ(0,
+            transport->FlushWrites());  // the next attempt succeeds and clears the pending writes
   EXPECT_EQ(3, state->Count("Flush drive"));
   EXPECT_EQ(0, transport->FlushWrites());
   EXPECT_EQ(3, state->Count("Flush drive"));
@@ -207,7 +212,8 @@ TEST_F(WriteBehindDevice, FlushWritesFlushesWhatIsPendingOnDemand) {
 // in-memory card sees one scope per extra image, ended and flushed once.
 TEST(WriteBehindAnyDevice, TheExtraImageIsOneScopeOnEveryDevice) {
   TempDir dir;
-  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000 + 700, 3)), "CKtFwComponent");
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000 + 700, 3)),
+                          "CKtFwComponent");
   MemoryBlockDevice card(512, 8192);
   testing::internal::CaptureStdout();
   extra.WriteTo(16, card);
@@ -278,7 +284,8 @@ std::vector<uint8_t> WriteCases(CKtDeviceReference& reference) {
     uint8_t* at = buffer.get() + c.bufferOffset;
     std::copy(data.begin(), data.end(), at);
     device.WriteBlocks(c.first, c.count, at);
-    std::copy(data.begin(), data.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.first) * 512);
+    std::copy(data.begin(), data.end(),
+              expected.begin() + static_cast<std::ptrdiff_t>(c.first) * 512);
     std::vector<uint8_t> back(data.size());
     device.ReadBlocks(c.first, c.count, back.data());
     EXPECT_EQ(data, back);

@@ -43,8 +43,9 @@ TEST(DriveLayout, IsReplacedRightBeforeTheMbrIsWritten) {
   const auto writeMbr = std::find(state->calls.begin(), state->calls.end(), "WriteAt drive 0 512");
   ASSERT_NE(writeMbr, state->calls.end());
   ASSERT_LT(setLayout, writeMbr);
-  EXPECT_TRUE(std::none_of(setLayout, writeMbr, [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; }))
-      << "the layout is set right before block 0 is written";
+  EXPECT_TRUE(std::none_of(setLayout, writeMbr, [](const std::string& call) {
+    return call.rfind("WriteAt", 0) == 0;
+  })) << "the layout is set right before block 0 is written";
   EXPECT_EQ(state->medium[510], 0x55);
   device.Close();
 }

@@ -16,7 +16,8 @@ std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
   return bytes;
 }
 
-CardPrepHarness::CardPrepHarness(uint32_t blockCount, uint32_t blockSize) : card(blockSize, blockCount) {
+CardPrepHarness::CardPrepHarness(uint32_t blockCount, uint32_t blockSize)
+    : card(blockSize, blockCount) {
   UseFirmware("", 0);
   UseExtra("", 0);
 }
@@ -64,7 +65,8 @@ std::string CardPrepHarness::RunExpectingFailure(const CKtCardPrep::Settings& se
   try {
     Run(settings);
   } catch (const CKtCardPrep::no_firmware_room_error& error) {
-    EXPECT_STREQ(error.Text(), error.what()) << "a handler that knows only std::exception reads the same text";
+    EXPECT_STREQ(error.Text(), error.what())
+        << "a handler that knows only std::exception reads the same text";
     return error.Text();
   } catch (const std::exception& error) {
     return error.what();
@@ -84,5 +86,6 @@ EntryFields EntryOf(const std::vector<uint8_t>& sector, uint32_t index) {
 
 uint32_t Le32(const std::vector<uint8_t>& bytes, uint32_t at) {
   return static_cast<uint32_t>(bytes.at(at)) | static_cast<uint32_t>(bytes.at(at + 1)) << 8 |
-         static_cast<uint32_t>(bytes.at(at + 2)) << 16 | static_cast<uint32_t>(bytes.at(at + 3)) << 24;
+         static_cast<uint32_t>(bytes.at(at + 2)) << 16 |
+         static_cast<uint32_t>(bytes.at(at + 3)) << 24;
 }

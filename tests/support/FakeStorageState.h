@@ -22,8 +22,9 @@
 // times as its count says (then succeeds); a count below 0 fails for ever.
 struct FakeStorageState {
   // --- configuration ---
-  std::optional<uint64_t> volumeNumber = 7;        // nullopt: the volume cannot be opened
-  std::vector<std::optional<uint64_t>> drives{7};  // device number per drive index; nullopt: no drive
+  std::optional<uint64_t> volumeNumber = 7;  // nullopt: the volume cannot be opened
+  std::vector<std::optional<uint64_t>> drives{
+      7};  // device number per drive index; nullopt: no drive
   std::vector<uint8_t> medium = std::vector<uint8_t>(64 * 512);
   KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
   bool removable = true;

@@ -14,7 +14,8 @@ class LoopDevice {
 
   // Attaches the file to a free loop device; throws std::runtime_error, with losetup's words,
   // when that fails. directIo asks losetup for --direct-io=on.
-  explicit LoopDevice(const std::string& file, Access access = Access::kReadWrite, bool directIo = false);
+  explicit LoopDevice(const std::string& file, Access access = Access::kReadWrite,
+                      bool directIo = false);
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
   ~LoopDevice();

@@ -33,10 +33,10 @@
 // the very next write of a fresh device.
 class MemoryBlockDevice : public CKtBlockDevice {
  public:
-  using CKtBlockDevice::ReadBlocks;
-  using CKtBlockDevice::WriteBlocks;
   using CKtBlockDevice::ReadBlock;
+  using CKtBlockDevice::ReadBlocks;
   using CKtBlockDevice::WriteBlock;
+  using CKtBlockDevice::WriteBlocks;
 
   struct Counters {
     uint64_t readCalls = 0;
@@ -89,10 +89,10 @@ class MemoryBlockDevice : public CKtBlockDevice {
   void ResetCounters();
 
   // --- faults (each stays armed until ClearFaults) ---
-  void FailWriteCall(uint64_t callNumber);    // the Nth raw write fails
-  void FailReadCall(uint64_t callNumber);     // the Nth raw read fails
-  void FailWriteAtBlock(uint32_t block);      // any write touching the block fails
-  void FailReadAtBlock(uint32_t block);       // any read touching the block fails
+  void FailWriteCall(uint64_t callNumber);  // the Nth raw write fails
+  void FailReadCall(uint64_t callNumber);   // the Nth raw read fails
+  void FailWriteAtBlock(uint32_t block);    // any write touching the block fails
+  void FailReadAtBlock(uint32_t block);     // any read touching the block fails
   // The Nth raw read returns the data with one byte inverted (byte `offset` of the request);
   // the card itself keeps the right data.
   void CorruptReadCall(uint64_t callNumber, uint64_t offset = 0);
@@ -136,6 +136,6 @@ class MemoryBlockDevice : public CKtBlockDevice {
   std::vector<uint64_t> failReadCalls_;
   std::vector<uint32_t> failWriteBlocks_;
   std::vector<uint32_t> failReadBlocks_;
-  std::map<uint64_t, uint64_t> corruptReadCalls_;   // call number -> byte offset
-  std::map<uint32_t, uint32_t> corruptBlocks_;      // block -> byte offset in the block
+  std::map<uint64_t, uint64_t> corruptReadCalls_;  // call number -> byte offset
+  std::map<uint32_t, uint32_t> corruptBlocks_;     // block -> byte offset in the block
 };

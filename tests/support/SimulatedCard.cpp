@@ -31,10 +31,11 @@ std::string Range(const SimulatedCardOptions::Range& range) {
   return std::to_string(range.start) + "+" + std::to_string(range.length);
 }
 
-std::vector<std::string> ProgramArguments(const SimulatedCardOptions& options, const std::string& backingFile,
+std::vector<std::string> ProgramArguments(const SimulatedCardOptions& options,
+                                          const std::string& backingFile,
                                           const std::string& mountPoint) {
-  std::vector<std::string> words = {"simcard", "--capacity", std::to_string(options.capacity), "--backing",
-                                    backingFile};
+  std::vector<std::string> words = {"simcard", "--capacity", std::to_string(options.capacity),
+                                    "--backing", backingFile};
   const auto add = [&words](const char* option, uint64_t value) {
     words.emplace_back(option);
     words.push_back(std::to_string(value));
@@ -142,7 +143,8 @@ void SimulatedCard::Start(const SimulatedCardOptions& options) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
   posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
   pid_t pid = -1;
   const int error = ::posix_spawn(&pid, CARDPREP_SIMCARD, &actions, nullptr, argv.data(), environ);
@@ -173,7 +175,8 @@ void SimulatedCard::WaitForMount() {
 // program is told to end, then killed, and a mount left behind is detached lazily.
 void SimulatedCard::Stop() {
   loop_.reset();
-  const bool unmounted = IsMounted(mountPoint_) && RunTool("fusermount3 -u " + ShellQuote(mountPoint_)).status == 0;
+  const bool unmounted =
+      IsMounted(mountPoint_) && RunTool("fusermount3 -u " + ShellQuote(mountPoint_)).status == 0;
   if (pid_ > 0) {
     const auto waitUntil = [this](steady_clock::time_point deadline) {
       int status = 0;

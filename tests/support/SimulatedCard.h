@@ -36,11 +36,11 @@ struct SimulatedCardOptions {
   uint64_t realSize = 0;  // bytes it holds (a counterfeit card); 0 for all of the capacity
   uint64_t readRate = 0;  // bytes per second; 0 for no cap
   uint64_t writeRate = 0;
-  std::vector<Range> badRanges;          // reads and writes touching them fail (EIO)
-  std::vector<Range> droppedWrites;      // writes there report success and store nothing
-  std::optional<uint64_t> removeAfter;   // once this many bytes were written, every request fails
-  std::string removedError;              // with this error: "EIO" when empty, "ENODEV", "ENXIO", "ENOMEDIUM"
-  std::string backingFile;               // keep the card's bytes here; empty for a temporary file
+  std::vector<Range> badRanges;         // reads and writes touching them fail (EIO)
+  std::vector<Range> droppedWrites;     // writes there report success and store nothing
+  std::optional<uint64_t> removeAfter;  // once this many bytes were written, every request fails
+  std::string removedError;  // with this error: "EIO" when empty, "ENODEV", "ENXIO", "ENOMEDIUM"
+  std::string backingFile;   // keep the card's bytes here; empty for a temporary file
 };
 
 // What reached the card since it was mounted or the counters were last reset.

@@ -43,7 +43,8 @@ TEST_F(LinuxImageFile, AMissingImageIsRefusedWithTheSystemsReason) {
   const std::string path = dir.File("card.img");
   CKtDevicePath reference(path);
   CKtNTScsiBlockDevice device(&reference);
-  EXPECT_EQ("cannot open " + path + ": No such file or directory; -size creates a new image file", OpenFailure(device));
+  EXPECT_EQ("cannot open " + path + ": No such file or directory; -size creates a new image file",
+            OpenFailure(device));
   EXPECT_FALSE(std::filesystem::exists(path));
 }
 
@@ -79,7 +80,8 @@ TEST_F(LinuxImageFile, AReadThatMeetsTheFilesEndFails) {
   } catch (const kt_error& error) {
     EXPECT_EQ(kt::kFailedReadSector, error.code());
   }
-  EXPECT_TRUE(std::all_of(blocks.Data(), blocks.Data() + blocks.GetSize(), [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_TRUE(std::all_of(blocks.Data(), blocks.Data() + blocks.GetSize(),
+                          [](uint8_t b) { return b == 0xEE; }));
   EXPECT_NO_THROW(device.ReadBlocks(2044, 2, blocks));
 }
 

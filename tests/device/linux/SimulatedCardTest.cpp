@@ -33,7 +33,8 @@ constexpr uint64_t kMiB = 1024 * kKiB;
 class AlignedBytes {
  public:
   AlignedBytes(std::size_t size, uint32_t seed)
-      : size_(size), data_(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, RoundUp(size))), &std::free) {
+      : size_(size),
+        data_(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, RoundUp(size))), &std::free) {
     for (std::size_t i = 0; i < size; ++i) {
       data_.get()[i] = static_cast<uint8_t>((i / 512 * 7 + i + seed * 131) % 251);
     }
@@ -48,7 +49,9 @@ class AlignedBytes {
  private:
   static constexpr std::size_t kAlignment = 4096;
   // aligned_alloc takes only whole multiples of the alignment.
-  static std::size_t RoundUp(std::size_t size) { return (size + kAlignment - 1) / kAlignment * kAlignment; }
+  static std::size_t RoundUp(std::size_t size) {
+    return (size + kAlignment - 1) / kAlignment * kAlignment;
+  }
 
   std::size_t size_;
   std::unique_ptr<uint8_t, decltype(&std::free)> data_;
@@ -57,7 +60,8 @@ class AlignedBytes {
 // The card's device opened as a card's user opens it: read-write, past the page cache.
 class DeviceFile {
  public:
-  explicit DeviceFile(const std::string& path, int flags = O_RDWR) : fd_(::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC)) {
+  explicit DeviceFile(const std::string& path, int flags = O_RDWR)
+      : fd_(::open(path.c_str(), flags | O_DIRECT | O_CLOEXEC)) {
     if (fd_ < 0) {
       ADD_FAILURE() << "cannot open " << path << ": " << std::strerror(errno);
     }
@@ -73,10 +77,12 @@ class DeviceFile {
 
   // Zero when the whole transfer succeeded, else the errno value (EIO for a short transfer).
   int Write(const AlignedBytes& bytes, uint64_t offset) const {
-    return Result(::pwrite(fd_, bytes.Data(), bytes.Size(), static_cast<off_t>(offset)), bytes.Size());
+    return Result(::pwrite(fd_, bytes.Data(), bytes.Size(), static_cast<off_t>(offset)),
+                  bytes.Size());
   }
   int Read(AlignedBytes& bytes, uint64_t offset) const {
-    return Result(::pread(fd_, bytes.Data(), bytes.Size(), static_cast<off_t>(offset)), bytes.Size());
+    return Result(::pread(fd_, bytes.Data(), bytes.Size(), static_cast<off_t>(offset)),
+                  bytes.Size());
   }
   // What the card holds at the offset, read past the page cache; empty when the read fails.
   std::vector<uint8_t> ReadBack(uint64_t offset, std::size_t count) const {
@@ -119,7 +125,8 @@ bool IsMounted(const std::string& mountPoint) {
 
 // The loop device is attached to the file named (empty when it is free).
 std::string BackingFileOf(const std::string& device) {
-  std::ifstream in("/sys/block/" + std::filesystem::path(device).filename().string() + "/loop/backing_file");
+  std::ifstream in("/sys/block/" + std::filesystem::path(device).filename().string() +
+                   "/loop/backing_file");
   std::string line;
   std::getline(in, line);
   return line;
@@ -146,10 +153,12 @@ TEST_F(SimulatedCardTest, EveryTransferReachesTheCardAndIsCounted) {
     DeviceFile device(card.Device());
     ASSERT_EQ(0, device.Write(written, 3 * kMiB));
     for (int pass = 0; pass < 2; ++pass) {
-      EXPECT_EQ(written.Bytes(0, written.Size()), device.ReadBack(3 * kMiB, written.Size())) << "pass " << pass;
+      EXPECT_EQ(written.Bytes(0, written.Size()), device.ReadBack(3 * kMiB, written.Size()))
+          << "pass " << pass;
     }
   }
-  EXPECT_EQ(written.Bytes(0, written.Size()), FileBytes(card.BackingFile(), 3 * kMiB, written.Size()));
+  EXPECT_EQ(written.Bytes(0, written.Size()),
+            FileBytes(card.BackingFile(), 3 * kMiB, written.Size()));
   SimulatedCardCounters counters = card.Counters();
   EXPECT_EQ(1 * kMiB, counters.bytesWritten);
   EXPECT_EQ(2 * kMiB, counters.bytesRead) << "a read served by a cache proves nothing about a card";
@@ -195,7 +204,8 @@ TEST_F(SimulatedCardTest, BadRangeFailsReadsAndWritesThatTouchIt) {
   };
   for (const Case& c : cases) {
     AlignedBytes bytes(c.size, 2);
-    EXPECT_EQ(c.error, c.write ? device.Write(bytes, c.offset) : device.Read(bytes, c.offset)) << c.what;
+    EXPECT_EQ(c.error, c.write ? device.Write(bytes, c.offset) : device.Read(bytes, c.offset))
+        << c.what;
   }
   EXPECT_GE(card.Counters().failedRequests, 5u);
 }
@@ -218,10 +228,13 @@ TEST_F(SimulatedCardTest, DroppedWritesReadBackTheOldBytes) {
   const std::vector<uint8_t> first = device.ReadBack(1 * kMiB, 1 * kMiB);
   ASSERT_EQ(1 * kMiB, first.size());
   EXPECT_EQ(fresh.Bytes(0, 512), std::vector<uint8_t>(first.begin(), first.begin() + 512));
-  EXPECT_EQ(old.Bytes(1 * kMiB + 512, 1536), std::vector<uint8_t>(first.begin() + 512, first.begin() + 2048));
-  EXPECT_EQ(fresh.Bytes(2048, 1 * kMiB - 2048), std::vector<uint8_t>(first.begin() + 2048, first.end()));
+  EXPECT_EQ(old.Bytes(1 * kMiB + 512, 1536),
+            std::vector<uint8_t>(first.begin() + 512, first.begin() + 2048));
+  EXPECT_EQ(fresh.Bytes(2048, 1 * kMiB - 2048),
+            std::vector<uint8_t>(first.begin() + 2048, first.end()));
   EXPECT_EQ(old.Bytes(3 * kMiB, 1 * kMiB), device.ReadBack(3 * kMiB, 1 * kMiB));
-  EXPECT_EQ(2 * kMiB, card.Counters().bytesWritten) << "a dropped write counts as written: the card took it";
+  EXPECT_EQ(2 * kMiB, card.Counters().bytesWritten)
+      << "a dropped write counts as written: the card took it";
 }
 
 // A counterfeit card: 8 MiB claimed, 1 MiB real; a write past the real size lands on a lower
@@ -255,7 +268,10 @@ TEST_F(SimulatedCardTest, RemovedCardFailsEveryLaterRequest) {
     std::string name;
     int fileError;
     int deviceError;
-  } errors[] = {{"", EIO, EIO}, {"ENODEV", ENODEV, ENODEV}, {"ENXIO", ENXIO, EIO}, {"ENOMEDIUM", ENOMEDIUM, EIO}};
+  } errors[] = {{"", EIO, EIO},
+                {"ENODEV", ENODEV, ENODEV},
+                {"ENXIO", ENXIO, EIO},
+                {"ENOMEDIUM", ENOMEDIUM, EIO}};
   for (const auto& e : errors) {
     SCOPED_TRACE(e.name.empty() ? "default" : e.name);
     SimulatedCardOptions options;
@@ -332,4 +348,3 @@ TEST(ReadOnlyLoopDeviceTest, ReportsReadOnlyAndRefusesWrites) {
 }
 
 }  // namespace
-

@@ -14,7 +14,8 @@ TEST(WindowsImageFile, SizeIsRefusedForAPhysicalDrive) {
   CKtDevicePath reference(R"(\\.\PhysicalDrive7)", 512);
   CKtNTScsiBlockDevice device(&reference);
   testing::internal::CaptureStdout();
-  EXPECT_EQ(R"(-size applies to image files, not to the block device \\.\PhysicalDrive7)", OpenFailure(device));
+  EXPECT_EQ(R"(-size applies to image files, not to the block device \\.\PhysicalDrive7)",
+            OpenFailure(device));
   device.Close();
   testing::internal::GetCapturedStdout();
 }

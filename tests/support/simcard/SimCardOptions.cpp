@@ -1,8 +1,8 @@
 #include "SimCardOptions.h"
 
 #include <limits>
-#include <utility>
 #include <stdexcept>
+#include <utility>
 
 const char* const kSimCardUsage =
     "usage: simcard --capacity BYTES --backing FILE [options] MOUNTPOINT\n"
@@ -38,10 +38,17 @@ uint64_t ParseByteCount(const std::string& text) {
   if (digits < text.size()) {
     switch (text[digits]) {
       case 'k':
-      case 'K': shift = 10; break;
-      case 'M': shift = 20; break;
-      case 'G': shift = 30; break;
-      default: throw std::invalid_argument("unknown suffix in byte count: '" + text + "'");
+      case 'K':
+        shift = 10;
+        break;
+      case 'M':
+        shift = 20;
+        break;
+      case 'G':
+        shift = 30;
+        break;
+      default:
+        throw std::invalid_argument("unknown suffix in byte count: '" + text + "'");
     }
   }
   if (shift != 0 && value > (std::numeric_limits<uint64_t>::max() >> shift)) {
@@ -65,7 +72,8 @@ ByteRange ParseRange(const std::string& text) {
 }
 
 int ParseErrorName(const std::string& text) {
-  const std::pair<const char*, int> names[] = {{"EIO", EIO}, {"ENODEV", ENODEV}, {"ENXIO", ENXIO}, {"ENOMEDIUM", ENOMEDIUM}};
+  const std::pair<const char*, int> names[] = {
+      {"EIO", EIO}, {"ENODEV", ENODEV}, {"ENXIO", ENXIO}, {"ENOMEDIUM", ENOMEDIUM}};
   for (const auto& [name, error] : names) {
     if (text == name) {
       return error;

@@ -15,14 +15,17 @@ struct ByteRange {
   uint64_t length = 0;
 
   uint64_t End() const { return start + length; }
-  bool Overlaps(uint64_t offset, uint64_t count) const { return offset < End() && start < offset + count; }
+  bool Overlaps(uint64_t offset, uint64_t count) const {
+    return offset < End() && start < offset + count;
+  }
 };
 
 struct SimCardOptions {
   std::string mountPoint;
   std::string backingFile;
   uint64_t capacity = 0;  // bytes the card claims to hold
-  uint64_t realSize = 0;  // bytes it really holds; offsets wrap modulo this (equals capacity on an honest card)
+  uint64_t realSize =
+      0;  // bytes it really holds; offsets wrap modulo this (equals capacity on an honest card)
   uint64_t readRate = 0;  // bytes per second; 0 for no cap
   uint64_t writeRate = 0;
   std::vector<ByteRange> badRanges;      // reads and writes touching them fail with EIO
@@ -31,7 +34,7 @@ struct SimCardOptions {
   // What every request gets once the card is gone. EIO is what reads and writes on the open
   // device of a pulled USB reader get; ENODEV, ENXIO and ENOMEDIUM are met on other readers.
   int removedError = EIO;
-  bool debug = false;                    // libfuse's request trace on standard error
+  bool debug = false;  // libfuse's request trace on standard error
 };
 
 // The usage text, printed on a bad command line.

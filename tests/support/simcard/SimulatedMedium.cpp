@@ -13,15 +13,16 @@ SimulatedMedium::SimulatedMedium(const SimCardOptions& options)
     : options_(options), readLimiter_(options.readRate), writeLimiter_(options.writeRate) {
   fd_ = ::open(options_.backingFile.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (fd_ < 0) {
-    throw std::runtime_error("cannot open the backing file " + options_.backingFile + ": " + std::strerror(errno));
+    throw std::runtime_error("cannot open the backing file " + options_.backingFile + ": " +
+                             std::strerror(errno));
   }
   struct stat info {};
-  if (::fstat(fd_, &info) != 0 ||
-      (static_cast<uint64_t>(info.st_size) != options_.realSize &&
-       ::ftruncate(fd_, static_cast<off_t>(options_.realSize)) != 0)) {
+  if (::fstat(fd_, &info) != 0 || (static_cast<uint64_t>(info.st_size) != options_.realSize &&
+                                   ::ftruncate(fd_, static_cast<off_t>(options_.realSize)) != 0)) {
     const int error = errno;
     ::close(fd_);
-    throw std::runtime_error("cannot size the backing file " + options_.backingFile + ": " + std::strerror(error));
+    throw std::runtime_error("cannot size the backing file " + options_.backingFile + ": " +
+                             std::strerror(error));
   }
 }
 
@@ -40,7 +41,8 @@ bool SimulatedMedium::TouchesBadRange(uint64_t offset, std::size_t size) const {
 bool SimulatedMedium::Load(char* buffer, std::size_t size, uint64_t offset) const {
   while (size > 0) {
     const uint64_t place = offset % options_.realSize;
-    const std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(size, options_.realSize - place));
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<uint64_t>(size, options_.realSize - place));
     const ssize_t done = ::pread(fd_, buffer, piece, static_cast<off_t>(place));
     if (done <= 0) {
       return false;
@@ -56,7 +58,8 @@ bool SimulatedMedium::Load(char* buffer, std::size_t size, uint64_t offset) cons
 bool SimulatedMedium::Store(const char* buffer, std::size_t size, uint64_t offset) const {
   while (size > 0) {
     const uint64_t place = offset % options_.realSize;
-    const std::size_t piece = static_cast<std::size_t>(std::min<uint64_t>(size, options_.realSize - place));
+    const std::size_t piece =
+        static_cast<std::size_t>(std::min<uint64_t>(size, options_.realSize - place));
     const ssize_t done = ::pwrite(fd_, buffer, piece, static_cast<off_t>(place));
     if (done <= 0) {
       return false;
@@ -81,13 +84,14 @@ bool SimulatedMedium::StoreKept(const char* buffer, std::size_t size, uint64_t o
   const uint64_t end = offset + size;
   uint64_t cursor = offset;
   for (const ByteRange& range : dropped) {
-    if (range.start > cursor &&
-        !Store(buffer + (cursor - offset), static_cast<std::size_t>(range.start - cursor), cursor)) {
+    if (range.start > cursor && !Store(buffer + (cursor - offset),
+                                       static_cast<std::size_t>(range.start - cursor), cursor)) {
       return false;
     }
     cursor = std::max(cursor, std::min(range.End(), end));
   }
-  return cursor >= end || Store(buffer + (cursor - offset), static_cast<std::size_t>(end - cursor), cursor);
+  return cursor >= end ||
+         Store(buffer + (cursor - offset), static_cast<std::size_t>(end - cursor), cursor);
 }
 
 long SimulatedMedium::Read(char* buffer, std::size_t size, uint64_t offset) {
@@ -143,8 +147,9 @@ int SimulatedMedium::Sync() {
 }
 
 std::string SimulatedMedium::Stats() const {
-  return "read " + std::to_string(bytesRead_) + "\nwritten " + std::to_string(bytesWritten_) + "\nfailed " +
-         std::to_string(failedRequests_) + "\nremoved " + (removed_ ? "1" : "0") + "\n";
+  return "read " + std::to_string(bytesRead_) + "\nwritten " + std::to_string(bytesWritten_) +
+         "\nfailed " + std::to_string(failedRequests_) + "\nremoved " + (removed_ ? "1" : "0") +
+         "\n";
 }
 
 void SimulatedMedium::ResetCounters() {

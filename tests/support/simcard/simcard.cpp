@@ -23,7 +23,9 @@ namespace {
 constexpr const char* kCardPath = "/card";
 constexpr const char* kStatsPath = "/stats";
 
-SimulatedMedium& Medium() { return *static_cast<SimulatedMedium*>(fuse_get_context()->private_data); }
+SimulatedMedium& Medium() {
+  return *static_cast<SimulatedMedium*>(fuse_get_context()->private_data);
+}
 
 bool Is(const char* path, const char* name) { return std::strcmp(path, name) == 0; }
 
@@ -56,8 +58,8 @@ int GetAttr(const char* path, struct stat* info, fuse_file_info* /*file*/) {
   return 0;
 }
 
-int ReadDir(const char* path, void* entries, fuse_fill_dir_t fill, off_t /*offset*/, fuse_file_info* /*file*/,
-            fuse_readdir_flags /*flags*/) {
+int ReadDir(const char* path, void* entries, fuse_fill_dir_t fill, off_t /*offset*/,
+            fuse_file_info* /*file*/, fuse_readdir_flags /*flags*/) {
   if (!Is(path, "/")) {
     return -ENOENT;
   }
@@ -89,7 +91,8 @@ int Read(const char* path, char* buffer, size_t size, off_t offset, fuse_file_in
   return static_cast<int>(Medium().Read(buffer, size, static_cast<uint64_t>(offset)));
 }
 
-int Write(const char* path, const char* buffer, size_t size, off_t offset, fuse_file_info* /*file*/) {
+int Write(const char* path, const char* buffer, size_t size, off_t offset,
+          fuse_file_info* /*file*/) {
   if (Is(path, kStatsPath)) {
     Medium().ResetCounters();
     return static_cast<int>(size);
@@ -149,5 +152,6 @@ int main(int argc, char* argv[]) {
     fuseArguments.push_back(word.data());
   }
   const fuse_operations operations = Operations();
-  return fuse_main(static_cast<int>(fuseArguments.size()), fuseArguments.data(), &operations, medium.get());
+  return fuse_main(static_cast<int>(fuseArguments.size()), fuseArguments.data(), &operations,
+                   medium.get());
 }
