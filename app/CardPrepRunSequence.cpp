@@ -35,57 +35,59 @@ const char* YesNo(bool value) { return value ? tooltext::kYes : tooltext::kNo; }
 // closes the card.
 void CardPrepTool::RunSequence() {
   const std::unique_ptr<CKtDeviceReference> reference = MakeDriveReference();
-  if (planOnly && !infoOnly && ImageFileMissing()) {
+  const bool imageFileMissing = options.imageSizeBytes != 0 && ImageFileMissing();
+  if (options.planOnly && !options.infoOnly && imageFileMissing) {
     // A dry run creates nothing: it plans on the all-zero card the image file would be.
-    KtBlankCard blankCard(reference.get(), imageSizeBytes);
-    PrepareCard(blankCard, false, nullptr);
+    KtBlankCard blankCard(reference.get(), options.imageSizeBytes);
+    PrepareCard(blankCard);
     return;
   }
-  if (imageSizeBytes != 0 && ImageFileMissing()) {
-    createdImagePath = devicePath;
+  if (imageFileMissing) {
+    createdImagePath = options.devicePath;
   }
   CKtNTScsiBlockDevice blockDevice(reference.get(), storageFactory);
   blockDevice.OpenDrive();
-  PrepareCard(blockDevice, blockDevice.IsRemovable(), &blockDevice);
+  PrepareCard(blockDevice);
   blockDevice.Close();
 }
 
-void CardPrepTool::PrepareCard(CKtBlockDevice& device, bool removable, CKtNTScsiBlockDevice* scsiDevice) {
+void CardPrepTool::PrepareCard(CKtBlockDevice& device) {
   DriveReport report;
-  report.drive = !devicePath.empty() ? devicePath : std::string(1, static_cast<char>(driveLetter));
-  report.removable = removable;
+  report.drive = !options.devicePath.empty()
+                     ? options.devicePath
+                     : std::string(1, static_cast<char>(options.driveLetter));
+  report.removable = device.IsRemovable();
   report.blockSize = device.GetBlockSize();
   report.blockCount = device.GetBlockCount();
   PrintDriveLines(report);
   const uint32_t blockSize = report.blockSize;
 
-  CKtFwComponent firmwareFile(firmwarePath, "CKtFwComponent");
+  CKtFwComponent firmwareFile(options.firmwarePath, "CKtFwComponent");
   const uint32_t extraBlocks = CheckFirmware(firmwareFile, blockSize, report);
 
-  CKtExtraComponent extraFile(extraImagePath, "CKtFwComponent");
-  if (!extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
+  CKtExtraComponent extraFile(options.extraImagePath, "CKtFwComponent");
+  if (!options.extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
     throw std::runtime_error(tooltext::kEmptyExtraFile);
   }
   CheckFirstPartition(report.blockCount, blockSize, firmwareFile.GetSizeInBlocks(blockSize));
 
   try {
     CKtCardPrep engine;
-    Configure(engine, device, firmwareFile, extraFile, extraBlocks);
-    if (infoOnly) {
-      PrintInfo(engine, scsiDevice, report);
-    } else if (planOnly) {
+    engine.Configure(EngineSettings(extraBlocks), device, firmwareFile, extraFile, this);
+    if (options.infoOnly) {
+      PrintInfo(engine, device, report);
+    } else if (options.planOnly) {
       const CardPlan plan = engine.Plan();
-      std::fputs(jsonReport ? run_report::PlanJson(report, plan).c_str() : run_report::PlanLines(plan).c_str(),
+      std::fputs(options.jsonReport ? run_report::PlanJson(report, plan).c_str()
+                                    : run_report::PlanLines(plan).c_str(),
                  stdout);
     } else {
       engine.Run();
-      if (scsiDevice != nullptr) {
-        scsiDevice->DismountVolume();
-      }
+      device.DismountVolume();
       std::printf(tooltext::kDone);
     }
   } catch (const CKtCardPrep::no_firmware_room_error&) {
-    if (jsonReport && planOnly && !infoOnly) {
+    if (options.jsonReport && options.planOnly && !options.infoOnly) {
       std::fputs(run_report::NoRoomJson(report).c_str(), stdout);
     } else {
       std::printf(tooltext::kNoFirmwareRoom);
@@ -95,33 +97,34 @@ void CardPrepTool::PrepareCard(CKtBlockDevice& device, bool removable, CKtNTScsi
 
 bool CardPrepTool::ImageFileMissing() const {
   std::error_code error;
-  return !devicePath.empty() &&
-         std::filesystem::status(devicePath, error).type() == std::filesystem::file_type::not_found;
+  return !options.devicePath.empty() && std::filesystem::status(options.devicePath, error).type() ==
+                                            std::filesystem::file_type::not_found;
 }
 
 std::unique_ptr<CKtDeviceReference> CardPrepTool::MakeDriveReference() const {
-  if (!devicePath.empty()) {
-    return std::make_unique<CKtDevicePath>(devicePath, imageSizeBytes);
+  if (!options.devicePath.empty()) {
+    return std::make_unique<CKtDevicePath>(options.devicePath, options.imageSizeBytes);
   }
-  return std::make_unique<CKtDriveLetter>(static_cast<char>(driveLetter));
+  return std::make_unique<CKtDriveLetter>(static_cast<char>(options.driveLetter));
 }
 
 void CardPrepTool::PrintDriveLines(const DriveReport& report) const {
-  if (jsonReport) {
+  if (options.jsonReport) {
     return;
   }
-  if (!devicePath.empty()) {
-    std::printf(tooltext::kDrivePathLine, devicePath.c_str());
+  if (!options.devicePath.empty()) {
+    std::printf(tooltext::kDrivePathLine, options.devicePath.c_str());
   } else {
-    std::printf(tooltext::kDriveLetterLine, static_cast<char>(driveLetter));
+    std::printf(tooltext::kDriveLetterLine, static_cast<char>(options.driveLetter));
   }
   std::printf(tooltext::kRemovableLine, YesNo(report.removable));
   std::printf(tooltext::kBlockSizeLine, report.blockSize);
   std::printf(tooltext::kBlockCountLine, report.blockCount);
 }
 
-uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize, DriveReport& report) const {
-  if (firmwarePath.empty()) {
+uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize,
+                                     DriveReport& report) const {
+  if (options.firmwarePath.empty()) {
     return 0;
   }
   ThrowIfError(firmwareFile.GetErrorCode());
@@ -132,12 +135,10 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
   report.hasFirmware = true;
   report.firmwareBytes = bytes;
   report.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
-  if (!jsonReport) {
+  report.extraBlocks = ComputeExtraBlocks(blockSize, bytes);
+  if (!options.jsonReport) {
     std::printf(tooltext::kFirmwareSizeLine, static_cast<uint32_t>(bytes),
                 static_cast<uint32_t>(report.firmwareBlocks));
-  }
-  report.extraBlocks = ComputeExtraBlocks(blockSize, bytes);
-  if (!jsonReport) {
     std::printf(tooltext::kExtraBlocksLine, report.extraBlocks);
   }
   return report.extraBlocks;
@@ -145,27 +146,29 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
 
 // The first FAT partition must be smaller than the card behind the firmware, -p or not. A
 // negative -p compares as a huge size and is refused with the rest.
-void CardPrepTool::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const {
-  const int64_t availableBlocks = static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
+void CardPrepTool::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize,
+                                       uint64_t firmwareBlocks) const {
+  const int64_t availableBlocks =
+      static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
   const uint64_t available = static_cast<uint64_t>(availableBlocks) * blockSize;
-  const uint64_t requested = static_cast<uint64_t>(firstPartitionMiB) * kMiB;
+  const uint64_t requested = static_cast<uint64_t>(options.firstPartitionMiB) * kMiB;
   if (requested >= available) {
     throw std::runtime_error(tooltext::kFirstPartitionTooLarge);
   }
 }
 
 uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const {
-  if (target == TargetKestal || target == TargetLoram) {
+  if (options.target == TargetKestal || options.target == TargetLoram) {
     return 0;
   }
   uint64_t extraBytes = 0;
-  if (extraKilobytes == -1) {
+  if (options.extraKilobytes == -1) {
     const uint64_t withBlocks = firmwareBytes + static_cast<uint32_t>(2 * blockSize);
     const uint64_t boundary = ((withBlocks - 1) / kMiB + 1) * kMiB;
     extraBytes = boundary - withBlocks;
   } else {
     // Validate keeps -x between -1 and 2097151, so the product is a non-negative 32-bit value.
-    extraBytes = static_cast<uint64_t>(static_cast<int64_t>(extraKilobytes) * 1024);
+    extraBytes = static_cast<uint64_t>(static_cast<int64_t>(options.extraKilobytes) * 1024);
   }
   if (extraBytes == 0 || blockSize == 0) {
     return 0;
@@ -173,37 +176,33 @@ uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareB
   return static_cast<uint32_t>((extraBytes - 1) / blockSize + 1);
 }
 
-void CardPrepTool::Configure(CKtCardPrep& engine, CKtBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
-                             CKtExtraComponent& extraFile, uint32_t extraBlocks) {
-  engine.SetTarget(target);
-  engine.SetListener(this);
-  engine.SetBlockDevice(&blockDevice);
-  engine.SetFirmware(&firmwareFile);
-  engine.SetExtra(&extraFile);
-  engine.SetAlwaysFormat(alwaysFormat);
-  engine.SetFormatFat(!noFormat);
-  engine.SetCeVersion(ceVersion);
-  engine.SetExtraBlocks(extraBlocks);
-  engine.SetImageMode(imageMode);
-  engine.SetRedundantBoot(redundantBoot);
-  engine.SetBcbBoot(bcbBoot);
-  engine.rawMode = rawMode;
-  engine.rawOffset = rawOffset;
-  engine.skipBytes = skipBytes;
-  engine.firstPartitionMiB = firstPartitionMiB;
+CKtCardPrep::Settings CardPrepTool::EngineSettings(uint32_t extraBlocks) const {
+  CKtCardPrep::Settings settings;
+  settings.target = options.target;
+  settings.alwaysFormat = options.alwaysFormat;
+  settings.formatFat = !options.noFormat;
+  settings.ceVersion = options.ceVersion;
+  settings.imageMode = options.imageMode;
+  settings.redundantBoot = options.redundantBoot;
+  settings.bcbBoot = options.bcbBoot;
+  settings.rawMode = options.rawMode;
+  settings.rawOffset = options.rawOffset;
+  settings.skipBytes = options.skipBytes;
+  settings.firstPartitionMiB = options.firstPartitionMiB;
+  settings.extraBlocks = extraBlocks;
+  return settings;
 }
 
 // The card's state, then who the device says it is when it answers SCSI commands (a card
 // reader does; an image file or a loop device does not, and nothing more is printed then).
-void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice* scsiDevice, DriveReport& report) const {
+void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtBlockDevice& device,
+                             DriveReport& report) const {
   report.firmwarePartitionValid = engine.IsFirmwarePartitionValid();
   if (report.firmwarePartitionValid) {
     report.firmwarePartitionBlocks = engine.GetFirmwarePartitionBlockCount();
   }
-  if (scsiDevice != nullptr) {
-    report.identity = QueryDeviceIdentity(*scsiDevice);
-  }
-  if (jsonReport) {
+  report.identity = QueryDeviceIdentity(device);
+  if (options.jsonReport) {
     std::fputs(run_report::InfoJson(report).c_str(), stdout);
     return;
   }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,10 +7,11 @@
 
 #include "CKtCardPrep.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "CardPrepOptions.h"
 #include "DriveReport.h"
 #include "KtStorageSystem.h"
-#include "TargetKind.h"
 
+class CKtBlockDevice;
 class CKtDeviceReference;
 class CKtExtraComponent;
 class CKtFwComponent;
@@ -30,12 +30,13 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // The whole run inside the guard; the result is the process exit status.
   int Run();
 
-  // 0: the run goes on; 1: the run stops after the usage, the version or an invalid-argument
-  // line. Raises std::runtime_error for a missing or empty argument and misplaced options.
+  // Reads `arguments` into `options`. 0: the run goes on; 1: the run stops after the usage, the
+  // version or an invalid-argument line (what the elements before it set stays). Raises
+  // std::runtime_error for a missing or empty argument and misplaced options.
   int ParseArguments();
   void PrintUsage();
   void PrintVersion();
-  // Raises std::runtime_error when the parsed options cannot make a run.
+  // Raises std::runtime_error when the options read cannot make a run.
   void Validate();
 
   // The number syntax of -offset and -skip: "0x" and up to 32 hexadecimal bits, or a signed
@@ -47,66 +48,39 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // the chips whose firmware region lies at fixed blocks.
   uint32_t ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const;
 
-  // The options of the run, in the order the run sequence reads them.
+  // The program's name and the options that follow it, as main received them.
   std::vector<std::string> arguments;
-  std::string firmwarePath;
-  std::string extraImagePath;
-  int8_t driveLetter = 0;
-  bool alwaysFormat = false;
-  bool noFormat = false;
-  int32_t ceVersion = 1;
-  TargetKind target = TargetBoth;
-  bool infoOnly = false;
-  int32_t extraKilobytes = -1;  // -1: not given
+  // What ParseArguments read from them; Validate and the run sequence read nothing else.
+  CardPrepOptions options;
+  // The kind of run the engine announced.
   int32_t startKind = 0;
-  bool imageMode = false;
-  bool redundantBoot = false;
-  bool bcbBoot = false;
-  bool rawMode = false;
-  int64_t rawOffset = 0;
-  int64_t skipBytes = 0;
-  int64_t firstPartitionMiB = 0;
-  // A block device node or card image file named by -d; driveLetter then stays 0.
-  std::string devicePath;
-  uint64_t imageSizeBytes = 0;  // 0: not given
-  // -plan: every check of the run and what it would write, with nothing written.
-  bool planOnly = false;
-  // -json: the report of -i or -plan as one JSON object instead of its lines.
-  bool jsonReport = false;
-  // The image file -size created in this run (empty: none), and whether writing has begun.
-  std::string createdImagePath;
-  bool writingBegun = false;
   // Gives the storage system the card is reached through: the platform's own, or a fake in tests.
   CKtNTScsiBlockDevice::StorageFactory storageFactory = &KtStorageSystem::Create;
 
  private:
-  enum class Option : int;
-
-  // Carries out one option; true when the run stops after it (help, version).
-  bool Apply(Option option, const std::string& argument);
-  void SetDrive(const std::string& argument);
   const char* ProgramName() const;
 
   // Opens the card, prepares it with the imaging engine and prints what happens.
   void RunSequence();
   // Everything after the card is open: its lines, the input files, then the engine's run, its
-  // plan or the -i report. scsiDevice is the card when it is a real drive, else null.
-  void PrepareCard(CKtBlockDevice& device, bool removable, CKtNTScsiBlockDevice* scsiDevice);
+  // plan or the -i report.
+  void PrepareCard(CKtBlockDevice& device);
   // -d names a path where nothing exists yet.
   bool ImageFileMissing() const;
   std::unique_ptr<CKtDeviceReference> MakeDriveReference() const;
   void PrintDriveLines(const DriveReport& report) const;
   // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
   // the firmware region.
-  uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize, DriveReport& report) const;
+  uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize,
+                         DriveReport& report) const;
   void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
-  void Configure(CKtCardPrep& engine, CKtBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
-                 CKtExtraComponent& extraFile, uint32_t extraBlocks);
-  void PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice* scsiDevice, DriveReport& report) const;
+  // The engine's settings: the options of the run and the extra blocks of the firmware region.
+  CKtCardPrep::Settings EngineSettings(uint32_t extraBlocks) const;
+  void PrintInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& report) const;
   // Removes the image file this run created when the run ends before its first write.
   void RemoveCreatedImage();
 
-  static int64_t ParseNumberPrefix(const std::string& text, std::size_t& used);
-  static int32_t ParseInteger(const std::string& text);
-  static uint64_t ParseImageSize(const std::string& text);
+  // The image file -size created in this run (empty: none), and whether writing has begun.
+  std::string createdImagePath;
+  bool writingBegun = false;
 };

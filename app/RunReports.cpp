@@ -43,14 +43,16 @@ void WriteDrive(JsonWriter& json, const DriveReport& drive) {
 std::string PlanLines(const CardPlan& plan) {
   std::string text = Line("plan = %s\n", card_plan::KindName(plan.kind));
   for (const CardPlan::Entry& entry : plan.entries) {
-    text += Line("partition entry %u = type %#x, first block %#x, block count %#x\n", entry.slot + 1,
-                 static_cast<unsigned>(entry.type), entry.start, entry.count);
+    text += Line("partition entry %u = type %#x, first block %#x, block count %#x\n",
+                 entry.slot + 1, static_cast<unsigned>(entry.type), entry.start, entry.count);
   }
   for (std::size_t index = 0; index < plan.fats.size(); ++index) {
     const CardPlan::Fat& fat = plan.fats[index];
-    text += Line("FAT partition %u = %s, cluster size %u bytes, label %s, first block %#x, block count %#x\n",
-                 static_cast<unsigned>(index + 1), card_plan::FatName(fat.type), fat.clusterBytes, fat.label.c_str(),
-                 fat.start, fat.count);
+    text += Line(
+        "FAT partition %u = %s, cluster size %u bytes, label %s, first block %#x, block count "
+        "%#x\n",
+        static_cast<unsigned>(index + 1), card_plan::FatName(fat.type), fat.clusterBytes,
+        fat.label.c_str(), fat.start, fat.count);
   }
   for (std::size_t index = 0; index < plan.copies.size(); ++index) {
     const CardPlan::Copy& copy = plan.copies[index];
@@ -86,7 +88,10 @@ std::string InfoJson(const DriveReport& drive) {
   json.EndObject();
   if (drive.identity) {
     json.Key("identity").BeginObject();
-    json.Key("vendor").String(drive.identity->vendor).Key("product").String(drive.identity->product);
+    json.Key("vendor")
+        .String(drive.identity->vendor)
+        .Key("product")
+        .String(drive.identity->product);
     if (drive.identity->blockCount) {
       json.Key("block_count").Number(*drive.identity->blockCount);
       json.Key("block_length").Number(drive.identity->blockLength);
@@ -110,8 +115,17 @@ std::string PlanJson(const DriveReport& drive, const CardPlan& plan) {
   json.EndArray();
   json.Key("fat_partitions").BeginArray();
   for (const CardPlan::Fat& fat : plan.fats) {
-    json.BeginObject().Key("type").String(card_plan::FatName(fat.type)).Key("cluster_size").Number(fat.clusterBytes);
-    json.Key("label").String(fat.label).Key("first_block").Number(fat.start).Key("block_count").Number(fat.count);
+    json.BeginObject()
+        .Key("type")
+        .String(card_plan::FatName(fat.type))
+        .Key("cluster_size")
+        .Number(fat.clusterBytes);
+    json.Key("label")
+        .String(fat.label)
+        .Key("first_block")
+        .Number(fat.start)
+        .Key("block_count")
+        .Number(fat.count);
     json.EndObject();
   }
   json.EndArray();

@@ -3,8 +3,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "CKtDevicePath.h"
-#include "CKtDriveLetter.h"
 #include "CKtScsi_Nt.h"
 #include "KtDeviceTexts.h"
 #include "kt_error.h"
@@ -15,14 +13,7 @@ CKtNTScsiBlockDevice::CKtNTScsiBlockDevice(CKtDeviceReference* reference, Storag
 CKtNTScsiBlockDevice::~CKtNTScsiBlockDevice() = default;
 
 std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
-  KtVolumeTarget target;
-  if (const auto* letter = dynamic_cast<const CKtDriveLetter*>(GetReference())) {
-    target = KtVolumeTarget::ForLetter(static_cast<char16_t>(static_cast<unsigned char>(letter->GetLetter())));
-  } else if (const auto* path = dynamic_cast<const CKtDevicePath*>(GetReference())) {
-    target = KtVolumeTarget::ForPath(path->GetPath(), path->GetImageSize());
-  } else {
-    throw std::runtime_error(kt::text::kInvalidReferenceType);
-  }
+  KtVolumeTarget target = GetReference()->GetVolumeTarget();
   std::unique_ptr<KtStorageSystem> system = storage_ ? storage_() : nullptr;
   if (system == nullptr) {
     return nullptr;
@@ -36,37 +27,33 @@ std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
 
 void CKtNTScsiBlockDevice::OpenDrive() {
   Open();
-  auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport());
-  if (nt == nullptr) {
-    return;
-  }
-  ThrowIfError(nt->Dismount(true));
-  ThrowIfError(nt->FindPhysicalDrive());
-  ThrowIfError(nt->Lock(false));
-  ThrowIfError(nt->Dismount(false));
+  CKtScsi& transport = *Transport();
+  ThrowIfError(transport.Dismount(true));
+  ThrowIfError(transport.FindPhysicalDrive());
+  ThrowIfError(transport.Lock(false));
+  ThrowIfError(transport.Dismount(false));
   KtDiskGeometry geometry;
-  ThrowIfError(nt->GetDriveGeometry(geometry));
+  ThrowIfError(transport.GetDriveGeometry(geometry));
   uint64_t blocks = 0;
   if (!geometry.BlockCount(blocks) || blocks > UINT32_MAX) {
     throw std::runtime_error(kt::text::kCardTooLarge);
   }
   blockSize_ = geometry.bytesPerSector;
   blockCount_ = static_cast<uint32_t>(blocks);
-  removable_ = nt->IsRemovableMedium();
+  removable_ = transport.IsRemovableMedium();
 }
 
 void CKtNTScsiBlockDevice::UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) {
-  auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport());
-  if (nt == nullptr) {
+  if (!IsOpen()) {
     return;
   }
   KtDiskGeometry geometry;
-  ThrowIfError(nt->GetDriveGeometry(geometry));
-  ThrowIfError(nt->SetDriveLayout(geometry, firstBlock, blockCount));
+  ThrowIfError(Transport()->GetDriveGeometry(geometry));  // the one kept since OpenDrive
+  ThrowIfError(Transport()->SetDriveLayout(geometry, firstBlock, blockCount));
 }
 
 void CKtNTScsiBlockDevice::DismountVolume() {
-  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport())) {
-    nt->Dismount(true);
+  if (IsOpen()) {
+    Transport()->Dismount(true);
   }
 }

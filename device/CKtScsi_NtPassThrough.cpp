@@ -26,7 +26,8 @@ int32_t CKtScsi_Nt::PassThrough(const CKtByteArray& command, uint32_t cdbLength,
   const KtStorageHandle& handle = drive_.IsValid() ? drive_ : volume_;
   systemError_ = 0;
   try {
-    std::thread worker([this, &handle, &request] { systemError_ = system_->SendPassThrough(handle, request); });
+    std::thread worker(
+        [this, &handle, &request] { systemError_ = system_->SendPassThrough(handle, request); });
     worker.join();
   } catch (const std::system_error&) {
     return kt::kFailedIoControl;  // the worker could not be started

@@ -5,8 +5,8 @@
 // the physical drive, write portions, bounds and result codes) lives above it and never
 // includes a platform header.
 //
-// What an implementation must provide (device/linux/ has one; a Windows one goes to
-// device/windows/ and must keep these meanings):
+// What an implementation must provide (one per platform, in device/linux/ and device/windows/,
+// both keeping these meanings):
 // - OpenVolume: the volume of a drive letter ("\\.\G:", read/write, shared, write-through) or
 //   of a device path; OpenPhysicalDrive(index): the disk "\\.\PhysicalDrive<index>". An
 //   invalid handle on failure, with the system's error number kept for LastError().
@@ -68,7 +68,8 @@ class KtStorageSystem {
   virtual bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) = 0;
   virtual bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) = 0;
 
-  virtual bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) = 0;
+  virtual bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+                      uint64_t bytes) = 0;
   virtual bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
                        uint64_t bytes) = 0;
   virtual bool Flush(const KtStorageHandle& handle) = 0;

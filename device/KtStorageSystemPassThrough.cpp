@@ -1,6 +1,7 @@
 #include "KtPassThroughRequest.h"
 #include "KtStorageSystem.h"
 
-int32_t KtStorageSystem::SendPassThrough(const KtStorageHandle& /*handle*/, KtPassThroughRequest& /*request*/) {
+int32_t KtStorageSystem::SendPassThrough(const KtStorageHandle& /*handle*/,
+                                         KtPassThroughRequest& /*request*/) {
   return kPassThroughUnsupported;
 }

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 
 // What a transport opens as its volume: a drive letter, or a path that names a block device
 // node or a card image file (with the image size asked for on the command line, 0 for none).

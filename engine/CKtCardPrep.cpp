@@ -3,45 +3,54 @@
 #include <stdexcept>
 
 #include "CKtBlockDevice.h"
-#include "CKtByteArray.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
 #include "CKtFwComponent.h"
 #include "CardLayout.h"
 #include "CardPlanBuilder.h"
 #include "EngineMessages.h"
-#include "WinCePlacement.h"
 
 CKtCardPrep::Listener::~Listener() = default;
 
 CKtCardPrep::no_firmware_room_error::~no_firmware_room_error() = default;
 
-const char* CKtCardPrep::no_firmware_room_error::Text() const noexcept { return engine_text::kNoFirmwareRoom; }
+const char* CKtCardPrep::no_firmware_room_error::Text() const noexcept {
+  return engine_text::kNoFirmwareRoom;
+}
+
+const char* CKtCardPrep::no_firmware_room_error::what() const noexcept { return Text(); }
 
 CKtCardPrep::CKtCardPrep() = default;
 
 CKtCardPrep::~CKtCardPrep() = default;
 
-void CKtCardPrep::SetBlockDevice(CKtBlockDevice* value) {
-  device = value;
+void CKtCardPrep::Configure(const Settings& value, CKtBlockDevice& blockDevice,
+                            CKtFwComponent& firmwareFile, CKtExtraComponent& extraFile,
+                            Listener* runListener) {
+  settings = value;
+  device = &blockDevice;
   blockSize = device->GetBlockSize();
   blockCount = device->GetBlockCount();
+  firmware = &firmwareFile;
+  extra = &extraFile;
+  listener = runListener;
 }
 
 CardPlan CKtCardPrep::Plan() {
   bootRecords.clear();
   updatePlan = UpdatePlan();
   CheckSettings();
-  if (static_cast<uint64_t>(skipBytes) > FirmwareBytes()) {
+  if (static_cast<uint64_t>(settings.skipBytes) > FirmwareBytes()) {
     throw std::runtime_error(engine_text::kSkipTooBig);
   }
-  if (imageMode || rawMode) {
+  if (settings.imageMode || settings.rawMode) {
     runKind = CardPlan::Kind::DirectWrite;
   } else {
     ReadMbr();
     const uint8_t* firmwareEntry = FindFirmwarePartitionEntry(mbrImage.data());
     updatePlan = PlanUpdate(firmwareEntry, !FirmwareName().empty(), !ExtraName().empty());
-    runKind = updatePlan.firmware || updatePlan.extra ? CardPlan::Kind::Update : CardPlan::Kind::FullLayout;
+    runKind = updatePlan.firmware || updatePlan.extra ? CardPlan::Kind::Update
+                                                      : CardPlan::Kind::FullLayout;
     if (runKind == CardPlan::Kind::FullLayout) {
       PlanFullLayout();
     }
@@ -73,10 +82,10 @@ void CKtCardPrep::Run() {
 }
 
 void CKtCardPrep::CheckSettings() const {
-  if (rawOffset < 0 || skipBytes < 0) {
+  if (settings.rawOffset < 0 || settings.skipBytes < 0) {
     throw std::runtime_error(engine_text::kNegativeOffset);
   }
-  if (rawMode && blockSize != 0 && rawOffset % blockSize != 0) {
+  if (settings.rawMode && blockSize != 0 && settings.rawOffset % blockSize != 0) {
     throw std::runtime_error(engine_text::kUnalignedOffset);
   }
 }
@@ -85,13 +94,13 @@ LayoutContext CKtCardPrep::MakeLayoutContext() const {
   LayoutContext context;
   context.blockSize = blockSize;
   context.blockCount = blockCount;
-  context.target = target;
-  context.redundantBoot = redundantBoot;
-  context.bcbBoot = bcbBoot;
+  context.target = settings.target;
+  context.redundantBoot = settings.redundantBoot;
+  context.bcbBoot = settings.bcbBoot;
   context.firmwareBlocks = FirmwareBlocks();
-  context.extraBlocks = extraBlocks;
+  context.extraBlocks = settings.extraBlocks;
   context.extraRegionBlocks = ExtraRegionBlocks();
-  context.firstPartitionMiB = firstPartitionMiB;
+  context.firstPartitionMiB = settings.firstPartitionMiB;
   return context;
 }
 
@@ -99,24 +108,23 @@ PlanContext CKtCardPrep::MakePlanContext() const {
   PlanContext context;
   context.kind = runKind;
   context.layout = MakeLayoutContext();
-  context.formatFat = formatFat;
+  context.formatFat = settings.formatFat;
   context.hasFirmware = firmware != nullptr;
   context.firmwareBytes = FirmwareBytes();
-  context.skipBytes = static_cast<uint64_t>(skipBytes);
-  const CKtByteArray none(0);
-  const CKtByteArray& data = firmware != nullptr ? *firmware->GetData() : none;
-  if (const auto placement = FindWinCePlacement(target, FirmwareName(), data)) {
+  context.skipBytes = static_cast<uint64_t>(settings.skipBytes);
+  if (const std::optional<WinCePlacement> placement = FindPlacement()) {
     context.placementBlock = placement->block;
   }
-  context.rawMode = rawMode;
-  context.rawOffset = static_cast<uint64_t>(rawOffset);
+  context.rawMode = settings.rawMode;
+  context.rawOffset = static_cast<uint64_t>(settings.rawOffset);
   context.updateFirmware = updatePlan.firmware;
   context.firmwareEntry = updatePlan.firmwareEntry;
   context.updateExtra = updatePlan.extra;
   context.thirdEntry = updatePlan.thirdEntry;
   if (runKind == CardPlan::Kind::FullLayout) {
     for (uint32_t slot = 0; slot < mbr::kEntryCount; ++slot) {
-      const mbr::PartitionEntry entry = mbr::ReadEntry(plannedTable.data() + mbr::EntryOffset(slot));
+      const mbr::PartitionEntry entry =
+          mbr::ReadEntry(plannedTable.data() + mbr::EntryOffset(slot));
       if (entry.type != 0 || entry.start != 0 || entry.count != 0) {
         context.table.push_back({slot, entry.type, entry.start, entry.count});
       }
@@ -151,7 +159,9 @@ std::string CKtCardPrep::ExtraName() const {
   return name;
 }
 
-uint64_t CKtCardPrep::FirmwareBytes() const { return firmware != nullptr ? firmware->GetSizeInBytes() : 0; }
+uint64_t CKtCardPrep::FirmwareBytes() const {
+  return firmware != nullptr ? firmware->GetSizeInBytes() : 0;
+}
 
 uint32_t CKtCardPrep::FirmwareBlocks() const {
   return firmware != nullptr ? static_cast<uint32_t>(firmware->GetSizeInBlocks(blockSize)) : 0;

@@ -16,8 +16,8 @@ std::string Describe(const CardPlan::Write& write) {
   if (write.blocks.count == 1) {
     std::snprintf(blocks, sizeof blocks, " (block %#" PRIx64 ")", write.blocks.start);
   } else {
-    std::snprintf(blocks, sizeof blocks, " (blocks %#" PRIx64 " to %#" PRIx64 ")", write.blocks.start,
-                  write.blocks.End() - 1);
+    std::snprintf(blocks, sizeof blocks, " (blocks %#" PRIx64 " to %#" PRIx64 ")",
+                  write.blocks.start, write.blocks.End() - 1);
   }
   return write.what + blocks;
 }
@@ -60,9 +60,10 @@ void Check(const CardPlan& plan) {
   for (auto first = plan.writes.begin(); first != plan.writes.end(); ++first) {
     for (auto second = first + 1; second != plan.writes.end(); ++second) {
       const bool empty = first->blocks.count == 0 || second->blocks.count == 0;
-      if (!empty && first->blocks.start < second->blocks.End() && second->blocks.start < first->blocks.End()) {
-        throw std::runtime_error(std::string(engine_text::kPlannedWritesCollide) + Describe(*first) + " and " +
-                                 Describe(*second));
+      if (!empty && first->blocks.start < second->blocks.End() &&
+          second->blocks.start < first->blocks.End()) {
+        throw std::runtime_error(std::string(engine_text::kPlannedWritesCollide) +
+                                 Describe(*first) + " and " + Describe(*second));
       }
     }
   }

@@ -45,7 +45,8 @@ uint64_t FirmwarePosition(const PlanContext& context) {
 }
 
 void AddFirmware(const PlanContext& context, CardPlan& plan) {
-  const uint64_t remaining = context.firmwareBytes - std::min(context.skipBytes, context.firmwareBytes);
+  const uint64_t remaining =
+      context.firmwareBytes - std::min(context.skipBytes, context.firmwareBytes);
   const uint64_t blocks = kt::BlocksFor(remaining, context.layout.blockSize);
   const uint64_t position = FirmwarePosition(context);
   std::optional<uint64_t> ldt;
@@ -57,8 +58,9 @@ void AddFirmware(const PlanContext& context, CardPlan& plan) {
         ldt = boot_records::kLdtBlock;
         plan.writes.push_back({Part::Ldt, "the LDT block", {*ldt, 1}});
       }
-      plan.writes.push_back(
-          {Part::Reserved, "the reserved blocks", {partition + 1, layout::kReservedFirmwareBlocks - 1}});
+      plan.writes.push_back({Part::Reserved,
+                             "the reserved blocks",
+                             {partition + 1, layout::kReservedFirmwareBlocks - 1}});
       config = partition;
       plan.writes.push_back({Part::Config, "the config block", {*config, 1}});
     } else if (context.layout.redundantBoot) {
@@ -88,8 +90,10 @@ void AddFat(const PlanContext& context, const Region& region, const char* label,
   if (region.start <= layoutContext.blockCount && region.End() > layoutContext.blockCount) {
     count = layoutContext.blockCount - region.start;
   }
-  const FatType type = fat_volume::ChooseType(layoutContext.blockCount, layoutContext.blockSize, false);
-  const std::optional<FatVolumeParameters> volume = fat_volume::Compute(type, count, layoutContext.blockSize);
+  const FatType type =
+      fat_volume::ChooseType(layoutContext.blockCount, layoutContext.blockSize, false);
+  const std::optional<FatVolumeParameters> volume =
+      fat_volume::Compute(type, count, layoutContext.blockSize);
   if (!volume) {
     return;  // the engine refuses such a partition before it plans
   }
@@ -100,7 +104,8 @@ void AddFat(const PlanContext& context, const Region& region, const char* label,
 }
 
 void AddExtra(const PlanContext& context, uint64_t start, CardPlan& plan) {
-  const uint64_t bytes = kt::BlocksFor(context.extraImageBytes, kExtraChunkBytes) * kExtraChunkBytes;
+  const uint64_t bytes =
+      kt::BlocksFor(context.extraImageBytes, kExtraChunkBytes) * kExtraChunkBytes;
   const Blocks blocks{start, kt::BlocksFor(bytes, context.layout.blockSize)};
   plan.extra = blocks;
   plan.writes.push_back({Part::Extra, "the extra image", blocks});

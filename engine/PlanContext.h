@@ -20,10 +20,10 @@ struct PlanContext {
 
   bool hasFirmware = false;
   uint64_t firmwareBytes = 0;
-  uint64_t skipBytes = 0;                      // taken from the file's front (raw mode)
-  std::optional<uint32_t> placementBlock;      // the block a Windows CE file name selects
+  uint64_t skipBytes = 0;                  // taken from the file's front (raw mode)
+  std::optional<uint32_t> placementBlock;  // the block a Windows CE file name selects
   bool rawMode = false;
-  uint64_t rawOffset = 0;                      // bytes
+  uint64_t rawOffset = 0;  // bytes
 
   // An in-place update: which of the card's partitions it writes into.
   bool updateFirmware = false;

@@ -40,7 +40,8 @@ uint64_t ReadNumber(const std::filesystem::path& file) {
 
 std::string KtSysfsDisk::Directory(dev_t device) {
   std::error_code error;
-  const auto link = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  const auto link =
+      "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
   const auto resolved = std::filesystem::canonical(link, error);
   return error ? std::string() : resolved.string();
 }

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string SystemMessage(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
+std::string SystemMessage(DWORD error) {
+  return std::system_category().message(static_cast<int>(error));
+}
 
 std::string Create(const std::string& path, const std::wstring& wide, uint64_t size) {
   if (size % KtWindowsImageFile::kBlockSize != 0) {
@@ -57,7 +59,8 @@ std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size) 
   if ((attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return kt::text::NeitherDeviceNorImage(path);
   }
-  const uint64_t length = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+  const uint64_t length =
+      (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
   if (size != 0 && length != size) {
     return kt::text::ImageLengthDiffers(path, length, size);
   }

@@ -51,8 +51,10 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   bool DeleteLayout(const KtStorageHandle& handle) override;
   bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
   bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
-  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) override;
-  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
+  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+              uint64_t bytes) override;
+  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
+               uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
@@ -71,7 +73,8 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   Entry* Find(const KtStorageHandle& handle);
   KtStorageHandle Add(Entry entry);
   bool Fail(DWORD error);
-  bool Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes, void* out, DWORD outBytes);
+  bool Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes, void* out,
+               DWORD outBytes);
   // An image file: whether bytes at offset lie within it.
   bool WithinImage(const Entry& entry, uint64_t offset, uint64_t bytes);
   bool Seek(const Entry& entry, uint64_t offset);

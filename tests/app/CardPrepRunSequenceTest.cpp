@@ -20,7 +20,8 @@ class AnsweringReader : public FakeStorageSystem {
  public:
   using FakeStorageSystem::FakeStorageSystem;
 
-  int32_t SendPassThrough(const KtStorageHandle& /*handle*/, KtPassThroughRequest& request) override {
+  int32_t SendPassThrough(const KtStorageHandle& /*handle*/,
+                          KtPassThroughRequest& request) override {
     uint8_t* data = request.DataArea();
     switch (request.Cdb()[0]) {
       case 0x12:  // INQUIRY
@@ -39,8 +40,8 @@ class AnsweringReader : public FakeStorageSystem {
 };
 
 // Runs the tool with `options` on the fake card; what it printed and returned.
-StepOutcome RunOnFakeCard(const std::vector<std::string>& options, const std::shared_ptr<FakeStorageState>& state,
-                          bool answers) {
+StepOutcome RunOnFakeCard(const std::vector<std::string>& options,
+                          const std::shared_ptr<FakeStorageState>& state, bool answers) {
   CardPrepTool tool = MakeTool(options);
   tool.storageFactory = [state, answers]() -> std::unique_ptr<KtStorageSystem> {
     if (answers) {
@@ -71,8 +72,9 @@ TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
           "device capacity = 32768 bytes (0x40 blocks of 512 bytes)\n";
     }
     EXPECT_EQ(expected, run.output);
-    EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(),  // -i writes nothing
-                             [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; }));
+    EXPECT_TRUE(
+        std::none_of(state->calls.begin(), state->calls.end(),  // -i writes nothing
+                     [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; }));
   }
 }
 
@@ -113,7 +115,7 @@ TEST(CardPrepRunSequence, ExtraBlocksOfTheFirmwareRegion) {
       {{}, 512, 0x80000000ull - 1, 2047},  // the largest firmware: 64-bit sums
       {{"-x", "16"}, 512, 1000, 32},
       {{"-x", "0"}, 512, 1000, 0},
-      {{"-x", "1"}, 4096, 1000, 1},  // rounded up to whole blocks
+      {{"-x", "1"}, 4096, 1000, 1},     // rounded up to whole blocks
       {{"-x", "-1"}, 512, 1000, 2045},  // -1: not given
       {{"-x", "2097151"}, 512, 1000, 4194302},
       {{"-kestal", "-x", "16"}, 512, 1000, 0},
@@ -145,7 +147,8 @@ TEST(CardPrepRunSequence, ListenerKeepsTheKindAndPrintsOneLinePerPhase) {
     return 0;
   });
   EXPECT_EQ(
-      "Writing LDT...\nWriting firmware...\nWriting MBR...\nWriting first FAT partition (internal)...\n"
+      "Writing LDT...\nWriting firmware...\nWriting MBR...\nWriting first FAT partition "
+      "(internal)...\n"
       "Writing second FAT partition (extra)...\nWriting Extra Data ...\n",
       phases.output);
 }

@@ -28,8 +28,9 @@ TEST_P(DirectWrite, FileLandsAtItsPlaceAndNothingElseIsWritten) {
   const DirectCase& c = GetParam();
   const std::vector<uint8_t> bytes = e2e::MakeFirmware(kFileBytes, 5);
   const std::string file = dir_.WriteFile("uboot.bin", bytes);
-  const std::string written =
-      dir_.WriteFile("written.bin", std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(c.skip), bytes.end()));
+  const std::string written = dir_.WriteFile(
+      "written.bin",
+      std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(c.skip), bytes.end()));
   const std::string card = Path("card.img");
 
   std::vector<std::string> options = {"-d", card, "-size", "64M"};
@@ -37,7 +38,8 @@ TEST_P(DirectWrite, FileLandsAtItsPlaceAndNothingElseIsWritten) {
   options.insert(options.end(), {c.fileOption, file});
   const CommandResult run = e2e::RunCardPrep(options);
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_EQ(DriveLines(card, 0x20000) + FirmwareLines(kFileBytes, 1851) + "Writing firmware...\ndone!\r\n\r\n",
+  EXPECT_EQ(DriveLines(card, 0x20000) + FirmwareLines(kFileBytes, 1851) +
+                "Writing firmware...\ndone!\r\n\r\n",
             run.output);
 
   const uint64_t length = kFileBytes - c.skip;
@@ -69,18 +71,23 @@ const DirectCase kDirectWrites[] = {
 TEST_F(EndToEndTest, SecondCopyFollowsTheFirstAfterTheSkip) {
   const std::vector<uint8_t> bytes = e2e::MakeFirmware(5000, 6);
   const std::string file = dir_.WriteFile("boot.bin", bytes);
-  const std::string written = dir_.WriteFile("written.bin", std::vector<uint8_t>(bytes.begin() + 1024, bytes.end()));
+  const std::string written =
+      dir_.WriteFile("written.bin", std::vector<uint8_t>(bytes.begin() + 1024, bytes.end()));
   const std::string card = Path("card.img");
-  const CommandResult run = e2e::RunCardPrep(
-      {"-d", card, "-size", "64M", "-raw", "-offset", "0x2000", "-skip", "1024", "-redundant_boot", "-f", file});
+  const CommandResult run =
+      e2e::RunCardPrep({"-d", card, "-size", "64M", "-raw", "-offset", "0x2000", "-skip", "1024",
+                        "-redundant_boot", "-f", file});
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ("", e2e::CheckFileAt(card, 16, written));
   EXPECT_EQ("", e2e::CheckFileAt(card, 24, written));
-  EXPECT_EQ(std::vector<uint8_t>(e2e::kBlock, 0), Block(card, 32)) << "nothing behind the second copy";
+  EXPECT_EQ(std::vector<uint8_t>(e2e::kBlock, 0), Block(card, 32))
+      << "nothing behind the second copy";
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DirectWrite, testing::ValuesIn(kDirectWrites),
-                         [](const testing::TestParamInfo<DirectCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<DirectCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 

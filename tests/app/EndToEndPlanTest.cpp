@@ -25,13 +25,16 @@ class PlanReport : public EndToEndTest {
 
   // The JSON text read by Python and printed again as the text report's lines.
   std::string Reprint(const std::string& mode, const std::string& json) {
-    const std::string file = dir_.WriteFile("report.json", std::vector<uint8_t>(json.begin(), json.end()));
-    const CommandResult printed = RunTool("python3 " + ShellQuote(kJsonReport) + " " + mode + " " + ShellQuote(file));
+    const std::string file =
+        dir_.WriteFile("report.json", std::vector<uint8_t>(json.begin(), json.end()));
+    const CommandResult printed =
+        RunTool("python3 " + ShellQuote(kJsonReport) + " " + mode + " " + ShellQuote(file));
     EXPECT_EQ(0, printed.status) << printed.output;
     return printed.output;
   }
 
-  std::vector<std::string> With(std::vector<std::string> options, const std::vector<std::string>& more) {
+  std::vector<std::string> With(std::vector<std::string> options,
+                                const std::vector<std::string>& more) {
     options.insert(options.end(), more.begin(), more.end());
     return options;
   }
@@ -77,7 +80,8 @@ TEST_P(PlanOfAFreshCard, IsTheTableAndTheVolumesTheRunThenWrites) {
   EXPECT_EQ(written, Reprint("entries", json.output));
   EXPECT_NE("", written);
   // The drive and firmware lines of the plan are those of the run.
-  EXPECT_EQ(plan.output.substr(0, plan.output.find("plan = ")), run.output.substr(0, plan.output.find("plan = ")));
+  EXPECT_EQ(plan.output.substr(0, plan.output.find("plan = ")),
+            run.output.substr(0, plan.output.find("plan = ")));
 
   // On the card as it now is, the same options plan an in-place update, and write nothing.
   const std::string before = e2e::Fingerprint(card);
@@ -102,26 +106,30 @@ const PlanCase kPlans[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Options, PlanOfAFreshCard, testing::ValuesIn(kPlans),
-                         [](const testing::TestParamInfo<PlanCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<PlanCase>& param) {
+                           return param.param.name;
+                         });
 
 TEST_F(PlanReport, TextLinesOfAFullLayout) {
   const std::string card = Path("card.img");
   ASSERT_EQ(0, RunTool("truncate -s 64M " + ShellQuote(card)).status);
-  const CommandResult plan = e2e::RunCardPrep({"-d", card, "-f", Firmware("fw.sb", 300000), "-plan"});
+  const CommandResult plan =
+      e2e::RunCardPrep({"-d", card, "-f", Firmware("fw.sb", 300000), "-plan"});
   ASSERT_EQ(0, plan.status) << plan.output;
   // 131,072 blocks: the extra region's 1 MiB margin from 129,024, the firmware region of
-  // 4 + 586 + 1461 blocks aligned down to 126,720, the FAT partition from 256 up to it. The extra entry
-  // is made without an extra image too.
-  EXPECT_EQ(DriveLines(card, 0x20000) + FirmwareLines(300000, 1461) +
-                "plan = full layout\n"
-                "partition entry 1 = type 0xb, first block 0x100, block count 0x1ee00\n"
-                "partition entry 2 = type 0x53, first block 0x1ef00, block count 0x803\n"
-                "partition entry 3 = type 0x10, first block 0x1f800, block count 0x800\n"
-                "FAT partition 1 = FAT32, cluster size 512 bytes, label WinCE_1, first block 0x100, "
-                "block count 0x1ee00\n"
-                "firmware copy 1 = LDT block 0x1, config block 0x1ef00, firmware first block 0x1ef04, "
-                "block count 0x24a\n",
-            plan.output);
+  // 4 + 586 + 1461 blocks aligned down to 126,720, the FAT partition from 256 up to it. The extra
+  // entry is made without an extra image too.
+  EXPECT_EQ(
+      DriveLines(card, 0x20000) + FirmwareLines(300000, 1461) +
+          "plan = full layout\n"
+          "partition entry 1 = type 0xb, first block 0x100, block count 0x1ee00\n"
+          "partition entry 2 = type 0x53, first block 0x1ef00, block count 0x803\n"
+          "partition entry 3 = type 0x10, first block 0x1f800, block count 0x800\n"
+          "FAT partition 1 = FAT32, cluster size 512 bytes, label WinCE_1, first block 0x100, "
+          "block count 0x1ee00\n"
+          "firmware copy 1 = LDT block 0x1, config block 0x1ef00, firmware first block 0x1ef04, "
+          "block count 0x24a\n",
+      plan.output);
 }
 
 TEST_F(PlanReport, RefusedLikeTheRunWithNothingWrittenOrCreated) {
@@ -145,8 +153,10 @@ TEST_F(PlanReport, RefusedLikeTheRunWithNothingWrittenOrCreated) {
       const CommandResult run = e2e::RunCardPrep(With({"-d", card}, options));
       EXPECT_EQ(1, run.status);
       const std::string last = run.output.substr(run.output.rfind("Exception found: "));
-      EXPECT_EQ(json ? last : run.output, plan.output) << "the dry run is refused with the run's lines";
-      EXPECT_FALSE(std::filesystem::exists(card)) << "the refused run left the image file it created";
+      EXPECT_EQ(json ? last : run.output, plan.output)
+          << "the dry run is refused with the run's lines";
+      EXPECT_FALSE(std::filesystem::exists(card))
+          << "the refused run left the image file it created";
     }
   }
 }
@@ -162,7 +172,8 @@ TEST_F(PlanReport, InfoJsonSaysWhatTheInfoLinesSay) {
       ASSERT_EQ(0, RunTool("truncate -s 64M " + ShellQuote(card)).status);
     }
     for (const std::vector<std::string>& options :
-         {std::vector<std::string>{"-d", card, "-i", "-f", fw}, std::vector<std::string>{"-d", card, "-i", "-e", fw}}) {
+         {std::vector<std::string>{"-d", card, "-i", "-f", fw},
+          std::vector<std::string>{"-d", card, "-i", "-e", fw}}) {
       const CommandResult text = e2e::RunCardPrep(options);
       ASSERT_EQ(0, text.status) << text.output;
       const CommandResult json = e2e::RunCardPrep(With(options, {"-json"}));
@@ -181,8 +192,10 @@ TEST_F(PlanReport, JsonErrorsAreTheOneLine) {
   const std::string missing = Path("missing.img");
   const Case cases[] = {
       {{"-d", missing, "-f", fw, "-i", "-json"},
-       "Exception found: cannot open " + missing + ": No such file or directory; -size creates a new image file\n"},
-      {{"-d", missing, "-size", "64M", "-f", fw, "-json"}, "Exception found: -json needs -i or -plan\n"},
+       "Exception found: cannot open " + missing +
+           ": No such file or directory; -size creates a new image file\n"},
+      {{"-d", missing, "-size", "64M", "-f", fw, "-json"},
+       "Exception found: -json needs -i or -plan\n"},
   };
   for (const Case& c : cases) {
     const CommandResult run = e2e::RunCardPrep(c.options);

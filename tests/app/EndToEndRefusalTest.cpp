@@ -15,7 +15,7 @@ namespace {
 
 struct RefusalCase {
   const char* name;
-  const char* cardSize;  // empty: no card image is made
+  const char* cardSize;             // empty: no card image is made
   std::vector<std::string> layOut;  // a full layout made first; empty: a fresh card
   // {fw}, {fw2}, {big}, {short}, {ext3}, {empty}, {missing}, {xldr}, {eboot}, {half}, {huge}
   // name inputs
@@ -81,7 +81,8 @@ TEST_P(Refusal, OneLineStatusOneCardUnchanged) {
   } else if (c.layOut.empty()) {
     ASSERT_EQ(0, RunTool("truncate -s " + std::string(c.cardSize) + " " + ShellQuote(card)).status);
     if (!c.table.empty()) {
-      const CommandResult table = RunTool("printf %s " + ShellQuote(c.table) + " | sfdisk -q " + ShellQuote(card));
+      const CommandResult table =
+          RunTool("printf %s " + ShellQuote(c.table) + " | sfdisk -q " + ShellQuote(card));
       ASSERT_EQ(0, table.status) << table.output;
     }
   } else {
@@ -110,56 +111,117 @@ TEST_P(Refusal, OneLineStatusOneCardUnchanged) {
 }
 
 const RefusalCase kRefusals[] = {
-    {"FirmwareLargerThanPartition", "64M", {"-f", "{fw}"}, {"-f", "{big}"}, "no rom for firmware file"},
+    {"FirmwareLargerThanPartition",
+     "64M",
+     {"-f", "{fw}"},
+     {"-f", "{big}"},
+     "no rom for firmware file"},
     {"ExtraLargerThanThirdEntry", "64M", {"-f", "{fw}"}, {"-e", "{ext3}"}, "no rom for extra file"},
     // The firmware would fit, but the extra image does not: nothing of either is written.
-    {"FirmwareKeptWhenExtraDoesNotFit", "64M", {"-f", "{fw}"}, {"-f", "{fw2}", "-e", "{ext3}"},
+    {"FirmwareKeptWhenExtraDoesNotFit",
+     "64M",
+     {"-f", "{fw}"},
+     {"-f", "{fw2}", "-e", "{ext3}"},
      "no rom for extra file"},
     // The third entry holds the second FAT partition: its file system is not overwritten.
-    {"ThirdEntryIsFatPartition", "256M", {"-f", "{fw}", "-loram", "-p", "64"}, {"-loram", "-e", "{ext3}"},
+    {"ThirdEntryIsFatPartition",
+     "256M",
+     {"-f", "{fw}", "-loram", "-p", "64"},
+     {"-loram", "-e", "{ext3}"},
      "no rom for extra file"},
     // No firmware partition for this target, but the extra image fits: the named firmware is not
     // dropped silently.
-    {"NamedFirmwareWithoutPartition", "256M", {"-f", "{fw}", "-kestal", "-a", "-e", "{ext3}"},
-     {"-f", "{fw2}", "-e", "{ext3}"}, "no rom for firmware file"},
+    {"NamedFirmwareWithoutPartition",
+     "256M",
+     {"-f", "{fw}", "-kestal", "-a", "-e", "{ext3}"},
+     {"-f", "{fw2}", "-e", "{ext3}"},
+     "no rom for firmware file"},
     {"MissingFirmware", "64M", {}, {"-f", "{missing}"}, "-11 Failed to open file"},
     {"FirmwareShorterThanHeader", "64M", {}, {"-f", "{short}"}, "-12 Failed to read file data"},
     {"EmptyExtraImage", "64M", {}, {"-f", "{fw}", "-e", "{empty}"}, "empty extra file"},
-    {"FirstPartitionTooLarge", "64M", {}, {"-f", "{fw}", "-p", "64"}, "first FAT partition to large"},
+    {"FirstPartitionTooLarge",
+     "64M",
+     {},
+     {"-f", "{fw}", "-p", "64"},
+     "first FAT partition to large"},
     // 586 blocks: nothing left behind the firmware, -p or not.
     {"CardNoLargerThanFirmware", "300032", {}, {"-f", "{fw}"}, "first FAT partition to large"},
-    {"NegativeFirstPartition", "64M", {}, {"-f", "{fw}", "-p", "-1"}, "first FAT partition to large"},
-    {"KestalFirstReachesSecond", "256M", {}, {"-f", "{fw}", "-kestal", "-p", "6", "-n"},
+    {"NegativeFirstPartition",
+     "64M",
+     {},
+     {"-f", "{fw}", "-p", "-1"},
+     "first FAT partition to large"},
+    {"KestalFirstReachesSecond",
+     "256M",
+     {},
+     {"-f", "{fw}", "-kestal", "-p", "6", "-n"},
      "first FAT partition reaches into the second FAT partition"},
-    {"CardTooSmall", "2M", {}, {"-f", "{fw}"}, "card too small for the firmware, the extra image and a FAT partition"},
-    {"OffsetNotOnBlock", "64M", {}, {"-f", "{fw}", "-raw", "-offset", "0x500"},
+    {"CardTooSmall",
+     "2M",
+     {},
+     {"-f", "{fw}"},
+     "card too small for the firmware, the extra image and a FAT partition"},
+    {"OffsetNotOnBlock",
+     "64M",
+     {},
+     {"-f", "{fw}", "-raw", "-offset", "0x500"},
      "offset is not a multiple of the block size"},
     {"NegativeSkip", "64M", {}, {"-f", "{fw}", "-raw", "-skip", "-5"}, "negative offset or skip"},
-    {"SkipBiggerThanFirmware", "64M", {}, {"-f", "{fw}", "-raw", "-skip", "300001"},
+    {"SkipBiggerThanFirmware",
+     "64M",
+     {},
+     {"-f", "{fw}", "-raw", "-skip", "300001"},
      "skip bigger than firmware size"},
-    {"RawWriteBeyondCard", "64M", {}, {"-f", "{fw}", "-raw", "-offset", "0x3FFFE00"},
+    {"RawWriteBeyondCard",
+     "64M",
+     {},
+     {"-f", "{fw}", "-raw", "-offset", "0x3FFFE00"},
      "firmware does not fit on the card at that position"},
-    {"MissingImageFile", "", {}, {"-f", "{fw}"},
+    {"MissingImageFile",
+     "",
+     {},
+     {"-f", "{fw}"},
      "cannot open {card}: No such file or directory; -size creates a new image file"},
-    {"ImageSizeDiffers", "64M", {}, {"-f", "{fw}", "-size", "32M"},
+    {"ImageSizeDiffers",
+     "64M",
+     {},
+     {"-f", "{fw}", "-size", "32M"},
      "image file {card} is 67108864 bytes long, not the 33554432 bytes given with -size"},
     // A second copy of a file the name rule puts at block 2, where the config block goes.
-    {"KestalXldrWithSecondCopy", "256M", {}, {"-kestal", "-redundant_boot", "-f", "{xldr}"},
-     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware copy "
+    {"KestalXldrWithSecondCopy",
+     "256M",
+     {},
+     {"-kestal", "-redundant_boot", "-f", "{xldr}"},
+     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware "
+     "copy "
      "(blocks 0x2 to 0xb)"},
-    {"LoramEbootWithSecondCopy", "256M", {}, {"-loram", "-dual_boot", "-f", "{eboot}"},
-     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware copy "
+    {"LoramEbootWithSecondCopy",
+     "256M",
+     {},
+     {"-loram", "-dual_boot", "-f", "{eboot}"},
+     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware "
+     "copy "
      "(blocks 0x2 to 0xb)"},
-    {"KestalUpdateXldrWithSecondCopy", "256M", {"-kestal", "-f", "{fw}"},
+    {"KestalUpdateXldrWithSecondCopy",
+     "256M",
+     {"-kestal", "-f", "{fw}"},
      {"-kestal", "-secondary_boot", "-f", "{xldr}"},
-     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware copy "
+     "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware "
+     "copy "
      "(blocks 0x2 to 0xb)"},
     // The card's firmware partition ends at its last block, where BCB puts the config block.
-    {"BcbUpdateSecondCopyOnLastBlock", "64M", {}, {"-bcb", "-f", "{half}"},
-     "planned writes overlap: the redundant-boot config block (block 0x1ffff) and the second firmware copy "
+    {"BcbUpdateSecondCopyOnLastBlock",
+     "64M",
+     {},
+     {"-bcb", "-f", "{half}"},
+     "planned writes overlap: the redundant-boot config block (block 0x1ffff) and the second "
+     "firmware copy "
      "(blocks 0x1fe0c to 0x1ffff)",
      "label: dos\nstart=130072, size=1000, type=53\n"},
-    {"ExtraImageOf2To32Blocks", "64M", {}, {"-f", "{fw}", "-a", "-e", "{huge}"},
+    {"ExtraImageOf2To32Blocks",
+     "64M",
+     {},
+     {"-f", "{fw}", "-a", "-e", "{huge}"},
      "card too small for the firmware, the extra image and a FAT partition"},
 };
 
@@ -167,7 +229,8 @@ const RefusalCase kRefusals[] = {
 TEST_F(EndToEndTest, DevicePathThroughAFileIsRefusedWithTheReason) {
   const std::string file = Path("plain");
   e2e::WriteFile(file, {1, 2, 3});
-  const CommandResult run = e2e::RunCardPrep({"-f", Firmware("fw.sb", 300000), "-d", file + "/card.img"});
+  const CommandResult run =
+      e2e::RunCardPrep({"-f", Firmware("fw.sb", 300000), "-d", file + "/card.img"});
   EXPECT_EQ(1, run.status);
   const std::string last = "Exception found: cannot open " + file + "/card.img: Not a directory\n";
   ASSERT_GE(run.output.size(), last.size()) << run.output;
@@ -182,7 +245,8 @@ TEST_F(EndToEndTest, RefusedRunRemovesOnlyTheImageFileItCreated) {
   const std::vector<std::string> refused = {"-d", card, "-size", "2M", "-f", fw};
   const CommandResult created = e2e::RunCardPrep(refused);
   EXPECT_EQ(1, created.status);
-  EXPECT_NE(std::string::npos, created.output.find("Exception found: card too small")) << created.output;
+  EXPECT_NE(std::string::npos, created.output.find("Exception found: card too small"))
+      << created.output;
   EXPECT_FALSE(std::filesystem::exists(card));
 
   ASSERT_EQ(0, RunTool("truncate -s 2M " + ShellQuote(card)).status);
@@ -197,7 +261,9 @@ TEST_F(EndToEndTest, RefusedRunRemovesOnlyTheImageFileItCreated) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Refusal, testing::ValuesIn(kRefusals),
-                         [](const testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<RefusalCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 

@@ -11,13 +11,28 @@ TEST(JsonWriter, NestsSeparatesAndEscapes) {
   json.BeginObject();
   json.Key("path").String("C:\\cards\\\"new\".img");
   json.Key("vendor").String(std::string("a\tb\nc\x01", 6));
-  json.Key("list").BeginArray().Number(0).Number(18446744073709551615u).BeginObject().EndObject().EndArray();
+  json.Key("list")
+      .BeginArray()
+      .Number(0)
+      .Number(18446744073709551615u)
+      .BeginObject()
+      .EndObject()
+      .EndArray();
   json.Key("empty").BeginArray().EndArray();
-  json.Key("flags").BeginObject().Key("yes").Bool(true).Key("no").Bool(false).Key("none").Null().EndObject();
+  json.Key("flags")
+      .BeginObject()
+      .Key("yes")
+      .Bool(true)
+      .Key("no")
+      .Bool(false)
+      .Key("none")
+      .Null()
+      .EndObject();
   json.EndObject();
-  EXPECT_EQ(json.Text(),
-            R"({"path": "C:\\cards\\\"new\".img", "vendor": "a\tb\nc\u0001", "list": [0, 18446744073709551615, {}], )"
-            R"("empty": [], "flags": {"yes": true, "no": false, "none": null}})");
+  EXPECT_EQ(
+      json.Text(),
+      R"({"path": "C:\\cards\\\"new\".img", "vendor": "a\tb\nc\u0001", "list": [0, 18446744073709551615, {}], )"
+      R"("empty": [], "flags": {"yes": true, "no": false, "none": null}})");
 }
 
 }  // namespace

@@ -18,9 +18,9 @@ struct PlanRunCase {
   const char* what;
   TargetKind target;
   const char* firmwareName;
-  RunSettings settings;
-  uint32_t extraBytes;       // 0: no extra image
-  RunSettings layOutFirst;   // made first when laidOut is set
+  CKtCardPrep::Settings settings;
+  uint32_t extraBytes;                // 0: no extra image
+  CKtCardPrep::Settings layOutFirst;  // made first when laidOut is set
   bool laidOut;
 };
 
@@ -42,7 +42,8 @@ bool Covered(const CardPlan& plan, uint64_t first, uint64_t count) {
   return true;
 }
 
-bool Touched(const std::vector<MemoryBlockDevice::WriteRequest>& log, const CardPlan::Blocks& blocks) {
+bool Touched(const std::vector<MemoryBlockDevice::WriteRequest>& log,
+             const CardPlan::Blocks& blocks) {
   for (const MemoryBlockDevice::WriteRequest& request : log) {
     if (request.first < blocks.End() && blocks.start < uint64_t{request.first} + request.count) {
       return true;
@@ -52,27 +53,32 @@ bool Touched(const std::vector<MemoryBlockDevice::WriteRequest>& log, const Card
 }
 
 TEST(CardPlanRun, TheRunWritesWhatItsPlanSays) {
-  RunSettings redundant;
+  CKtCardPrep::Settings redundant;
   redundant.redundantBoot = true;
-  RunSettings bcb = redundant;
+  CKtCardPrep::Settings bcb = redundant;
   bcb.bcbBoot = true;
-  RunSettings bcbExtra = bcb;
+  CKtCardPrep::Settings bcbExtra = bcb;
   bcbExtra.alwaysFormat = true;
-  RunSettings twoFats;
+  CKtCardPrep::Settings twoFats;
   twoFats.firstPartitionMiB = 64;
   twoFats.extraBlocks = 1461;
-  RunSettings rawSkip;
+  CKtCardPrep::Settings rawSkip;
   rawSkip.rawMode = true;
   rawSkip.rawOffset = 0x2000;
   rawSkip.skipBytes = 1024;
   rawSkip.redundantBoot = true;
-  RunSettings image;
+  CKtCardPrep::Settings image;
   image.imageMode = true;
-  RunSettings noFormat;
+  CKtCardPrep::Settings noFormat;
   noFormat.formatFat = false;
   const PlanRunCase cases[] = {
-      {"default target with an extra image", TargetBoth, "fw.sb", {.alwaysFormat = true, .extraBlocks = 1461}, 3000000,
-       {}, false},
+      {"default target with an extra image",
+       TargetBoth,
+       "fw.sb",
+       {.alwaysFormat = true, .extraBlocks = 1461},
+       3000000,
+       {},
+       false},
       {"JQ1", TargetJq1, "fw.sb", {}, 0, {}, false},
       {"JQ2 without FAT format", TargetJq2, "fw.sb", noFormat, 0, {}, false},
       {"redundant", TargetBoth, "fw.sb", redundant, 0, {}, false},
@@ -82,7 +88,13 @@ TEST(CardPlanRun, TheRunWritesWhatItsPlanSays) {
       {"Kestal NK.nb0", TargetKestal, "nk.nb0", {}, 0, {}, false},
       {"raw write, two copies after a skip", TargetBoth, "boot.bin", rawSkip, 0, {}, false},
       {"image at the planned data start", TargetBoth, "card.img", image, 0, {}, false},
-      {"in-place update of firmware and extra image", TargetBoth, "fw.sb", {}, 3000000, {.extraBlocks = 1461}, true},
+      {"in-place update of firmware and extra image",
+       TargetBoth,
+       "fw.sb",
+       {},
+       3000000,
+       {.extraBlocks = 1461},
+       true},
       {"in-place update, redundant", TargetBoth, "fw.sb", redundant, 0, redundant, true},
   };
   for (const PlanRunCase& c : cases) {
@@ -90,10 +102,10 @@ TEST(CardPlanRun, TheRunWritesWhatItsPlanSays) {
     CardPrepHarness card(kGiBCard);
     card.UseFirmware(c.firmwareName, 5000);
     card.UseExtra(c.extraBytes != 0 ? "root.ext3" : "", c.extraBytes);
-    RunSettings settings = c.settings;
+    CKtCardPrep::Settings settings = c.settings;
     settings.target = c.target;
     if (c.laidOut) {
-      RunSettings layOut = c.layOutFirst;
+      CKtCardPrep::Settings layOut = c.layOutFirst;
       layOut.target = c.target;
       layOut.alwaysFormat = true;
       ASSERT_EQ(card.RunExpectingFailure(layOut), "");
@@ -101,7 +113,7 @@ TEST(CardPlanRun, TheRunWritesWhatItsPlanSays) {
     CardPlan plan;
     ASSERT_NO_THROW(plan = card.MakeEngine(settings)->Plan());
     ASSERT_EQ(card.RunExpectingFailure(settings), "");
-    EXPECT_EQ(plan.kind, c.laidOut                                    ? CardPlan::Kind::Update
+    EXPECT_EQ(plan.kind, c.laidOut                                ? CardPlan::Kind::Update
                          : settings.rawMode || settings.imageMode ? CardPlan::Kind::DirectWrite
                                                                   : CardPlan::Kind::FullLayout);
     const auto& log = card.card.GetWriteLog();
@@ -127,7 +139,7 @@ TEST(CardPlanRun, RandomRunsAreRefusedByTheirPlanOrWriteWithinIt) {
   const char* const names[] = {"fw.sb", "xldr.nb0", "EBOOT.NB0", "nk.nb0", "boot.bin"};
   const uint32_t cards[] = {0x40000, 0x60000, 0x100000};
   for (int round = 0; round < 60; ++round) {
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = targets[pick(5)];
     settings.redundantBoot = pick(2) == 0;
     settings.bcbBoot = settings.redundantBoot && pick(3) == 0;
@@ -144,12 +156,13 @@ TEST(CardPlanRun, RandomRunsAreRefusedByTheirPlanOrWriteWithinIt) {
     const uint32_t firmwareBytes = 1 + pick(200000);
     const uint32_t extraBytes = pick(2) == 0 ? 1 + pick(3000000) : 0;
     const char* name = names[pick(5)];
-    SCOPED_TRACE("round " + std::to_string(round) + ": target " + std::to_string(settings.target) + ", " + name +
-                 ", redundant " + std::to_string(settings.redundantBoot) + ", bcb " + std::to_string(settings.bcbBoot) +
-                 ", -p " + std::to_string(settings.firstPartitionMiB) + ", raw " + std::to_string(settings.rawMode) +
-                 " at " + std::to_string(settings.rawOffset) + " skip " + std::to_string(settings.skipBytes) +
-                 ", card " + std::to_string(blockCount) + ", firmware " + std::to_string(firmwareBytes) + ", extra " +
-                 std::to_string(extraBytes));
+    SCOPED_TRACE(
+        "round " + std::to_string(round) + ": target " + std::to_string(settings.target) + ", " +
+        name + ", redundant " + std::to_string(settings.redundantBoot) + ", bcb " +
+        std::to_string(settings.bcbBoot) + ", -p " + std::to_string(settings.firstPartitionMiB) +
+        ", raw " + std::to_string(settings.rawMode) + " at " + std::to_string(settings.rawOffset) +
+        " skip " + std::to_string(settings.skipBytes) + ", card " + std::to_string(blockCount) +
+        ", firmware " + std::to_string(firmwareBytes) + ", extra " + std::to_string(extraBytes));
     CardPrepHarness card(blockCount);
     card.UseFirmware(name, firmwareBytes);
     card.UseExtra(extraBytes != 0 ? "root.ext3" : "", extraBytes);

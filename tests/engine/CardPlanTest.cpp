@@ -34,23 +34,37 @@ TEST(CardPlanCheck, RefusesWritesPastTheCardOrOverEachOther) {
     std::string refusal;
   };
   const Case cases[] = {
-      {"side by side", {{Part::Config, "the config block", {2, 1}}, {Part::Firmware, "the firmware", {3, 10}}}, ""},
+      {"side by side",
+       {{Part::Config, "the config block", {2, 1}}, {Part::Firmware, "the firmware", {3, 10}}},
+       ""},
       {"up to the last block", {{Part::Extra, "the extra image", {90, 10}}}, ""},
-      {"empty write on an occupied block", {{Part::Config, "a", {5, 1}}, {Part::Firmware, "b", {5, 0}}}, ""},
+      {"empty write on an occupied block",
+       {{Part::Config, "a", {5, 1}}, {Part::Firmware, "b", {5, 0}}},
+       ""},
       {"one block in common",
-       {{Part::Config, "the config block", {2, 1}}, {Part::Firmware, "the first firmware copy", {2, 10}}},
-       "planned writes overlap: the config block (block 0x2) and the first firmware copy (blocks 0x2 to 0xb)"},
+       {{Part::Config, "the config block", {2, 1}},
+        {Part::Firmware, "the first firmware copy", {2, 10}}},
+       "planned writes overlap: the config block (block 0x2) and the first firmware copy (blocks "
+       "0x2 to 0xb)"},
       {"the last block of one is the first of the other",
-       {{Part::Firmware, "the second firmware copy", {80, 20}}, {Part::Config, "the config block", {99, 1}}},
-       "planned writes overlap: the second firmware copy (blocks 0x50 to 0x63) and the config block (block 0x63)"},
-      {"one inside the other", {{Part::Fat, "the FAT", {10, 50}}, {Part::Ldt, "the LDT block", {20, 1}}},
+       {{Part::Firmware, "the second firmware copy", {80, 20}},
+        {Part::Config, "the config block", {99, 1}}},
+       "planned writes overlap: the second firmware copy (blocks 0x50 to 0x63) and the config "
+       "block (block 0x63)"},
+      {"one inside the other",
+       {{Part::Fat, "the FAT", {10, 50}}, {Part::Ldt, "the LDT block", {20, 1}}},
        "planned writes overlap: the FAT (blocks 0xa to 0x3b) and the LDT block (block 0x14)"},
-      {"extra image one block past the end", {{Part::Extra, "the extra image", {90, 11}}},
+      {"extra image one block past the end",
+       {{Part::Extra, "the extra image", {90, 11}}},
        "planned write reaches past the end of the card: the extra image (blocks 0x5a to 0x64)"},
-      {"extra image of 2^32 blocks", {{Part::Extra, "the extra image", {0, uint64_t{1} << 32}}},
+      {"extra image of 2^32 blocks",
+       {{Part::Extra, "the extra image", {0, uint64_t{1} << 32}}},
        "planned write reaches past the end of the card: the extra image (blocks 0 to 0xffffffff)"},
-      {"firmware past the end", {{Part::Firmware, "the firmware", {99, 2}}}, engine_text::kFirmwareBeyondCard},
-      {"empty firmware behind the end", {{Part::Firmware, "the firmware", {101, 0}}},
+      {"firmware past the end",
+       {{Part::Firmware, "the firmware", {99, 2}}},
+       engine_text::kFirmwareBeyondCard},
+      {"empty firmware behind the end",
+       {{Part::Firmware, "the firmware", {101, 0}}},
        engine_text::kFirmwareBeyondCard},
   };
   for (const Case& c : cases) {
@@ -146,7 +160,8 @@ TEST(CardPlanBuild, FirmwareAndItsRecordsForEachKindOfRun) {
         {Part::Extra, "the extra image", {0x2000, 16}}}},
       {"raw with a skip: the second copy right behind the first, both shortened",
        raw,
-       {{Part::Firmware, "the first firmware copy", {16, 8}}, {Part::Firmware, "the second firmware copy", {24, 8}}}},
+       {{Part::Firmware, "the first firmware copy", {16, 8}},
+        {Part::Firmware, "the second firmware copy", {24, 8}}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -159,7 +174,8 @@ TEST(CardPlanBuild, KestalSecondCopyOverTheConfigBlockIsRefused) {
   context.layout.redundantBoot = true;
   context.placementBlock = 2;
   EXPECT_EQ(CheckText(card_plan::Build(context)),
-            "planned writes overlap: the redundant-boot config block (block 0x2) and the first firmware copy "
+            "planned writes overlap: the redundant-boot config block (block 0x2) and the first "
+            "firmware copy "
             "(blocks 0x2 to 0xb)");
 }
 

@@ -22,13 +22,17 @@
 // times as its count says (then succeeds); a count below 0 fails for ever.
 struct FakeStorageState {
   // --- configuration ---
-  std::optional<uint64_t> volumeNumber = 7;        // nullopt: the volume cannot be opened
-  std::vector<std::optional<uint64_t>> drives{7};  // device number per drive index; nullopt: no drive
+  std::optional<uint64_t> volumeNumber = 7;  // nullopt: the volume cannot be opened
+  std::vector<std::optional<uint64_t>> drives{
+      7};  // device number per drive index; nullopt: no drive
   std::vector<uint8_t> medium = std::vector<uint8_t>(64 * 512);
   KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
   bool removable = true;
   std::string refusal;  // what PrepareVolume answers
   std::map<std::string, int> failures;
+  // A failing ReadAt has filled the first half of the caller's buffer with 0xA5 before it
+  // fails, as a real read cut short part way does.
+  bool scribbleOnFailedReads = false;
 
   // --- records ---
   std::vector<std::string> calls;

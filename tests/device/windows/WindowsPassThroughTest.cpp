@@ -1,9 +1,7 @@
 // The copy between the pass-through request and the structure of the program's own Windows
 // build: what the control request is given, and what its answer puts back.
-#if defined(_WIN32)
-
-#include <windows.h>
 #include <ntddscsi.h>
+#include <windows.h>
 
 #include <gtest/gtest.h>
 
@@ -55,7 +53,8 @@ TEST(WindowsPassThrough, NativeRequestCarriesTheRequest) {
     EXPECT_GE(header.SenseInfoOffset, sizeof(SCSI_PASS_THROUGH));
     EXPECT_GE(header.DataBufferOffset, header.SenseInfoOffset + 18);
     EXPECT_EQ(native.size(), header.DataBufferOffset + request.GetDataLength());
-    EXPECT_EQ(0, std::memcmp(native.data() + header.DataBufferOffset, request.DataArea(), request.GetDataLength()));
+    EXPECT_EQ(0, std::memcmp(native.data() + header.DataBufferOffset, request.DataArea(),
+                             request.GetDataLength()));
   }
 }
 
@@ -82,5 +81,3 @@ TEST(WindowsPassThrough, AnswerIsCopiedBack) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -9,7 +9,8 @@
 // flags, group number or control bits are set.
 namespace scsi {
 
-void FillTransfer10Cdb(CKtByteArray& command, uint8_t operationCode, uint32_t blockAddress, uint32_t blockCount);
+void FillTransfer10Cdb(CKtByteArray& command, uint8_t operationCode, uint32_t blockAddress,
+                       uint32_t blockCount);
 
 // The bytes a READ(10)/WRITE(10) of `blockCount` blocks moves. A count that the 16-bit transfer
 // length cannot carry gives a length no array can hold, so the command refuses itself (-3)

@@ -5,8 +5,8 @@
 
 #include "KtErrorCodes.h"
 
-CKtDdiApi::CKtDdiApi(std::string name, uint32_t cdbLength, uint64_t dataOutLength, uint64_t responseLength,
-                     bool keepsResponse)
+CKtDdiApi::CKtDdiApi(std::string name, uint32_t cdbLength, uint64_t dataOutLength,
+                     uint64_t responseLength, bool keepsResponse)
     : CKtBase(std::move(name)), cdbLength_(cdbLength) {
   constexpr uint64_t kMaxArray = std::numeric_limits<uint32_t>::max();
   if (dataOutLength > kMaxArray - cdbLength || responseLength > kMaxArray) {

@@ -1,51 +1,39 @@
-// Device paths on Windows: "\\.\PhysicalDriveN" is a physical drive, anything else a card
-// image file of 512-byte blocks, handled as on every platform (-size creates a missing file,
-// refusals in one line, nothing passes the file's end, no lock or layout request on a file).
-#ifdef _WIN32
-
+// Card image files of 512-byte blocks, handled alike on every platform: -size creates a missing
+// file, refusals in one line, nothing passes the file's end, no lock or layout request on a file.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 #include "CKtByteArray.h"
 #include "CKtDevicePath.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "ImageFileFixture.h"
 #include "KtErrorCodes.h"
 #include "OpenFailure.h"
-#include "TempDir.h"
 #include "kt_error.h"
 
 namespace {
 
-class WindowsImageFile : public testing::Test {
- protected:
-  std::string MakeImage(const std::string& name, uint64_t bytes) {
-    const std::string path = dir.WriteFile(name, {});
-    std::filesystem::resize_file(path, bytes);
-    return path;
-  }
+class ImageFile : public ImageFileFixture {};
 
-  TempDir dir;
-};
-
-TEST_F(WindowsImageFile, AnImageOpensAs512ByteBlocksWithoutLockOrLayout) {
+TEST_F(ImageFile, AnImageOpensAs512ByteBlocksWithoutLockOrLayout) {
   CKtDevicePath reference(MakeImage("card.img", 8 * 1024 * 1024));
   CKtNTScsiBlockDevice device(&reference);
   EXPECT_EQ("", OpenFailure(device));
   EXPECT_EQ(512u, device.GetBlockSize());
   EXPECT_EQ(16384u, device.GetBlockCount());
   EXPECT_FALSE(device.IsRemovable());
-  EXPECT_NO_THROW(device.UpdateDriveLayout(2048, 4096));
+  EXPECT_NO_THROW(device.UpdateDriveLayout(2048, 4096));  // nothing to tell the system
   EXPECT_NO_THROW(device.DismountVolume());
   device.Close();
 }
 
-TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
+TEST_F(ImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
   const std::string path = dir.File("card.img");
   const struct {
     const char* name;
@@ -57,11 +45,14 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
        "image file " + path + " is 1048576 bytes long, not the 2097152 bytes given with -size"},
       {"same length as -size", 1048576, 1048576, ""},
       {"missing with -size is created", -1, 1048576, ""},
-      {"not whole blocks", 1000, 0, "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
+      {"not whole blocks", 1000, 0,
+       "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
       {"-size not whole blocks", -1, 1000,
        "image file " + path + " is 1000 bytes long, not a whole number of 512-byte blocks"},
-      {"-size of 2^32 blocks", -1, 0x20000000000ULL, "card too large: 2^32 blocks or more are not supported"},
-      // The system's reason is worded by Windows (or Wine); only the frame of the line is ours.
+      {"-size of 2^32 blocks", -1, 0x20000000000ULL,
+       "card too large: 2^32 blocks or more are not supported"},
+      // The system's reason is worded by the system (Windows, Wine or the C library); only the
+      // frame of the line is ours.
       {"missing without -size", -1, 0, "cannot open " + path + ": "},
   };
   for (const auto& c : cases) {
@@ -73,7 +64,6 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
     {
       CKtDevicePath reference(path, c.size);
       CKtNTScsiBlockDevice device(&reference);
-      testing::internal::CaptureStdout();  // a device that never opened warns when it closes
       const std::string failure = OpenFailure(device);
       if (c.expected.ends_with(": ")) {
         EXPECT_TRUE(failure.starts_with(c.expected)) << failure;
@@ -82,10 +72,10 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
         EXPECT_EQ(c.expected, failure);
       }
       device.Close();
-      testing::internal::GetCapturedStdout();
     }
     if (c.existing >= 0) {
-      EXPECT_EQ(static_cast<uint64_t>(c.existing), std::filesystem::file_size(path));  // never cut or grown
+      EXPECT_EQ(static_cast<uint64_t>(c.existing),
+                std::filesystem::file_size(path));  // never cut or grown
     } else if (c.expected.empty()) {
       EXPECT_EQ(c.size, std::filesystem::file_size(path));
     } else {
@@ -94,27 +84,15 @@ TEST_F(WindowsImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
   }
 }
 
-TEST_F(WindowsImageFile, PathsThatAreNoImageAreRefused) {
-  const struct {
-    std::string path;
-    uint64_t size;
-    std::string expected;
-  } cases[] = {
-      {dir.Path().string(), 0, dir.Path().string() + " is neither a block device nor an image file"},
-      {R"(\\.\PhysicalDrive7)", 512, R"(-size applies to image files, not to the block device \\.\PhysicalDrive7)"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.path);
-    CKtDevicePath reference(c.path, c.size);
-    CKtNTScsiBlockDevice device(&reference);
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(c.expected, OpenFailure(device));
-    device.Close();
-    testing::internal::GetCapturedStdout();
-  }
+TEST_F(ImageFile, ADirectoryIsNeitherDeviceNorImage) {
+  CKtDevicePath directory(dir.Path().string());
+  CKtNTScsiBlockDevice device(&directory);
+  EXPECT_EQ(dir.Path().string() + " is neither a block device nor an image file",
+            OpenFailure(device));
+  device.Close();
 }
 
-TEST_F(WindowsImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
+TEST_F(ImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
   const std::string path = MakeImage("card.img", 4 * 1024 * 1024);
   CKtDevicePath reference(path);
   CKtNTScsiBlockDevice device(&reference);
@@ -123,9 +101,7 @@ TEST_F(WindowsImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
     data.SetAt(i, static_cast<uint8_t>(i * 13 + 1));
   }
-  testing::internal::CaptureStdout();
   device.WriteBlocks(8192 - 3000, 3000, data);
-  testing::internal::GetCapturedStdout();
 
   CKtByteArray back(3000 * 512);
   device.ReadBlocks(8192 - 3000, 3000, back);
@@ -154,5 +130,3 @@ TEST_F(WindowsImageFile, BlocksLandInTheFileAndNothingPassesItsEnd) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -1,8 +1,6 @@
 // The block device on real kernel block devices: a sparse card image attached to a loop
 // device, with partitions, a mounted ext4 file system and the kernel's partition list.
 // Skipped, with the reason, where the kernel offers no loop devices or the tests are not root.
-#ifdef __linux__
-
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
@@ -12,12 +10,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <chrono>
-#include <cstring>
-#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -50,7 +48,9 @@ std::string Output(const std::string& command) {
   return text;
 }
 
-bool Shell(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+bool Shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
 
 std::string ReadLine(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -109,7 +109,8 @@ class LinuxLoopDevice : public testing::Test {
     // partitioning tool would.
     kernelReadsMbr = WaitForPartitions(2);
     if (!kernelReadsMbr) {
-      ASSERT_TRUE(Shell("addpart " + loop + " 1 2048 32768") && Shell("addpart " + loop + " 2 34816 96256"));
+      ASSERT_TRUE(Shell("addpart " + loop + " 1 2048 32768") &&
+                  Shell("addpart " + loop + " 2 34816 96256"));
     }
     MakeNodes();
   }
@@ -157,10 +158,12 @@ class LinuxLoopDevice : public testing::Test {
     for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block/" + name)) {
       if (std::filesystem::exists(entry.path() / "partition")) {
         found.push_back({static_cast<uint32_t>(std::stoul(ReadLine(entry.path() / "partition"))),
-                         std::stoull(ReadLine(entry.path() / "start")), std::stoull(ReadLine(entry.path() / "size"))});
+                         std::stoull(ReadLine(entry.path() / "start")),
+                         std::stoull(ReadLine(entry.path() / "size"))});
       }
     }
-    std::sort(found.begin(), found.end(), [](const auto& a, const auto& b) { return a.number < b.number; });
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.number < b.number; });
     return found;
   }
 
@@ -169,7 +172,8 @@ class LinuxLoopDevice : public testing::Test {
     ASSERT_TRUE(Shell("mke2fs -q -F -t ext4 " + loop + "p1")) << "mke2fs failed";
     mountPoint = (dir.Path() / "mnt").string();
     std::filesystem::create_directory(mountPoint);
-    ASSERT_EQ(0, ::mount((loop + "p1").c_str(), mountPoint.c_str(), "ext4", 0, nullptr)) << std::strerror(errno);
+    ASSERT_EQ(0, ::mount((loop + "p1").c_str(), mountPoint.c_str(), "ext4", 0, nullptr))
+        << std::strerror(errno);
     std::ofstream(mountPoint + "/file") << "data";
   }
 
@@ -244,9 +248,7 @@ TEST_F(LinuxLoopDevice, BlocksWrittenThroughTheDeviceAreOnTheImage) {
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
     data.SetAt(i, static_cast<uint8_t>(i * 31 + i / 4096));
   }
-  testing::internal::CaptureStdout();
   device.WriteBlocks(5000, 3000, data);
-  testing::internal::GetCapturedStdout();
   CKtByteArray back(3000 * 512);
   device.ReadBlocks(5000, 3000, back);
   EXPECT_TRUE(back.IsEqual(data));
@@ -257,7 +259,8 @@ TEST_F(LinuxLoopDevice, BlocksWrittenThroughTheDeviceAreOnTheImage) {
   std::vector<uint8_t> onImage(data.GetSize());
   const int fd = ::open(image.c_str(), O_RDONLY);
   ASSERT_GE(fd, 0);
-  EXPECT_EQ(static_cast<ssize_t>(onImage.size()), ::pread(fd, onImage.data(), onImage.size(), 5000 * 512));
+  EXPECT_EQ(static_cast<ssize_t>(onImage.size()),
+            ::pread(fd, onImage.data(), onImage.size(), 5000 * 512));
   ::close(fd);
   EXPECT_TRUE(std::equal(onImage.begin(), onImage.end(), data.Data()));
   EXPECT_EQ(static_cast<uint64_t>(kCardBlocks) * 512, std::filesystem::file_size(image));
@@ -276,7 +279,8 @@ TEST_F(LinuxLoopDevice, ReadsComeFromTheMediumNotFromTheCache) {
   const std::vector<uint8_t> changed(8 * 512, 0x22);
   const int fd = ::open(image.c_str(), O_WRONLY);
   ASSERT_GE(fd, 0);
-  ASSERT_EQ(static_cast<ssize_t>(changed.size()), ::pwrite(fd, changed.data(), changed.size(), 700 * 512));
+  ASSERT_EQ(static_cast<ssize_t>(changed.size()),
+            ::pwrite(fd, changed.data(), changed.size(), 700 * 512));
   ::fdatasync(fd);
   ::close(fd);
 
@@ -315,8 +319,9 @@ TEST_F(LinuxLoopDevice, TheKernelsPartitionListIsReplacedAndReread) {
 
   // A kernel without an MBR parser finds no partitions when it reads the table again.
   const std::vector<KernelPartition> reread =
-      kernelReadsMbr ? std::vector<KernelPartition>{{1, 2048, 8192}, {2, 10240, 4096}, {3, 14336, 2048}}
-                     : std::vector<KernelPartition>{};
+      kernelReadsMbr
+          ? std::vector<KernelPartition>{{1, 2048, 8192}, {2, 10240, 4096}, {3, 14336, 2048}}
+          : std::vector<KernelPartition>{};
   for (int i = 0; i < 20 && Partitions() != reread; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
   }
@@ -324,5 +329,3 @@ TEST_F(LinuxLoopDevice, TheKernelsPartitionListIsReplacedAndReread) {
 }
 
 }  // namespace
-
-#endif  // __linux__

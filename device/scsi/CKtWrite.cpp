@@ -7,7 +7,8 @@
 #include "Transfer10Cdb.h"
 
 CKtWrite::CKtWrite(uint32_t blockAddress, uint32_t blockCount, uint32_t blockSize, std::string name)
-    : CKtDdiApi(std::move(name), scsi::kCdb10Length, scsi::Transfer10DataLength(blockCount, blockSize), 0, false),
+    : CKtDdiApi(std::move(name), scsi::kCdb10Length,
+                scsi::Transfer10DataLength(blockCount, blockSize), 0, false),
       blockSize_(blockSize),
       blockCount_(blockCount),
       blockAddress_(blockAddress) {}
@@ -22,7 +23,9 @@ void CKtWrite::PrepareCdb() {
 
 bool CKtWrite::IsDataOut() const { return true; }
 
-int32_t CKtWrite::SetWriteData(const CKtByteArray& data) { return SetWriteData(data.Data(), data.GetSize()); }
+int32_t CKtWrite::SetWriteData(const CKtByteArray& data) {
+  return SetWriteData(data.Data(), data.GetSize());
+}
 
 int32_t CKtWrite::SetWriteData(const uint8_t* data, uint32_t count) {
   if (GetCommandArray() == nullptr) {

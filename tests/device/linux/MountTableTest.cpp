@@ -1,5 +1,3 @@
-#ifdef __linux__
-
 #include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
@@ -26,5 +24,3 @@ TEST(MountTable, ParsesDevicesSourcesAndEscapedMountPoints) {
 }
 
 }  // namespace
-
-#endif  // __linux__

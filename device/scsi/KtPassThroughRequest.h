@@ -40,7 +40,8 @@ class KtPassThroughRequest {
   // Lays the request out for `command` (the CDB followed by the outgoing data). The data area
   // is as long as the larger of the reply wanted and the outgoing data. Returns 0; -1 when the
   // request cannot be allocated; -3 when the CDB is longer than 16 bytes or than the command.
-  int32_t Build(const CKtByteArray& command, uint32_t cdbLength, bool dataOut, uint32_t responseSize);
+  int32_t Build(const CKtByteArray& command, uint32_t cdbLength, bool dataOut,
+                uint32_t responseSize);
 
   // The whole request, GetTotalLength() bytes; null before a successful Build.
   uint8_t* Bytes() { return buffer_.get(); }

@@ -2,8 +2,6 @@
 // it hands to the storage stack, and real transfers on a drive letter. Under Wine the letter
 // is a device backed by an image file (set up by the test runner); elsewhere the transfer
 // test is skipped unless CARDPREP_TEST_CARD_LETTER names a card that may be overwritten.
-#ifdef _WIN32
-
 #include <gtest/gtest.h>
 #include <windows.h>
 #include <winioctl.h>
@@ -86,25 +84,27 @@ uint64_t Field(const uint8_t* bytes, size_t offset, size_t width) {
 // The layout the transport installs before the MBR, as the storage stack receives it.
 TEST(WindowsStorageSystem, DriveLayoutGoesOutAs136BytesOfFourEntries) {
   auto state = std::make_shared<FakeStorageState>();
-  CKtScsi_Nt transport(std::make_unique<FakeStorageSystem>(state), KtVolumeTarget::ForLetter(u'G'), "CKtScsi_Nt");
+  CKtScsi_Nt transport(std::make_unique<FakeStorageSystem>(state), KtVolumeTarget::ForLetter(u'G'),
+                       "CKtScsi_Nt");
   ASSERT_EQ(0, transport.Open());
   ASSERT_EQ(0, transport.FindPhysicalDrive());
-  ASSERT_EQ(0, transport.SetDriveLayout(KtDiskGeometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512}, 256, 1000));
+  ASSERT_EQ(0, transport.SetDriveLayout(
+                   KtDiskGeometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512}, 256, 1000));
   ASSERT_EQ(1u, state->layouts.size());
 
   const KtWindowsDriveLayout packed = KtWindowsDriveLayout::From(state->layouts.back());
   uint8_t bytes[136];
   std::memcpy(bytes, &packed, sizeof bytes);
-  EXPECT_EQ(4u, Field(bytes, 0, 4));   // PartitionCount
-  EXPECT_EQ(0u, Field(bytes, 4, 4));   // Signature
-  EXPECT_EQ(131072u, Field(bytes, 8, 8));  // StartingOffset
+  EXPECT_EQ(4u, Field(bytes, 0, 4));        // PartitionCount
+  EXPECT_EQ(0u, Field(bytes, 4, 4));        // Signature
+  EXPECT_EQ(131072u, Field(bytes, 8, 8));   // StartingOffset
   EXPECT_EQ(512000u, Field(bytes, 16, 8));  // PartitionLength
-  EXPECT_EQ(256u, Field(bytes, 24, 4));  // HiddenSectors
-  EXPECT_EQ(1u, Field(bytes, 28, 4));   // PartitionNumber
-  EXPECT_EQ(0x06u, bytes[32]);          // PartitionType
-  EXPECT_EQ(0u, bytes[33]);             // BootIndicator
-  EXPECT_EQ(1u, bytes[34]);             // RecognizedPartition
-  EXPECT_EQ(1u, bytes[35]);             // RewritePartition
+  EXPECT_EQ(256u, Field(bytes, 24, 4));     // HiddenSectors
+  EXPECT_EQ(1u, Field(bytes, 28, 4));       // PartitionNumber
+  EXPECT_EQ(0x06u, bytes[32]);              // PartitionType
+  EXPECT_EQ(0u, bytes[33]);                 // BootIndicator
+  EXPECT_EQ(1u, bytes[34]);                 // RecognizedPartition
+  EXPECT_EQ(1u, bytes[35]);                 // RewritePartition
   for (size_t entry = 1; entry < 4; ++entry) {
     SCOPED_TRACE(entry);
     const size_t at = 8 + entry * 32;
@@ -143,7 +143,8 @@ TEST(WindowsStorageSystem, TransfersOnADriveLetterLandAtTheirPosition) {
     GTEST_SKIP() << "no card to overwrite (CARDPREP_TEST_CARD_LETTER)";
   }
   KtWindowsStorageSystem system;
-  KtStorageHandle volume = system.OpenVolume(KtVolumeTarget::ForLetter(static_cast<char16_t>(letter[0])));
+  KtStorageHandle volume =
+      system.OpenVolume(KtVolumeTarget::ForLetter(static_cast<char16_t>(letter[0])));
   ASSERT_TRUE(volume.IsValid()) << "error " << system.LastError();
 
   const struct {
@@ -152,8 +153,8 @@ TEST(WindowsStorageSystem, TransfersOnADriveLetterLandAtTheirPosition) {
   } cases[] = {
       {0, 512},
       {512 * 7, KtWindowsStorageSystem::kPieceBytes + 3 * 512},  // two pieces
-      {(4ull << 30) - 512, 2048},                                 // across 4 GiB
-      {(4ull << 30) + 512 * 9, 4096},                             // above 4 GiB
+      {(4ull << 30) - 512, 2048},                                // across 4 GiB
+      {(4ull << 30) + 512 * 9, 4096},                            // above 4 GiB
   };
   uint8_t seed = 1;
   for (const auto& c : cases) {
@@ -168,7 +169,8 @@ TEST(WindowsStorageSystem, TransfersOnADriveLetterLandAtTheirPosition) {
       std::ifstream file(image, std::ios::binary);
       file.seekg(static_cast<std::streamoff>(c.offset));
       std::vector<uint8_t> inFile(c.bytes);
-      file.read(reinterpret_cast<char*>(inFile.data()), static_cast<std::streamsize>(inFile.size()));
+      file.read(reinterpret_cast<char*>(inFile.data()),
+                static_cast<std::streamsize>(inFile.size()));
       ASSERT_TRUE(file.good());
       EXPECT_EQ(data, inFile) << "the bytes are not where the position says";
     }
@@ -180,5 +182,3 @@ TEST(WindowsStorageSystem, TransfersOnADriveLetterLandAtTheirPosition) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -6,7 +6,8 @@
 
 namespace scsi {
 
-void FillTransfer10Cdb(CKtByteArray& command, uint8_t operationCode, uint32_t blockAddress, uint32_t blockCount) {
+void FillTransfer10Cdb(CKtByteArray& command, uint8_t operationCode, uint32_t blockAddress,
+                       uint32_t blockCount) {
   command.SetAt(0, operationCode);
   command.SetUInt32(blockAddress, 2);
   command.SetUInt16(static_cast<uint16_t>(blockCount & 0xFFFF), 7);

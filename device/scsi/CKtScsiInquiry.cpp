@@ -17,6 +17,7 @@ void CKtScsiInquiry::GetData(Reply& buffer) const {
   buffer.fill(0);
   const CKtByteArray* reply = Response();
   if (reply != nullptr) {
-    reply->GetBytes(buffer.data(), std::min<uint32_t>(reply->GetSize(), scsi::kInquiryReplyLength), 0);
+    reply->GetBytes(buffer.data(), std::min<uint32_t>(reply->GetSize(), scsi::kInquiryReplyLength),
+                    0);
   }
 }

@@ -8,7 +8,8 @@
 #include "Transfer10Cdb.h"
 
 CKtRead::CKtRead(uint32_t blockAddress, uint32_t blockCount, uint32_t blockSize, std::string name)
-    : CKtDdiApi(std::move(name), scsi::kCdb10Length, 0, scsi::Transfer10DataLength(blockCount, blockSize), true),
+    : CKtDdiApi(std::move(name), scsi::kCdb10Length, 0,
+                scsi::Transfer10DataLength(blockCount, blockSize), true),
       blockSize_(blockSize),
       blockCount_(blockCount),
       blockAddress_(blockAddress) {}

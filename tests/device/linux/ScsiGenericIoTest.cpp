@@ -1,8 +1,6 @@
 // The SG_IO sender: the header it hands the kernel, how it takes the kernel's answer, and the
 // real call on a SCSI device of this machine where one exists (only INQUIRY and
 // READ CAPACITY(10) are sent there: neither changes anything on the device).
-#if defined(__linux__)
-
 #include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
@@ -61,7 +59,8 @@ Answer Send(int fd, CKtDdiApi& command) {
   uint32_t responseSize = 0;
   command.GetResponseLength(responseSize);
   KtPassThroughRequest request;
-  EXPECT_EQ(request.Build(*command.GetCommandArray(), command.GetCdbLength(), false, responseSize), 0);
+  EXPECT_EQ(request.Build(*command.GetCommandArray(), command.GetCdbLength(), false, responseSize),
+            0);
   Answer answer{SendScsiGenericRequest(fd, request), request.GetScsiStatus(), {}};
   answer.reply.assign(request.DataArea(), request.DataArea() + responseSize);
   return answer;
@@ -71,7 +70,8 @@ Answer Send(int fd, CKtDdiApi& command) {
 class ScsiNode {
  public:
   ScsiNode(std::string path, int fd) : path_(std::move(path)), fd_(fd) {}
-  ScsiNode(ScsiNode&& other) noexcept : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
+  ScsiNode(ScsiNode&& other) noexcept
+      : path_(std::move(other.path_)), fd_(std::exchange(other.fd_, -1)) {}
   ScsiNode(const ScsiNode&) = delete;
   ScsiNode& operator=(const ScsiNode&) = delete;
   ScsiNode& operator=(ScsiNode&&) = delete;
@@ -192,5 +192,3 @@ TEST(ScsiGenericIo, RealDeviceAnswersInquiryAndReadCapacity) {
 }
 
 }  // namespace
-
-#endif  // __linux__
