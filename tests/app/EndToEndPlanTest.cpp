@@ -140,6 +140,8 @@ TEST_F(PlanReport, RefusedLikeTheRunWithNothingWrittenOrCreated) {
       {"-size", "64M", "-f", fw, "-p", "64"},
       {"-size", "2M", "-f", fw},
       {"-size", "64M", "-f", fw, "-raw", "-offset", "0x3FFFE00"},
+      // No image file and no -size to make one: nothing to plan on.
+      {"-f", fw},
   };
   for (const std::vector<std::string>& options : refused) {
     SCOPED_TRACE(testing::PrintToString(options));
