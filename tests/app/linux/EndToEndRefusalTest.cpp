@@ -1,7 +1,6 @@
 // Runs the program refuses: each ends with one line and exit status 1, and the card image is
 // left exactly as it was (no block written, the file neither cut nor grown). A direct write
 // has announced its phase when it finds the file does not fit; it still writes nothing.
-#ifndef _WIN32
 
 #include <map>
 #include <ostream>
@@ -188,5 +187,3 @@ INSTANTIATE_TEST_SUITE_P(Runs, Refusal, testing::ValuesIn(kRefusals),
                          });
 
 }  // namespace
-
-#endif  // _WIN32
