@@ -1,8 +1,6 @@
 // The dry run (-plan) and the JSON reports (-json) through the built program: the plan is the
 // table and the volumes the real run then writes, nothing is written or created, a refused run
 // is refused the same way, and the JSON says what the text says (read back with Python's json).
-#ifndef _WIN32
-
 #include <filesystem>
 #include <ostream>
 #include <string>
@@ -12,7 +10,8 @@
 
 namespace {
 
-const std::string kJsonReport = std::string(CARDPREP_SOURCE_DIR) + "/tests/app/json_report.py";
+const std::string kJsonReport =
+    std::string(CARDPREP_SOURCE_DIR) + "/tests/app/linux/json_report.py";
 
 class PlanReport : public EndToEndTest {
  protected:
@@ -208,5 +207,3 @@ TEST_F(PlanReport, JsonErrorsAreTheOneLine) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

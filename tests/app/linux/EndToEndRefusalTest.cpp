@@ -1,7 +1,6 @@
 // Runs the program refuses: each ends with one line and exit status 1, and the card image is
 // left exactly as it was (no block written, the file neither cut nor grown). Every refusal
 // comes before the first write, so none ends in a read-back failure.
-#ifndef _WIN32
 
 #include <filesystem>
 #include <map>
@@ -266,5 +265,3 @@ INSTANTIATE_TEST_SUITE_P(Runs, Refusal, testing::ValuesIn(kRefusals),
                          });
 
 }  // namespace
-
-#endif  // _WIN32
