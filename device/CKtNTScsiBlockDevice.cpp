@@ -17,9 +17,10 @@ CKtNTScsiBlockDevice::~CKtNTScsiBlockDevice() = default;
 std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
   KtVolumeTarget target;
   if (const auto* letter = dynamic_cast<const CKtDriveLetter*>(GetReference())) {
-    target = KtVolumeTarget::ForLetter(static_cast<char16_t>(static_cast<unsigned char>(letter->GetLetter())));
+    target = KtVolumeTarget::ForLetter(static_cast<char16_t>(static_cast<unsigned char>(letter->GetLetter())),
+                                       openMode_);
   } else if (const auto* path = dynamic_cast<const CKtDevicePath*>(GetReference())) {
-    target = KtVolumeTarget::ForPath(path->GetPath(), path->GetImageSize());
+    target = KtVolumeTarget::ForPath(path->GetPath(), path->GetImageSize(), openMode_);
   } else {
     throw std::runtime_error(kt::text::kInvalidReferenceType);
   }
@@ -34,16 +35,22 @@ std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
   return std::make_unique<CKtScsi_Nt>(std::move(system), std::move(target), "CKtScsi_Nt");
 }
 
-void CKtNTScsiBlockDevice::OpenDrive() {
+void CKtNTScsiBlockDevice::OpenDrive(KtOpenMode mode) {
+  openMode_ = mode;
   Open();
   auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport());
   if (nt == nullptr) {
     return;
   }
-  ThrowIfError(nt->Dismount(true));
+  const bool write = mode == KtOpenMode::kWrite;
+  if (write) {
+    ThrowIfError(nt->Dismount(true));
+  }
   ThrowIfError(nt->FindPhysicalDrive());
-  ThrowIfError(nt->Lock(false));
-  ThrowIfError(nt->Dismount(false));
+  if (write) {
+    ThrowIfError(nt->Lock(false));
+    ThrowIfError(nt->Dismount(false));
+  }
   KtDiskGeometry geometry;
   ThrowIfError(nt->GetDriveGeometry(geometry));
   uint64_t blocks = 0;
@@ -65,7 +72,15 @@ void CKtNTScsiBlockDevice::UpdateDriveLayout(uint32_t firstBlock, uint32_t block
   ThrowIfError(nt->SetDriveLayout(geometry, firstBlock, blockCount));
 }
 
+std::vector<KtDiskUse> CKtNTScsiBlockDevice::MountedFileSystems() {
+  auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport());
+  return nt != nullptr ? nt->MountedFileSystems() : std::vector<KtDiskUse>{};
+}
+
 void CKtNTScsiBlockDevice::DismountVolume() {
+  if (openMode_ != KtOpenMode::kWrite) {
+    return;
+  }
   if (auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport())) {
     nt->Dismount(true);
   }

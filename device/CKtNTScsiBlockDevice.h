@@ -3,13 +3,19 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <vector>
 
 #include "CKtScsiBlockDevice.h"
+#include "KtDiskUse.h"
+#include "KtOpenMode.h"
 #include "KtStorageSystem.h"
 
-// The SCSI block device the tool uses: OpenDrive takes the card for exclusive use (volume
-// locked and dismounted, the physical drive behind it found, locked and dismounted) and takes
-// the block size and count from the drive's geometry.
+// The SCSI block device the tool uses. OpenDrive refuses a device the running system lives on,
+// then takes the card for exclusive use (volume locked and dismounted, the physical drive
+// behind it found, locked and dismounted) and takes the block size and count from the drive's
+// geometry. OpenDrive(KtOpenMode::kReadOnly) opens it for looking only: volume and drive
+// opened for reading, nothing locked or dismounted, and the device refuses every write and
+// every change of the system's layout; a mounted card stays mounted.
 class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
  public:
   using StorageFactory = std::function<std::unique_ptr<KtStorageSystem>()>;
@@ -20,11 +26,13 @@ class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
   ~CKtNTScsiBlockDevice() override;
 
   std::unique_ptr<CKtScsi> CreateTransport() override;
-  virtual void OpenDrive();
+  virtual void OpenDrive(KtOpenMode mode = KtOpenMode::kWrite);
   // Replaces the operating system's partition layout by one entry for the partition of
   // blockCount blocks from firstBlock; called right before the MBR is written.
   virtual void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount);
   virtual void DismountVolume();
+  // Once open: the file systems mounted from the card, in the order they were mounted.
+  std::vector<KtDiskUse> MountedFileSystems();
 
  private:
   StorageFactory storage_;

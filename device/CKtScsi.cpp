@@ -11,3 +11,5 @@ CKtScsi::~CKtScsi() = default;
 int32_t CKtScsi::GetDriveLayout(KtDriveLayout& /*layout*/) { return kt::kSuccess; }
 
 int32_t CKtScsi::FindPhysicalDrive() { return kt::kSuccess; }
+
+std::string CKtScsi::SystemDiskRefusal() { return {}; }

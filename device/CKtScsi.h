@@ -33,6 +33,10 @@ class CKtScsi : public CKtBase {
   virtual int32_t SendCommand(CKtDdiApi& command);
   virtual int32_t PassThrough(const CKtByteArray& command, uint32_t cdbLength, bool dataOut,
                               CKtByteArray& response) = 0;
+  // Once open: the line that refuses the device because the running system lives on it (a
+  // file system of its own mounted from it, an active swap area), or "" for a device that may
+  // be a card. Asked before anything is locked, dismounted or written.
+  virtual std::string SystemDiskRefusal();
 
   // Sense bytes of the last command that ended with a SCSI status; null until then.
   const CKtByteArray* GetSenseData() const { return senseData_.get(); }

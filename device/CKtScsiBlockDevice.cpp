@@ -58,7 +58,14 @@ void CKtScsiBlockDevice::Open() {
     ThrowIfPathNotOpened();
   }
   ThrowIfError(opened);
-  ThrowIfError(transport_->LockVolume());
+  if (std::string refusal = transport_->SystemDiskRefusal(); !refusal.empty()) {
+    // Nothing is locked yet: release the transport, so that closing has nothing to unlock.
+    transport_.reset();
+    throw std::runtime_error(refusal);
+  }
+  if (openMode_ == KtOpenMode::kWrite) {
+    ThrowIfError(transport_->LockVolume());
+  }
 }
 
 void CKtScsiBlockDevice::ThrowIfPathNotOpened() {
@@ -87,7 +94,7 @@ void CKtScsiBlockDevice::Close() {
   if (!IsOpen()) {
     return;
   }
-  if (transport_->UnlockVolume() != 0) {
+  if (openMode_ == KtOpenMode::kWrite && transport_->UnlockVolume() != 0) {
     std::printf("%s", kt::text::kUnlockWarning);
     std::fflush(stdout);
   }

@@ -4,6 +4,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CKtScsi.h"
 #include "KtDeviceNumber.h"
@@ -13,7 +14,9 @@
 
 // The transport on the operating system's storage stack. It works with two handles: the
 // volume of its target, used for locking and dismounting, and the physical drive behind it,
-// used for locking, dismounting, geometry and layout and every block transfer.
+// used for locking, dismounting, geometry and layout and every block transfer. A target opened
+// read-only is opened so on both handles, and the transport itself refuses to write to it or
+// to change the system's layout of it.
 class CKtScsi_Nt : public CKtScsi {
  public:
   static constexpr int kAttempts = 10;
@@ -39,6 +42,7 @@ class CKtScsi_Nt : public CKtScsi {
   int32_t Initialize() override;
   int32_t PassThrough(const CKtByteArray& command, uint32_t cdbLength, bool dataOut,
                       CKtByteArray& response) override;
+  std::string SystemDiskRefusal() override;
   virtual int32_t Lock(bool useVolume);
   virtual int32_t Unlock(bool useVolume);
   virtual int32_t Dismount(bool useVolume);
@@ -63,12 +67,19 @@ class CKtScsi_Nt : public CKtScsi {
   // Whether the medium behind the physical drive is removable.
   bool IsRemovableMedium();
 
+  // The file systems mounted from the disk behind the open volume (from its partitions or
+  // devices stacked on them), in the order the system mounted them; none for an image file.
+  std::vector<KtDiskUse> MountedFileSystems();
+
   const KtVolumeTarget& GetTarget() const { return target_; }
 
  private:
   const KtStorageHandle& Selected(bool useVolume) const { return useVolume ? volume_ : drive_; }
   // Up to kAttempts tries, kRetryDelayMs after each failed one; 0 or failureCode.
   int32_t Retry(const std::function<bool()>& attempt, int32_t failureCode);
+  // The uses the system makes of the disk behind the open volume; none for an image file or a
+  // volume whose disk cannot be told.
+  std::vector<KtDiskUse> UsesOfDisk();
   // Whether bytes at offset lie wholly within the physical drive's blocks.
   bool OnDrive(uint64_t offset, uint64_t bytes);
 

@@ -27,6 +27,11 @@
 // - Transfers: one positioning, then ReadFile/WriteFile in pieces through a page-aligned
 //   buffer; a short transfer is continued, one that moves nothing fails. Image files are
 //   never extended: a range past their end fails before anything moves.
+// - Read-only mode: volume, physical drive and image file are opened for reading only,
+//   shared for reading and writing; lock, dismount, layout and write requests on such a
+//   handle fail (ERROR_WRITE_PROTECT) without reaching the storage stack.
+// - Disk uses: the disks that hold the system volume (the volume of the Windows directory,
+//   from its disk extents), each marked as the system's with the volume's mount point.
 // - SCSI pass-through: IOCTL_SCSI_PASS_THROUGH on the handle given (ScsiPassThroughIo).
 class KtWindowsStorageSystem : public KtStorageSystem {
  public:
@@ -41,7 +46,7 @@ class KtWindowsStorageSystem : public KtStorageSystem {
 
   std::string PrepareVolume(const KtVolumeTarget& target) override;
   KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
-  KtStorageHandle OpenPhysicalDrive(uint32_t index) override;
+  KtStorageHandle OpenPhysicalDrive(uint32_t index, KtOpenMode mode) override;
   bool Lock(const KtStorageHandle& handle) override;
   bool Unlock(const KtStorageHandle& handle) override;
   bool Dismount(const KtStorageHandle& handle) override;
@@ -55,6 +60,7 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
+  std::vector<KtDiskUse> DiskUses() override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
   int32_t LastError() const override { return lastError_; }
 
@@ -64,11 +70,15 @@ class KtWindowsStorageSystem : public KtStorageSystem {
  private:
   struct Entry {
     KtWinHandle handle;
+    bool readOnly = false;
     bool image = false;
     uint32_t imageIndex = 0;  // image files: the position in images_
   };
 
   Entry* Find(const KtStorageHandle& handle);
+  // The entry of a handle that may change the disk; null (ERROR_WRITE_PROTECT) for one opened
+  // read-only.
+  Entry* FindWritable(const KtStorageHandle& handle);
   KtStorageHandle Add(Entry entry);
   bool Fail(DWORD error);
   bool Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes, void* out, DWORD outBytes);

@@ -76,6 +76,54 @@ TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
   }
 }
 
+bool ChangesTheCard(const std::string& call) {
+  for (const char* prefix : {"Lock", "Unlock", "Dismount", "DeleteLayout", "SetLayout", "WriteAt"}) {
+    if (call.rfind(prefix, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// -i only looks: the card is opened read-only, nothing is locked, dismounted or written, and its
+// mounted file systems are named after the report.
+TEST(CardPrepRunSequence, InfoOpensReadOnlyAndNamesTheMountedPartitions) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
+  const auto state = std::make_shared<FakeStorageState>();
+  state->diskUses = {{7, KtDiskUse::Kind::kMount, "/dev/sdb1", "/media/card", false},
+                     {3, KtDiskUse::Kind::kMount, "/dev/sda1", "/", true},
+                     {7, KtDiskUse::Kind::kMount, "/dev/sdb2", "/media/my card", false}};
+  const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, false);
+  EXPECT_EQ(0, run.result);
+  EXPECT_EQ(std::string(kDriveLines) +
+                "firmware partition valid = no\n"
+                "mounted partitions = /dev/sdb1 on /media/card, /dev/sdb2 on /media/my card\n",
+            run.output);
+  EXPECT_EQ("OpenVolume G read-only", state->calls.at(0));
+  EXPECT_EQ(1, state->Count("OpenPhysicalDrive 0 read-only"));
+  EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
+      << testing::PrintToString(state->calls);
+}
+
+// The disk that holds the system volume (here the Windows volume C:\ on the drive letter's disk)
+// is refused before anything is locked, dismounted or written, with one line naming it.
+TEST(CardPrepRunSequence, TheSystemDiskIsRefusedWithOneLine) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
+  for (const char* option : {"-a", "-i"}) {
+    SCOPED_TRACE(option);
+    const auto state = std::make_shared<FakeStorageState>();
+    state->diskUses = {{7, KtDiskUse::Kind::kMount, "C:\\", "C:\\", true}};
+    const StepOutcome run = RunOnFakeCard({option, "-f", firmware, "-d", "G"}, state, false);
+    EXPECT_EQ(1, run.result);
+    EXPECT_EQ("Exception found: G: holds the running system's C:\\: it is not a card\n", run.output);
+    EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
+        << testing::PrintToString(state->calls);
+    EXPECT_EQ(0, state->openHandles);
+  }
+}
+
 // After the engine's writes the volume is dismounted once more, then "done!", then the card is
 // closed (which unlocks it).
 TEST(CardPrepRunSequence, PreparedCardIsDismountedThenClosed) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KtDiskGeometry.h"
+#include "KtDiskUse.h"
 #include "KtDriveLayout.h"
 
 // The world a FakeStorageSystem plays: one volume, the physical drives the search may open,
@@ -14,7 +15,8 @@
 // that owned the fake is gone.
 //
 // Every primitive the fake receives is written to `calls` as one line: "OpenVolume G",
-// "OpenVolume ./card.img", "OpenPhysicalDrive 4", "Lock volume", "Lock drive", "Unlock volume",
+// "OpenVolume ./card.img", "OpenPhysicalDrive 4" (both followed by " read-only" when opened
+// for reading only), "DiskUses", "Lock volume", "Lock drive", "Unlock volume",
 // "Dismount drive", "GetDeviceNumber volume", "GetGeometry drive", "IsRemovable drive",
 // "DeleteLayout drive", "SetLayout drive", "GetLayout drive", "ReadAt drive <offset> <bytes>",
 // "WriteAt drive <offset> <bytes>", "Flush drive", "Release volume", "Release drive 4",
@@ -28,6 +30,7 @@ struct FakeStorageState {
   KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
   bool removable = true;
   std::string refusal;  // what PrepareVolume answers
+  std::vector<KtDiskUse> diskUses;  // what DiskUses answers: the system's uses of every disk
   std::map<std::string, int> failures;
 
   // --- records ---

@@ -21,7 +21,7 @@ class FakeStorageSystem : public KtStorageSystem {
 
   std::string PrepareVolume(const KtVolumeTarget& target) override;
   KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
-  KtStorageHandle OpenPhysicalDrive(uint32_t index) override;
+  KtStorageHandle OpenPhysicalDrive(uint32_t index, KtOpenMode mode) override;
   bool Lock(const KtStorageHandle& handle) override;
   bool Unlock(const KtStorageHandle& handle) override;
   bool Dismount(const KtStorageHandle& handle) override;
@@ -35,6 +35,7 @@ class FakeStorageSystem : public KtStorageSystem {
   bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
+  std::vector<KtDiskUse> DiskUses() override;
   int32_t LastError() const override { return 2; }
 
  protected:
