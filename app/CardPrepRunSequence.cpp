@@ -34,23 +34,24 @@ void CardPrepTool::RunSequence() {
   const std::unique_ptr<CKtDeviceReference> reference = MakeDriveReference();
   CKtNTScsiBlockDevice blockDevice(reference.get(), storageFactory);
   // The report only looks: the card is opened for reading, nothing locked or unmounted.
-  blockDevice.OpenDrive(infoOnly ? KtOpenMode::kReadOnly : KtOpenMode::kWrite);
+  blockDevice.OpenDrive(options.infoOnly ? KtOpenMode::kReadOnly : KtOpenMode::kWrite);
   PrintDriveLines(blockDevice);
   const uint32_t blockSize = blockDevice.GetBlockSize();
 
-  CKtFwComponent firmwareFile(firmwarePath, "CKtFwComponent");
+  CKtFwComponent firmwareFile(options.firmwarePath, "CKtFwComponent");
   const uint32_t extraBlocks = CheckFirmware(firmwareFile, blockSize);
 
-  CKtExtraComponent extraFile(extraImagePath, "CKtFwComponent");
-  if (!extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
+  CKtExtraComponent extraFile(options.extraImagePath, "CKtFwComponent");
+  if (!options.extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
     throw std::runtime_error(tooltext::kEmptyExtraFile);
   }
-  CheckFirstPartition(blockDevice.GetBlockCount(), blockSize, firmwareFile.GetSizeInBlocks(blockSize));
+  CheckFirstPartition(blockDevice.GetBlockCount(), blockSize,
+                      firmwareFile.GetSizeInBlocks(blockSize));
 
   try {
     CKtCardPrep engine;
-    Configure(engine, blockDevice, firmwareFile, extraFile, extraBlocks);
-    if (infoOnly) {
+    engine.Configure(EngineSettings(extraBlocks), blockDevice, firmwareFile, extraFile, this);
+    if (options.infoOnly) {
       PrintInfo(engine, blockDevice);
     } else {
       engine.Run();
@@ -64,17 +65,17 @@ void CardPrepTool::RunSequence() {
 }
 
 std::unique_ptr<CKtDeviceReference> CardPrepTool::MakeDriveReference() const {
-  if (!devicePath.empty()) {
-    return std::make_unique<CKtDevicePath>(devicePath, imageSizeBytes);
+  if (!options.devicePath.empty()) {
+    return std::make_unique<CKtDevicePath>(options.devicePath, options.imageSizeBytes);
   }
-  return std::make_unique<CKtDriveLetter>(static_cast<char>(driveLetter));
+  return std::make_unique<CKtDriveLetter>(static_cast<char>(options.driveLetter));
 }
 
 void CardPrepTool::PrintDriveLines(CKtNTScsiBlockDevice& blockDevice) const {
-  if (!devicePath.empty()) {
-    std::printf(tooltext::kDrivePathLine, devicePath.c_str());
+  if (!options.devicePath.empty()) {
+    std::printf(tooltext::kDrivePathLine, options.devicePath.c_str());
   } else {
-    std::printf(tooltext::kDriveLetterLine, static_cast<char>(driveLetter));
+    std::printf(tooltext::kDriveLetterLine, static_cast<char>(options.driveLetter));
   }
   std::printf(tooltext::kRemovableLine, YesNo(blockDevice.IsRemovable()));
   std::printf(tooltext::kBlockSizeLine, blockDevice.GetBlockSize());
@@ -82,7 +83,7 @@ void CardPrepTool::PrintDriveLines(CKtNTScsiBlockDevice& blockDevice) const {
 }
 
 uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize) const {
-  if (firmwarePath.empty()) {
+  if (options.firmwarePath.empty()) {
     return 0;
   }
   ThrowIfError(firmwareFile.GetErrorCode());
@@ -99,27 +100,29 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
 
 // The first FAT partition must be smaller than the card behind the firmware, -p or not. A
 // negative -p compares as a huge size and is refused with the rest.
-void CardPrepTool::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const {
-  const int64_t availableBlocks = static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
+void CardPrepTool::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize,
+                                       uint64_t firmwareBlocks) const {
+  const int64_t availableBlocks =
+      static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
   const uint64_t available = static_cast<uint64_t>(availableBlocks) * blockSize;
-  const uint64_t requested = static_cast<uint64_t>(firstPartitionMiB) * kMiB;
+  const uint64_t requested = static_cast<uint64_t>(options.firstPartitionMiB) * kMiB;
   if (requested >= available) {
     throw std::runtime_error(tooltext::kFirstPartitionTooLarge);
   }
 }
 
 uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const {
-  if (target == TargetKestal || target == TargetLoram) {
+  if (options.target == TargetKestal || options.target == TargetLoram) {
     return 0;
   }
   uint64_t extraBytes = 0;
-  if (extraKilobytes == -1) {
+  if (options.extraKilobytes == -1) {
     const uint64_t withBlocks = firmwareBytes + static_cast<uint32_t>(2 * blockSize);
     const uint64_t boundary = ((withBlocks - 1) / kMiB + 1) * kMiB;
     extraBytes = boundary - withBlocks;
   } else {
     // Validate keeps -x between -1 and 2097151, so the product is a non-negative 32-bit value.
-    extraBytes = static_cast<uint64_t>(static_cast<int64_t>(extraKilobytes) * 1024);
+    extraBytes = static_cast<uint64_t>(static_cast<int64_t>(options.extraKilobytes) * 1024);
   }
   if (extraBytes == 0 || blockSize == 0) {
     return 0;
@@ -127,24 +130,21 @@ uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareB
   return static_cast<uint32_t>((extraBytes - 1) / blockSize + 1);
 }
 
-void CardPrepTool::Configure(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
-                             CKtExtraComponent& extraFile, uint32_t extraBlocks) {
-  engine.SetTarget(target);
-  engine.SetListener(this);
-  engine.SetBlockDevice(&blockDevice);
-  engine.SetFirmware(&firmwareFile);
-  engine.SetExtra(&extraFile);
-  engine.SetAlwaysFormat(alwaysFormat);
-  engine.SetFormatFat(!noFormat);
-  engine.SetCeVersion(ceVersion);
-  engine.SetExtraBlocks(extraBlocks);
-  engine.SetImageMode(imageMode);
-  engine.SetRedundantBoot(redundantBoot);
-  engine.SetBcbBoot(bcbBoot);
-  engine.rawMode = rawMode;
-  engine.rawOffset = rawOffset;
-  engine.skipBytes = skipBytes;
-  engine.firstPartitionMiB = firstPartitionMiB;
+CKtCardPrep::Settings CardPrepTool::EngineSettings(uint32_t extraBlocks) const {
+  CKtCardPrep::Settings settings;
+  settings.target = options.target;
+  settings.alwaysFormat = options.alwaysFormat;
+  settings.formatFat = !options.noFormat;
+  settings.ceVersion = options.ceVersion;
+  settings.imageMode = options.imageMode;
+  settings.redundantBoot = options.redundantBoot;
+  settings.bcbBoot = options.bcbBoot;
+  settings.rawMode = options.rawMode;
+  settings.rawOffset = options.rawOffset;
+  settings.skipBytes = options.skipBytes;
+  settings.firstPartitionMiB = options.firstPartitionMiB;
+  settings.extraBlocks = extraBlocks;
+  return settings;
 }
 
 // The card's state, then who the device says it is when it answers SCSI commands (a card
@@ -161,7 +161,8 @@ void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDev
   }
   std::string mounted;
   for (const KtDiskUse& use : blockDevice.MountedFileSystems()) {
-    mounted += (mounted.empty() ? "" : tooltext::kListSeparator) + use.device + tooltext::kMountedOn + use.place;
+    mounted += (mounted.empty() ? "" : tooltext::kListSeparator) + use.device +
+               tooltext::kMountedOn + use.place;
   }
   if (!mounted.empty()) {
     std::printf(tooltext::kMountedPartitionsLine, mounted.c_str());

@@ -4,6 +4,8 @@
 #include <exception>
 #include <stdexcept>
 
+#include "KtDriveNaming.h"
+#include "StdoutSink.h"
 #include "ToolTexts.h"
 
 namespace {
@@ -16,6 +18,8 @@ constexpr int32_t kExtraKilobytesLimit = 2097152;
 CardPrepTool::CardPrepTool(int argc, char** argv) : arguments(argv, argv + (argc > 0 ? argc : 0)) {}
 
 int CardPrepTool::Run() {
+  StdoutSink output;
+  const KtOutputSink::Scope installed(output);
   try {
     if (const int result = ParseArguments(); result != 0) {
       return result;
@@ -34,24 +38,27 @@ int CardPrepTool::Run() {
 
 void CardPrepTool::PrintUsage() {
   std::printf(tooltext::kUsage, ProgramName());
-  std::fputs(tooltext::kUsagePlatform, stdout);
+  std::fputs(tooltext::kUsagePathsHead, stdout);
+  std::fputs(drive_naming::PathUsageLines(), stdout);
+  std::fputs(tooltext::kUsageImageSize, stdout);
 }
 
 void CardPrepTool::PrintVersion() {
-  std::printf(tooltext::kVersionFormat, ProgramName(), tooltext::kVersion, tooltext::kCopyrightNotice);
+  std::printf(tooltext::kVersionFormat, ProgramName(), tooltext::kVersion,
+              tooltext::kCopyrightNotice);
 }
 
 void CardPrepTool::Validate() {
-  if (firmwarePath.empty() && extraImagePath.empty()) {
+  if (options.firmwarePath.empty() && options.extraImagePath.empty()) {
     throw std::runtime_error(tooltext::kEmptyFilename);
   }
-  if (devicePath.empty() && (driveLetter < 'A' || driveLetter > 'Z')) {
+  if (options.devicePath.empty() && (options.driveLetter < 'A' || options.driveLetter > 'Z')) {
     throw std::runtime_error(tooltext::kInvalidDriveLetter);
   }
-  if (imageSizeBytes != 0 && devicePath.empty()) {
+  if (options.imageSizeBytes != 0 && options.devicePath.empty()) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);
   }
-  if (extraKilobytes < -1 || extraKilobytes >= kExtraKilobytesLimit) {
+  if (options.extraKilobytes < -1 || options.extraKilobytes >= kExtraKilobytesLimit) {
     throw std::runtime_error(tooltext::kExtraOutOfRange);
   }
 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -8,8 +7,8 @@
 
 #include "CKtCardPrep.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "CardPrepOptions.h"
 #include "KtStorageSystem.h"
-#include "TargetKind.h"
 
 class CKtDeviceReference;
 class CKtExtraComponent;
@@ -29,12 +28,13 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // The whole run inside the guard; the result is the process exit status.
   int Run();
 
-  // 0: the run goes on; 1: the run stops after the usage, the version or an invalid-argument
-  // line. Raises std::runtime_error for a missing or empty argument and misplaced options.
+  // Reads `arguments` into `options`. 0: the run goes on; 1: the run stops after the usage, the
+  // version or an invalid-argument line (what the elements before it set stays). Raises
+  // std::runtime_error for a missing or empty argument and misplaced options.
   int ParseArguments();
   void PrintUsage();
   void PrintVersion();
-  // Raises std::runtime_error when the parsed options cannot make a run.
+  // Raises std::runtime_error when the options read cannot make a run.
   void Validate();
 
   // The number syntax of -offset and -skip: "0x" and up to 32 hexadecimal bits, or a signed
@@ -46,37 +46,16 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // the chips whose firmware region lies at fixed blocks.
   uint32_t ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const;
 
-  // The options of the run, in the order the run sequence reads them.
+  // The program's name and the options that follow it, as main received them.
   std::vector<std::string> arguments;
-  std::string firmwarePath;
-  std::string extraImagePath;
-  int8_t driveLetter = 0;
-  bool alwaysFormat = false;
-  bool noFormat = false;
-  int32_t ceVersion = 1;
-  TargetKind target = TargetBoth;
-  bool infoOnly = false;
-  int32_t extraKilobytes = -1;  // -1: not given
+  // What ParseArguments read from them; Validate and the run sequence read nothing else.
+  CardPrepOptions options;
+  // The kind of run the engine announced.
   int32_t startKind = 0;
-  bool imageMode = false;
-  bool redundantBoot = false;
-  bool bcbBoot = false;
-  bool rawMode = false;
-  int64_t rawOffset = 0;
-  int64_t skipBytes = 0;
-  int64_t firstPartitionMiB = 0;
-  // A block device node or card image file named by -d; driveLetter then stays 0.
-  std::string devicePath;
-  uint64_t imageSizeBytes = 0;  // 0: not given
   // Gives the storage system the card is reached through: the platform's own, or a fake in tests.
   CKtNTScsiBlockDevice::StorageFactory storageFactory = &KtStorageSystem::Create;
 
  private:
-  enum class Option : int;
-
-  // Carries out one option; true when the run stops after it (help, version).
-  bool Apply(Option option, const std::string& argument);
-  void SetDrive(const std::string& argument);
   const char* ProgramName() const;
 
   // Opens the card, prepares it with the imaging engine and prints what happens.
@@ -86,11 +65,7 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // Checks the firmware file and prints its lines; the extra blocks of the firmware region.
   uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize) const;
   void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
-  void Configure(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
-                 CKtExtraComponent& extraFile, uint32_t extraBlocks);
+  // The engine's settings: the options of the run and the extra blocks of the firmware region.
+  CKtCardPrep::Settings EngineSettings(uint32_t extraBlocks) const;
   static void PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice);
-
-  static int64_t ParseNumberPrefix(const std::string& text, std::size_t& used);
-  static int32_t ParseInteger(const std::string& text);
-  static uint64_t ParseImageSize(const std::string& text);
 };

@@ -5,7 +5,8 @@ namespace tooltext {
 
 // The program's version and the notice printed after it (no newline follows the notice).
 inline constexpr char kVersion[] = "1.7.3.001";
-inline constexpr char kCopyrightNotice[] = "Copyright (c) the cardprep developers. Provided as is, without warranty.";
+inline constexpr char kCopyrightNotice[] =
+    "Copyright (c) the cardprep developers. Provided as is, without warranty.";
 inline constexpr char kVersionFormat[] = "%s %s\n%s";
 
 // Stands in for the program's name when the argument vector is empty.
@@ -29,9 +30,11 @@ inline constexpr char kUsage[] =
     "  -JQ2                          Format drive for JQ2+ ROM only\n"
     "  -kestal                        Format driver for Kestal ROM only\n"
     "  -loram                        Format driver for Loram ROM only\n"
-    "  -img, -bin                    Preformatted image is provided, dump it on the device starting at block 0\n"
+    "  -img, -bin                    Preformatted image is provided, dump it on the device "
+    "starting at block 0\n"
     "  -redundant_boot, -dual_boot, \n"
-    "  -secondary_boot               Format the drive for secondary boot with primary and secondary image and config block\n"
+    "  -secondary_boot               Format the drive for secondary boot with primary and "
+    "secondary image and config block\n"
     "  -bcb, -BCB                    Format the drive for BCB boot\n"
     "  -raw                          Write Image to physical location\n"
     "  -offset\t\t\t\t\t\tphysical location offset, must be used with -raw\n"
@@ -48,7 +51,8 @@ inline constexpr char kUsage[] =
     "again using the -always-format option.\n"
     "\n"
     "\n"
-    "The -e option used created 3rd partition with extra image file such ext3 for linuxboot image create\n"
+    "The -e option used created 3rd partition with extra image file such ext3 for linuxboot image "
+    "create\n"
     "By default, the drive will be formatted so that it can work on both JQ1 and\n"
     "JQ2 (and above) devices. Using the -JQ1 or -JQ2 switch will cause the drive\n"
     "to be formatted so that it works with only that ROM version.\n"
@@ -60,15 +64,19 @@ inline constexpr char kUsage[] =
     "still writes the corresponding partition entry in the MBR. This lets you use\n"
     "the operating system's native formatter.\n";
 
-// Printed after the usage text: how this platform names a card and sizes a card image file.
-inline constexpr char kUsagePlatform[] =
+// Printed after the usage text: this head line, the platform's lines on naming a card by a path
+// (drive_naming::PathUsageLines), then how a card image file is sized.
+inline constexpr char kUsagePathsHead[] =
     "\n"
-    "On this system a card can also be named by a path, and a card image file can be given a size:\n"
-    "  -d, -drive <path>             Block device (/dev/sdb, /dev/mmcblk0, /dev/loop0) or card image\n"
-    "                                file (./card.img); an argument that contains a '/' is a path\n"
-    "  -size <n>                     Size in bytes of the card image file named by -d <path>: a missing\n"
-    "                                file is created with this length, an existing file must have it.\n"
-    "                                n is a multiple of 512, in decimal or 0x hexadecimal, and may end\n"
+    "On this system a card can also be named by a path, and a card image file can be given a "
+    "size:\n";
+inline constexpr char kUsageImageSize[] =
+    "  -size <n>                     Size in bytes of the card image file named by -d <path>: a "
+    "missing\n"
+    "                                file is created with this length, an existing file must have "
+    "it.\n"
+    "                                n is a multiple of 512, in decimal or 0x hexadecimal, and may "
+    "end\n"
     "                                in K, M or G (powers of 1024), for example -size 64M\n";
 
 inline constexpr char kInvalidArgument[] = "Invalid argument: %s\n";
@@ -82,10 +90,12 @@ inline constexpr char kOffsetWithoutRaw[] = "-raw must set if use -offset";
 inline constexpr char kSkipWithoutRaw[] = "-raw must set if use -skip";
 inline constexpr char kEmptyFilename[] = "empty filename";
 inline constexpr char kInvalidDriveLetter[] = "invalid drive letter";
-inline constexpr char kInvalidImageSize[] = "invalid image size, -size needs a multiple of 512 bytes above 0";
-inline constexpr char kImageSizeWithoutPath[] = "-size needs a card image file given as a path with -d";
-inline constexpr char kExtraOutOfRange[] = "invalid extra kilobytes, -x needs a value from -1 to 2097151";
-
+inline constexpr char kInvalidImageSize[] =
+    "invalid image size, -size needs a multiple of 512 bytes above 0";
+inline constexpr char kImageSizeWithoutPath[] =
+    "-size needs a card image file given as a path with -d";
+inline constexpr char kExtraOutOfRange[] =
+    "invalid extra kilobytes, -x needs a value from -1 to 2097151";
 
 // The lines of a run, in the order they appear.
 inline constexpr char kDriveLetterLine[] = "drive = %c\n";
@@ -105,10 +115,15 @@ inline constexpr char kListSeparator[] = ", ";
 inline constexpr char kYes[] = "yes";
 inline constexpr char kNo[] = "no";
 inline constexpr char kDone[] = "done!\r\n\r\n";
+// The progress of a large write: the carriage return lets the next one overwrite it.
+inline constexpr char kWriteProgressLine[] = "write %d%%\r";
 inline constexpr char kNoFirmwareRoom[] =
-    "\nThe firmware is larger than the space currently allocated for it, or there is not already a firmware "
-    "partition. You may run this tool again with the -always-format option to reformat the entire disk. But, "
-    "this will erase the FAT partition. Please remember to back up the drive contents before formatting.\n";
+    "\nThe firmware is larger than the space currently allocated for it, or there is not already a "
+    "firmware "
+    "partition. You may run this tool again with the -always-format option to reformat the entire "
+    "disk. But, "
+    "this will erase the FAT partition. Please remember to back up the drive contents before "
+    "formatting.\n";
 
 // One line per phase of the imaging engine, indexed by the phase's number.
 inline constexpr const char* kPhaseLines[] = {

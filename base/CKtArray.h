@@ -14,7 +14,9 @@
 template <typename T>
 class CKtArray : public CKtBase {
  public:
-  CKtArray(uint32_t count, std::string name) : CKtBase(std::move(name)) { CKtArray::Allocate(count); }
+  CKtArray(uint32_t count, std::string name) : CKtBase(std::move(name)) {
+    CKtArray::Allocate(count);
+  }
   CKtArray(const CKtArray&) = delete;
   CKtArray& operator=(const CKtArray&) = delete;
   ~CKtArray() override { CKtArray::Release(); }
@@ -29,9 +31,7 @@ class CKtArray : public CKtBase {
     return kt::kSuccess;
   }
 
-  virtual T* ElementAt(uint32_t pos) {
-    return pos < GetSize() ? &data_[pos] : nullptr;
-  }
+  virtual T* ElementAt(uint32_t pos) { return pos < GetSize() ? &data_[pos] : nullptr; }
 
   virtual int32_t SetAt(uint32_t pos, T value) {
     if (pos >= GetSize()) {

@@ -4,7 +4,8 @@
 #include <cstring>
 #include <cwchar>
 
-CKtByteArray::CKtByteArray(uint32_t count, std::string name) : CKtArray<uint8_t>(count, std::move(name)) {}
+CKtByteArray::CKtByteArray(uint32_t count, std::string name)
+    : CKtArray<uint8_t>(count, std::move(name)) {}
 
 CKtByteArray::~CKtByteArray() = default;
 
@@ -65,7 +66,9 @@ int32_t CKtByteArray::GetUInt32(uint32_t& out, uint32_t pos) const {
   return result;
 }
 
-int32_t CKtByteArray::GetUInt64(uint64_t& out, uint32_t pos) const { return GetBigEndian(out, pos, 8); }
+int32_t CKtByteArray::GetUInt64(uint64_t& out, uint32_t pos) const {
+  return GetBigEndian(out, pos, 8);
+}
 
 int32_t CKtByteArray::GetBool(bool& out, uint32_t pos) const {
   if (!Fits(pos, 1)) {
@@ -85,11 +88,17 @@ int32_t CKtByteArray::GetBytes(uint8_t* dest, uint32_t count, uint32_t pos) cons
   return kt::kSuccess;
 }
 
-int32_t CKtByteArray::SetUInt16(uint16_t value, uint32_t pos) { return SetBigEndian(value, pos, 2); }
+int32_t CKtByteArray::SetUInt16(uint16_t value, uint32_t pos) {
+  return SetBigEndian(value, pos, 2);
+}
 
-int32_t CKtByteArray::SetUInt32(uint32_t value, uint32_t pos) { return SetBigEndian(value, pos, 4); }
+int32_t CKtByteArray::SetUInt32(uint32_t value, uint32_t pos) {
+  return SetBigEndian(value, pos, 4);
+}
 
-int32_t CKtByteArray::SetUInt64(uint64_t value, uint32_t pos) { return SetBigEndian(value, pos, 8); }
+int32_t CKtByteArray::SetUInt64(uint64_t value, uint32_t pos) {
+  return SetBigEndian(value, pos, 8);
+}
 
 int32_t CKtByteArray::SetBool(bool value, uint32_t pos) {
   if (!Fits(pos, 1)) {

@@ -27,7 +27,8 @@ class CKtByteArray : public CKtArray<uint8_t> {
   int32_t SetBool(bool value, uint32_t pos);
   int32_t SetBytes(const uint8_t* src, uint32_t count, uint32_t pos);
 
-  // Removes `count` bytes at `pos`, moving the rest down; the buffer keeps its length.
+  // Removes `count` bytes at `pos`, moving the rest down; the array becomes `count` bytes
+  // shorter.
   int32_t RemoveAt(uint32_t pos, uint32_t count);
 
   // Every byte as "0x%x", separated by ", ".

@@ -13,7 +13,7 @@ bool CKtVersionInfo::IsEqual(const CKtVersionInfo& other) const {
 
 std::wstring CKtVersionInfo::ToString() const {
   wchar_t text[260];
-  std::swprintf(text, 260, L"%03u.%03u.%03u", static_cast<unsigned>(major_), static_cast<unsigned>(minor_),
-                static_cast<unsigned>(revision_));
+  std::swprintf(text, 260, L"%03u.%03u.%03u", static_cast<unsigned>(major_),
+                static_cast<unsigned>(minor_), static_cast<unsigned>(revision_));
   return text;
 }

@@ -17,7 +17,9 @@ inline void Put32(uint8_t* bytes, uint32_t value) {
   }
 }
 
-inline uint16_t Get16(const uint8_t* bytes) { return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8)); }
+inline uint16_t Get16(const uint8_t* bytes) {
+  return static_cast<uint16_t>(bytes[0] | (bytes[1] << 8));
+}
 
 inline uint32_t Get32(const uint8_t* bytes) {
   uint32_t value = 0;

@@ -2,11 +2,8 @@
 // padding, one device write per piece) and the process's peak memory, which must not grow
 // with the image's size. The card discards what it receives; the image is a sparse file.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <sys/resource.h>
-#include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -42,40 +39,18 @@ long PeakKiB() {
   return usage.ru_maxrss;
 }
 
-// Keeps the progress lines off the benchmark's own output while it measures.
-class QuietStdout {
- public:
-  QuietStdout() : saved_(dup(1)) {
-    std::fflush(stdout);
-    const int null = open("/dev/null", O_WRONLY);
-    dup2(null, 1);
-    close(null);
-  }
-  ~QuietStdout() {
-    std::fflush(stdout);
-    dup2(saved_, 1);
-    close(saved_);
-  }
-  QuietStdout(const QuietStdout&) = delete;
-  QuietStdout& operator=(const QuietStdout&) = delete;
-
- private:
-  int saved_;
-};
-
 void BM_ExtraImageStream(benchmark::State& state) {
   const auto size = static_cast<uint64_t>(state.range(0)) << 20;
-  const std::string path = (std::filesystem::temp_directory_path() / "cardprep-bench-extra.img").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "cardprep-bench-extra.img").string();
   { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
   std::filesystem::resize_file(path, size);
   CKtExtraComponent extra(path, "CKtFwComponent");
   DiscardingCard card;
   const long before = PeakKiB();
-  {
-    QuietStdout quiet;
-    for (auto _ : state) {
-      extra.WriteTo(0, card);
-    }
+  // No output sink is installed: the progress goes nowhere.
+  for (auto _ : state) {
+    extra.WriteTo(0, card);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
   state.counters["peak_growth_KiB"] = static_cast<double>(PeakKiB() - before);

@@ -11,8 +11,8 @@
 #include <utility>
 #include <vector>
 
-#include "../tests/fat/LiteralGeometrySearch.h"
 #include "GeometrySearch.h"
+#include "LiteralGeometrySearch.h"
 
 namespace {
 
@@ -68,8 +68,10 @@ class RecordingReporter : public benchmark::ConsoleReporter {
 int main(int argc, char** argv) {
   for (uint32_t total : kTotals) {
     const std::string suffix = "/" + std::to_string(total);
-    benchmark::RegisterBenchmark(("Literal" + suffix).c_str(), Literal, total)->Unit(benchmark::kMicrosecond);
-    benchmark::RegisterBenchmark(("Fast" + suffix).c_str(), Fast, total)->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Literal" + suffix).c_str(), Literal, total)
+        ->Unit(benchmark::kMicrosecond);
+    benchmark::RegisterBenchmark(("Fast" + suffix).c_str(), Fast, total)
+        ->Unit(benchmark::kMicrosecond);
   }
   benchmark::Initialize(&argc, argv);
   RecordingReporter reporter;

@@ -30,7 +30,9 @@ class MemoryScsiSystem : public KtStorageSystem {
   bool SetLayout(const KtStorageHandle&, const KtDriveLayout&) override { return false; }
   bool GetLayout(const KtStorageHandle&, KtDriveLayout&) override { return false; }
   bool ReadAt(const KtStorageHandle&, uint64_t, uint8_t*, uint64_t) override { return false; }
-  bool WriteAt(const KtStorageHandle&, uint64_t, const uint8_t*, uint64_t) override { return false; }
+  bool WriteAt(const KtStorageHandle&, uint64_t, const uint8_t*, uint64_t) override {
+    return false;
+  }
   bool Flush(const KtStorageHandle&) override { return true; }
   void Sleep(uint32_t) override {}
   std::vector<KtDiskUse> DiskUses() override { return {}; }
@@ -48,8 +50,8 @@ class MemoryScsiSystem : public KtStorageSystem {
 };
 
 std::unique_ptr<CKtScsi_Nt> MakeTransport() {
-  auto transport =
-      std::make_unique<CKtScsi_Nt>(std::make_unique<MemoryScsiSystem>(), KtVolumeTarget::ForLetter(u'G'), "CKtScsi_Nt");
+  auto transport = std::make_unique<CKtScsi_Nt>(std::make_unique<MemoryScsiSystem>(),
+                                                KtVolumeTarget::ForLetter(u'G'), "CKtScsi_Nt");
   transport->Open();
   return transport;
 }

@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "KtDeviceTexts.h"
 #include "WriteProgress.h"
 
 CKtBlockDevice::CKtBlockDevice(CKtDeviceReference* reference) : reference_(reference) {
@@ -36,16 +37,17 @@ void CKtBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteAr
     return;
   }
   WriteProgress progress;
+  const uint64_t totalBytes = static_cast<uint64_t>(count) * blockSize;
   // 64-bit counting: the last piece may carry the count past 2^32 - 1.
   for (uint64_t done = 0; done < count; done += chunk) {
     const uint8_t* piece = data.Data() + done * blockSize;
     const auto at = static_cast<uint32_t>(first + done);
     if (count - done < chunk) {
       WriteBlocks(at, static_cast<uint32_t>(count - done), piece);
-      progress.ShowComplete();
+      progress.ShowComplete(totalBytes);
     } else {
       WriteBlocks(at, chunk, piece);
-      progress.Show(static_cast<uint32_t>((done + chunk) * 100 / count));
+      progress.Show((done + chunk) * blockSize, totalBytes);
     }
   }
 }
@@ -54,6 +56,32 @@ void CKtBlockDevice::ReadBlock(uint32_t block, CKtByteArray& data) { ReadBlocks(
 
 void CKtBlockDevice::ReadBlock(uint32_t block, uint8_t* data) { ReadBlocks(block, 1, data); }
 
-void CKtBlockDevice::WriteBlock(uint32_t block, const CKtByteArray& data) { WriteBlocks(block, 1, data); }
+void CKtBlockDevice::WriteBlock(uint32_t block, const CKtByteArray& data) {
+  WriteBlocks(block, 1, data);
+}
 
-void CKtBlockDevice::WriteBlock(uint32_t block, const uint8_t* data) { WriteBlocks(block, 1, data); }
+void CKtBlockDevice::WriteBlock(uint32_t block, const uint8_t* data) {
+  WriteBlocks(block, 1, data);
+}
+
+bool CKtBlockDevice::IsRemovable() { return false; }
+
+void CKtBlockDevice::Inquiry(uint8_t* /*reply*/) {
+  throw std::runtime_error(kt::text::kNoScsiCommands);
+}
+
+void CKtBlockDevice::ReadCapacity(uint32_t& /*lastBlockAddress*/, uint32_t& /*blockLength*/) {
+  throw std::runtime_error(kt::text::kNoScsiCommands);
+}
+
+void CKtBlockDevice::UpdateDriveLayout(uint32_t /*firstBlock*/, uint32_t /*blockCount*/) {}
+
+void CKtBlockDevice::DismountVolume() {}
+
+std::vector<KtDiskUse> CKtBlockDevice::MountedFileSystems() { return {}; }
+
+void CKtBlockDevice::BeginWriteBehind() {}
+
+void CKtBlockDevice::EndWriteBehind() {}
+
+void CKtBlockDevice::FlushWrites() {}

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CKtByteArray.h"
 #include "CKtDeviceReference.h"
+#include "KtDiskUse.h"
 
 // The card as a run of fixed-size blocks addressed by 32-bit block numbers. Transfers return
 // nothing: a transfer that returns has completed, every failure is an exception.
@@ -11,6 +13,10 @@
 // Byte-array transfers check the array's size first ("data is too small"); byte-array writes
 // of one write chunk (1 MiB) or more go out in 1 MiB pieces with progress lines on standard
 // output. The raw forms make no size check: the caller's buffer holds count x block size bytes.
+//
+// What only some devices can do is an operation of every device, with a default for a device
+// that has nothing to do (or nothing to say): callers never ask which kind of device they
+// hold, and a new device overrides what applies to it.
 class CKtBlockDevice {
  public:
   // The reference is not owned; the creator keeps it alive for the device's whole life.
@@ -32,6 +38,32 @@ class CKtBlockDevice {
   virtual void ReadBlock(uint32_t block, uint8_t* data);
   virtual void WriteBlock(uint32_t block, const CKtByteArray& data);
   virtual void WriteBlock(uint32_t block, const uint8_t* data);
+
+  // Whether the medium is removable. The default: false.
+  virtual bool IsRemovable();
+  // Who the device says it is: INQUIRY's 96 bytes of standard inquiry data into the caller's
+  // buffer, and READ CAPACITY(10)'s last logical block address and block length. The
+  // defaults raise std::runtime_error: the device answers no SCSI commands.
+  virtual void Inquiry(uint8_t* reply);
+  virtual void ReadCapacity(uint32_t& lastBlockAddress, uint32_t& blockLength);
+  // Replaces the operating system's view of the card's partitions by one entry for the
+  // partition of blockCount blocks from firstBlock; called right before the MBR is written.
+  // The default: the system keeps no view of this device's partitions to update.
+  virtual void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount);
+  // Lets go of the system's mount of the card at the end of a run; a failure is ignored. The
+  // default: nothing is mounted.
+  virtual void DismountVolume();
+  // Once open: the file systems the operating system has mounted from the card, in the order
+  // it mounted them. The default: none.
+  virtual std::vector<KtDiskUse> MountedFileSystems();
+  // Write-behind for a run of writes that belong together (see KtWriteBehind): between Begin
+  // and End, raw writes need not reach the medium one by one; FlushWrites puts what is pending
+  // on the medium, and End does so when the outermost Begin is ended. Both raise kt_error -37
+  // when the writes are not known to be on the medium. Reads always come from the medium.
+  // The defaults: every write is on the medium when it returns, so nothing is pending.
+  virtual void BeginWriteBehind();
+  virtual void EndWriteBehind();
+  virtual void FlushWrites();
 
   CKtDeviceReference* GetReference() const { return reference_; }
 

@@ -16,6 +16,9 @@ class CKtDevicePath : public CKtDeviceReference {
       : path_(std::move(path)), imageSize_(imageSize) {}
   ~CKtDevicePath() override;
 
+  Kind GetKind() const override;
+  KtVolumeTarget GetVolumeTarget() const override;
+
   const std::string& GetPath() const { return path_; }
   // 0 when no size was given.
   uint64_t GetImageSize() const { return imageSize_; }

@@ -10,6 +10,8 @@ class CKtDriveLetter : public CKtDeviceReference {
 
   // True exactly when the operating system reports the letter's root as a removable drive.
   bool IsRemovable() const override;
+  Kind GetKind() const override;
+  KtVolumeTarget GetVolumeTarget() const override;
 
   char GetLetter() const { return letter_; }
 

@@ -1,7 +1,6 @@
 #include "CKtExtraComponent.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 
 #include "KtBlockMath.h"
 #include "KtErrorCodes.h"
+#include "KtOutputSink.h"
 #include "KtWriteBehind.h"
 #include "WriteProgress.h"
 #include "kt_error.h"
@@ -78,7 +78,7 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   std::ifstream in;
   uint64_t size = 0;
   if (!OpenAndMeasure(fileName_, in, size)) {
-    std::printf("Open file %s failure\n", fileName_.c_str());
+    KtOutputSink::Current().PrintWarning("Open file " + fileName_ + " failure\n");
     return;
   }
   if (size != size_) {
@@ -101,7 +101,7 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
     device.WriteBlocks(static_cast<uint32_t>(firstBlock + blocksDone), blocks, piece.get());
     bytesDone += want;
     blocksDone += blocks;
-    progress.Show(static_cast<uint32_t>(bytesDone * 100 / size_));
+    progress.Show(bytesDone, size_);
   }
   behind.Complete();
 }

@@ -13,9 +13,9 @@
 // directory); the size is then 0.
 class CKtExtraComponent : public CKtBase {
  public:
-  static constexpr uint64_t kPadding = 0x100000;       // added to the size for the partition
-  static constexpr uint32_t kChunkBytes = 4096;        // the image is written in whole chunks
-  static constexpr uint32_t kPieceBytes = 0x100000;    // bytes moved per device write
+  static constexpr uint64_t kPadding = 0x100000;     // added to the size for the partition
+  static constexpr uint32_t kChunkBytes = 4096;      // the image is written in whole chunks
+  static constexpr uint32_t kPieceBytes = 0x100000;  // bytes moved per device write
 
   CKtExtraComponent(const std::string& fileName, std::string name);
   CKtExtraComponent(const CKtExtraComponent&) = delete;

@@ -3,8 +3,6 @@
 #include <stdexcept>
 #include <utility>
 
-#include "CKtDevicePath.h"
-#include "CKtDriveLetter.h"
 #include "CKtScsi_Nt.h"
 #include "KtDeviceTexts.h"
 #include "kt_error.h"
@@ -15,15 +13,8 @@ CKtNTScsiBlockDevice::CKtNTScsiBlockDevice(CKtDeviceReference* reference, Storag
 CKtNTScsiBlockDevice::~CKtNTScsiBlockDevice() = default;
 
 std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
-  KtVolumeTarget target;
-  if (const auto* letter = dynamic_cast<const CKtDriveLetter*>(GetReference())) {
-    target = KtVolumeTarget::ForLetter(static_cast<char16_t>(static_cast<unsigned char>(letter->GetLetter())),
-                                       openMode_);
-  } else if (const auto* path = dynamic_cast<const CKtDevicePath*>(GetReference())) {
-    target = KtVolumeTarget::ForPath(path->GetPath(), path->GetImageSize(), openMode_);
-  } else {
-    throw std::runtime_error(kt::text::kInvalidReferenceType);
-  }
+  KtVolumeTarget target = GetReference()->GetVolumeTarget();
+  target.mode = openMode_;
   std::unique_ptr<KtStorageSystem> system = storage_ ? storage_() : nullptr;
   if (system == nullptr) {
     return nullptr;
@@ -38,50 +29,38 @@ std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
 void CKtNTScsiBlockDevice::OpenDrive(KtOpenMode mode) {
   openMode_ = mode;
   Open();
-  auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport());
-  if (nt == nullptr) {
-    return;
-  }
+  CKtScsi& transport = *Transport();
   const bool write = mode == KtOpenMode::kWrite;
   if (write) {
-    ThrowIfError(nt->Dismount(true));
+    ThrowIfError(transport.Dismount(true));
   }
-  ThrowIfError(nt->FindPhysicalDrive());
+  ThrowIfError(transport.FindPhysicalDrive());
   if (write) {
-    ThrowIfError(nt->Lock(false));
-    ThrowIfError(nt->Dismount(false));
+    ThrowIfError(transport.Lock(false));
+    ThrowIfError(transport.Dismount(false));
   }
   KtDiskGeometry geometry;
-  ThrowIfError(nt->GetDriveGeometry(geometry));
+  ThrowIfError(transport.GetDriveGeometry(geometry));
   uint64_t blocks = 0;
   if (!geometry.BlockCount(blocks) || blocks > UINT32_MAX) {
     throw std::runtime_error(kt::text::kCardTooLarge);
   }
   blockSize_ = geometry.bytesPerSector;
   blockCount_ = static_cast<uint32_t>(blocks);
-  removable_ = nt->IsRemovableMedium();
+  removable_ = transport.IsRemovableMedium();
 }
 
 void CKtNTScsiBlockDevice::UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) {
-  auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport());
-  if (nt == nullptr) {
+  if (!IsOpen()) {
     return;
   }
   KtDiskGeometry geometry;
-  ThrowIfError(nt->GetDriveGeometry(geometry));
-  ThrowIfError(nt->SetDriveLayout(geometry, firstBlock, blockCount));
-}
-
-std::vector<KtDiskUse> CKtNTScsiBlockDevice::MountedFileSystems() {
-  auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport());
-  return nt != nullptr ? nt->MountedFileSystems() : std::vector<KtDiskUse>{};
+  ThrowIfError(Transport()->GetDriveGeometry(geometry));  // the one kept since OpenDrive
+  ThrowIfError(Transport()->SetDriveLayout(geometry, firstBlock, blockCount));
 }
 
 void CKtNTScsiBlockDevice::DismountVolume() {
-  if (openMode_ != KtOpenMode::kWrite) {
-    return;
-  }
-  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport())) {
-    nt->Dismount(true);
+  if (IsOpen() && openMode_ == KtOpenMode::kWrite) {
+    Transport()->Dismount(true);
   }
 }

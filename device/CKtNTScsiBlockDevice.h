@@ -3,10 +3,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
-#include <vector>
 
 #include "CKtScsiBlockDevice.h"
-#include "KtDiskUse.h"
 #include "KtOpenMode.h"
 #include "KtStorageSystem.h"
 
@@ -15,24 +13,25 @@
 // behind it found, locked and dismounted) and takes the block size and count from the drive's
 // geometry. OpenDrive(KtOpenMode::kReadOnly) opens it for looking only: volume and drive
 // opened for reading, nothing locked or dismounted, and the device refuses every write and
-// every change of the system's layout; a mounted card stays mounted.
+// every change of the system's layout; a mounted card stays mounted. Every step is the
+// transport's to take; a transport that has no physical drive behind its volume takes the ones
+// that apply to it.
 class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
  public:
   using StorageFactory = std::function<std::unique_ptr<KtStorageSystem>()>;
 
   // The reference is a drive letter or a device path; the factory gives the storage system
   // each transport works on (the platform's own unless another is given).
-  explicit CKtNTScsiBlockDevice(CKtDeviceReference* reference, StorageFactory storage = &KtStorageSystem::Create);
+  explicit CKtNTScsiBlockDevice(CKtDeviceReference* reference,
+                                StorageFactory storage = &KtStorageSystem::Create);
   ~CKtNTScsiBlockDevice() override;
 
   std::unique_ptr<CKtScsi> CreateTransport() override;
   virtual void OpenDrive(KtOpenMode mode = KtOpenMode::kWrite);
   // Replaces the operating system's partition layout by one entry for the partition of
   // blockCount blocks from firstBlock; called right before the MBR is written.
-  virtual void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount);
-  virtual void DismountVolume();
-  // Once open: the file systems mounted from the card, in the order they were mounted.
-  std::vector<KtDiskUse> MountedFileSystems();
+  void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) override;
+  void DismountVolume() override;
 
  private:
   StorageFactory storage_;

@@ -1,31 +1,17 @@
 #include "CKtScsiBlockDevice.h"
 
 #include <cctype>
-#include <cstdio>
 #include <filesystem>
+#include <stdexcept>
 #include <string>
 #include <system_error>
-#include <stdexcept>
 
-#include "CKtScsi_Nt.h"
 #include "KtDeviceTexts.h"
 #include "KtErrorCodes.h"
 #include "KtImageFileTexts.h"
+#include "KtOutputSink.h"
 #include "KtWriteBehind.h"
 #include "kt_error.h"
-
-namespace {
-
-// Bytes of a transfer through the transport's byte-array commands, which count them in 32 bits.
-uint32_t TransferBytes(uint32_t count, uint32_t blockSize) {
-  const uint64_t bytes = static_cast<uint64_t>(count) * blockSize;
-  if (bytes > UINT32_MAX) {
-    throw std::range_error(kt::text::kTransferTooLarge);
-  }
-  return static_cast<uint32_t>(bytes);
-}
-
-}  // namespace
 
 CKtScsiBlockDevice::CKtScsiBlockDevice(CKtDeviceReference* reference) : CKtBlockDevice(reference) {}
 
@@ -46,6 +32,10 @@ uint32_t CKtScsiBlockDevice::GetBlockCount() { return blockCount_; }
 bool CKtScsiBlockDevice::IsOpen() { return transport_ != nullptr; }
 
 bool CKtScsiBlockDevice::IsRemovable() { return removable_; }
+
+std::vector<KtDiskUse> CKtScsiBlockDevice::MountedFileSystems() {
+  return IsOpen() ? transport_->MountedFileSystems() : std::vector<KtDiskUse>{};
+}
 
 void CKtScsiBlockDevice::Open() {
   transport_ = CreateTransport();
@@ -69,19 +59,20 @@ void CKtScsiBlockDevice::Open() {
 }
 
 void CKtScsiBlockDevice::ThrowIfPathNotOpened() {
-  const auto* nt = dynamic_cast<const CKtScsi_Nt*>(transport_.get());
-  if (nt == nullptr || nt->GetTarget().IsLetter()) {
+  if (GetReference()->GetKind() != CKtDeviceReference::Kind::DevicePath) {
     return;  // a drive letter keeps the library's code
   }
-  const std::string& path = nt->GetTarget().path;
-  std::string reason = std::system_category().message(nt->GetSystemError());
+  const KtVolumeTarget target = GetReference()->GetVolumeTarget();
+  const std::string& path = target.path;
+  std::string reason = std::system_category().message(transport_->GetSystemError());
   while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) {
     reason.pop_back();  // the system's text may end with a line break
   }
   // A path that does not exist in an existing folder is where -size would make an image file.
   std::error_code ignored;
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  const bool creatable = !std::filesystem::exists(path, ignored) &&
+  // A report given -size has created nothing there: the hint would only repeat it.
+  const bool creatable = target.imageSize == 0 && !std::filesystem::exists(path, ignored) &&
                          (folder.empty() || std::filesystem::is_directory(folder, ignored));
   const std::string line = kt::text::CannotOpenDevice(path, reason, creatable);
   // Nothing was opened or locked: release the transport now, so that closing the device does
@@ -95,8 +86,7 @@ void CKtScsiBlockDevice::Close() {
     return;
   }
   if (openMode_ == KtOpenMode::kWrite && transport_->UnlockVolume() != 0) {
-    std::printf("%s", kt::text::kUnlockWarning);
-    std::fflush(stdout);
+    KtOutputSink::Current().PrintWarning(kt::text::kUnlockWarning);
   }
   const int32_t result = transport_->Close();
   transport_.reset();
@@ -111,15 +101,7 @@ CKtScsi& CKtScsiBlockDevice::OpenTransport() {
 }
 
 void CKtScsiBlockDevice::ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) {
-  CKtScsi& transport = OpenTransport();
-  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(&transport)) {
-    ThrowIfError(nt->ReadInto(data, count, first, blockSize_));
-    return;
-  }
-  const uint32_t bytes = TransferBytes(count, blockSize_);
-  CKtByteArray buffer(bytes, "CKtByteArray");
-  ThrowIfError(transport.ReadBlocks(buffer, count, first, blockSize_));
-  ThrowIfError(buffer.GetBytes(data, bytes, 0));
+  ThrowIfError(OpenTransport().ReadInto(data, count, first, blockSize_));
 }
 
 void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) {
@@ -129,25 +111,23 @@ void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtBy
 }
 
 void CKtScsiBlockDevice::BeginWriteBehind() {
-  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport())) {
-    nt->BeginWriteBehind();
+  if (IsOpen()) {
+    transport_->BeginWriteBehind();
   }
 }
 
 void CKtScsiBlockDevice::EndWriteBehind() {
-  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(Transport())) {
-    ThrowIfError(nt->EndWriteBehind());
+  if (IsOpen()) {
+    ThrowIfError(transport_->EndWriteBehind());
+  }
+}
+
+void CKtScsiBlockDevice::FlushWrites() {
+  if (IsOpen()) {
+    ThrowIfError(transport_->FlushWrites());
   }
 }
 
 void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) {
-  CKtScsi& transport = OpenTransport();
-  if (auto* nt = dynamic_cast<CKtScsi_Nt*>(&transport)) {
-    ThrowIfError(nt->WriteFrom(data, count, first, blockSize_));
-    return;
-  }
-  const uint32_t bytes = TransferBytes(count, blockSize_);
-  CKtByteArray buffer(bytes, "CKtByteArray");
-  ThrowIfError(buffer.SetBytes(data, bytes, 0));
-  ThrowIfError(transport.WriteBlocks(buffer, count, first, blockSize_));
+  ThrowIfError(OpenTransport().WriteFrom(data, count, first, blockSize_));
 }

@@ -29,19 +29,20 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   // The 1 MiB pieces of a byte-array write are flushed once, when the last is written.
   void WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) override;
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
-  virtual bool IsRemovable();
+  bool IsRemovable() override;
+  std::vector<KtDiskUse> MountedFileSystems() override;
   virtual std::unique_ptr<CKtScsi> CreateTransport() = 0;
   // INQUIRY: the 96 bytes of standard inquiry data into the caller's buffer.
-  virtual void Inquiry(uint8_t* reply);
+  void Inquiry(uint8_t* reply) override;
   // READ CAPACITY(10): the last logical block address and the block length in bytes.
-  virtual void ReadCapacity(uint32_t& lastBlockAddress, uint32_t& blockLength);
+  void ReadCapacity(uint32_t& lastBlockAddress, uint32_t& blockLength) override;
 
- // Write-behind on the transport (see CKtScsi_Nt): between Begin and End, raw writes are not
-  // flushed one by one; End flushes them and raises kt_error -37 when that fails. Reads still
-  // come from the medium. A transport of another kind flushes each write itself, and these
-  // do nothing.
-  void BeginWriteBehind();
-  void EndWriteBehind();
+  // Write-behind is the transport's (see CKtScsi): between Begin and End, raw writes are not
+  // flushed one by one; End and FlushWrites flush them and raise kt_error -37 when that
+  // fails. Reads still come from the medium. On a closed device there is nothing to flush.
+  void BeginWriteBehind() override;
+  void EndWriteBehind() override;
+  void FlushWrites() override;
 
   KtOpenMode GetOpenMode() const { return openMode_; }
 

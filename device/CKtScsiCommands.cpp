@@ -17,8 +17,8 @@ int32_t CKtScsi::SendCommand(CKtDdiApi& command) {
   uint32_t responseLength = 0;
   command.GetResponseLength(responseLength);
   CKtByteArray response(responseLength, "CKtByteArray");
-  const int32_t result =
-      PassThrough(*command.GetCommandArray(), command.GetCdbLength(), command.IsDataOut(), response);
+  const int32_t result = PassThrough(*command.GetCommandArray(), command.GetCdbLength(),
+                                     command.IsDataOut(), response);
   if (result != kt::kSuccess) {
     return result;
   }
@@ -32,7 +32,8 @@ int32_t CKtScsi::SendCommand(CKtDdiApi& command) {
 // commands, each of at most that many blocks, in block order. A failing command ends the
 // request with its code; the commands before it have done their work.
 
-int32_t CKtScsi::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
+int32_t CKtScsi::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first,
+                             uint32_t blockSize) {
   const uint64_t total = static_cast<uint64_t>(count) * blockSize;
   const uint64_t size = data.GetSize();
   uint32_t done = 0;
@@ -46,7 +47,8 @@ int32_t CKtScsi::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t 
       return kt::kPutDataTooLarge;
     }
     const uint64_t offset = std::min(static_cast<uint64_t>(done) * blockSize, size);
-    const auto bytes = static_cast<uint32_t>(std::min(size - offset, static_cast<uint64_t>(blocks) * blockSize));
+    const auto bytes =
+        static_cast<uint32_t>(std::min(size - offset, static_cast<uint64_t>(blocks) * blockSize));
     const int32_t put = write.SetWriteData(data.Data() + offset, bytes);
     if (put != kt::kSuccess) {
       return put;
@@ -60,7 +62,8 @@ int32_t CKtScsi::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t 
   return kt::kSuccess;
 }
 
-int32_t CKtScsi::ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
+int32_t CKtScsi::ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first,
+                            uint32_t blockSize) {
   uint32_t done = 0;
   do {
     const uint32_t blocks = std::min(count - done, scsi::kMaxBlocksPerTransfer10);

@@ -1,12 +1,16 @@
 #include "CKtScsi_Nt.h"
 
 #include <algorithm>
+#include <cstring>
+#include <memory>
 #include <utility>
 
+#include "KtCheckedMultiply.h"
 #include "KtDeviceTexts.h"
 #include "KtErrorCodes.h"
 
-CKtScsi_Nt::CKtScsi_Nt(std::unique_ptr<KtStorageSystem> system, KtVolumeTarget target, std::string name)
+CKtScsi_Nt::CKtScsi_Nt(std::unique_ptr<KtStorageSystem> system, KtVolumeTarget target,
+                       std::string name)
     : CKtScsi(std::move(name)), system_(std::move(system)), target_(std::move(target)) {}
 
 CKtScsi_Nt::~CKtScsi_Nt() = default;
@@ -34,8 +38,13 @@ int32_t CKtScsi_Nt::Close() {
   FlushWrites();
   writeBehindDepth_ = 0;
   volume_.Reset();
-  drive_.Reset();
+  ReleaseDrive();
   return kt::kSuccess;
+}
+
+void CKtScsi_Nt::ReleaseDrive() {
+  drive_.Reset();
+  geometry_.reset();
 }
 
 int32_t CKtScsi_Nt::Retry(const std::function<bool()>& attempt, int32_t failureCode) {
@@ -65,7 +74,15 @@ int32_t CKtScsi_Nt::GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumbe
 }
 
 int32_t CKtScsi_Nt::GetDriveGeometry(KtDiskGeometry& geometry) {
-  return system_->GetGeometry(drive_, geometry) ? kt::kSuccess : kt::kFailedIoControl;
+  if (!geometry_) {
+    KtDiskGeometry asked;
+    if (!system_->GetGeometry(drive_, asked)) {
+      return kt::kFailedIoControl;
+    }
+    geometry_ = asked;
+  }
+  geometry = *geometry_;
+  return kt::kSuccess;
 }
 
 int32_t CKtScsi_Nt::GetDriveLayout(KtDriveLayout& layout) {
@@ -78,6 +95,7 @@ int32_t CKtScsi_Nt::FindPhysicalDrive() {
   if (!volume_.IsValid()) {
     Open();
   }
+  ReleaseDrive();
   KtDeviceNumber volumeNumber;
   if (GetDeviceNumber(volume_, volumeNumber) != kt::kSuccess) {
     return kt::kFailedLocateScsiDevice;
@@ -92,7 +110,7 @@ int32_t CKtScsi_Nt::FindPhysicalDrive() {
         driveNumber.deviceNumber == volumeNumber.deviceNumber) {
       return kt::kSuccess;
     }
-    drive_.Reset();
+    ReleaseDrive();
   }
   return kt::kFailedLocateScsiDevice;
 }
@@ -104,9 +122,10 @@ std::vector<KtDiskUse> CKtScsi_Nt::UsesOfDisk() {
     return {};
   }
   std::vector<KtDiskUse> uses = system_->DiskUses();
-  uses.erase(std::remove_if(uses.begin(), uses.end(),
-                            [&](const KtDiskUse& use) { return use.deviceNumber != number.deviceNumber; }),
-             uses.end());
+  uses.erase(
+      std::remove_if(uses.begin(), uses.end(),
+                     [&](const KtDiskUse& use) { return use.deviceNumber != number.deviceNumber; }),
+      uses.end());
   return uses;
 }
 
@@ -121,13 +140,15 @@ std::string CKtScsi_Nt::SystemDiskRefusal() {
 
 std::vector<KtDiskUse> CKtScsi_Nt::MountedFileSystems() {
   std::vector<KtDiskUse> mounted = UsesOfDisk();
-  mounted.erase(std::remove_if(mounted.begin(), mounted.end(),
-                               [](const KtDiskUse& use) { return use.kind != KtDiskUse::Kind::kMount; }),
-                mounted.end());
+  mounted.erase(
+      std::remove_if(mounted.begin(), mounted.end(),
+                     [](const KtDiskUse& use) { return use.kind != KtDiskUse::Kind::kMount; }),
+      mounted.end());
   return mounted;
 }
 
-int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock, uint32_t blockCount) {
+int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock,
+                                   uint32_t blockCount) {
   if (target_.IsReadOnly()) {
     return kt::kFailedIoControl;  // the system's view of a card only looked at stays as it is
   }
@@ -137,8 +158,10 @@ int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firs
   layout.partitionCount = 4;
   layout.signature = 0;
   KtDriveLayout::Entry& first = layout.entries[0];
-  first.startingOffset = static_cast<int64_t>(static_cast<uint64_t>(firstBlock) * geometry.bytesPerSector);
-  first.partitionLength = static_cast<int64_t>(static_cast<uint64_t>(blockCount) * geometry.bytesPerSector);
+  first.startingOffset =
+      static_cast<int64_t>(static_cast<uint64_t>(firstBlock) * geometry.bytesPerSector);
+  first.partitionLength =
+      static_cast<int64_t>(static_cast<uint64_t>(blockCount) * geometry.bytesPerSector);
   first.hiddenSectors = firstBlock;
   first.partitionNumber = 1;
   first.partitionType = 0x06;
@@ -155,17 +178,16 @@ int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firs
 bool CKtScsi_Nt::OnDrive(uint64_t offset, uint64_t bytes) {
   KtDiskGeometry geometry;
   uint64_t blocks = 0;
-  if (!system_->GetGeometry(drive_, geometry) || !geometry.BlockCount(blocks)) {
+  if (GetDriveGeometry(geometry) != kt::kSuccess || !geometry.BlockCount(blocks)) {
     return false;
   }
-  uint64_t limit = 0;
-  if (__builtin_mul_overflow(blocks, static_cast<uint64_t>(geometry.bytesPerSector), &limit)) {
-    limit = UINT64_MAX;
-  }
+  uint64_t limit = UINT64_MAX;
+  kt::CheckedMultiply(blocks, geometry.bytesPerSector, limit);  // beyond 64 bits: no limit
   return bytes <= limit && offset <= limit - bytes;
 }
 
-int32_t CKtScsi_Nt::WriteFrom(const uint8_t* data, uint32_t count, uint32_t first, uint32_t blockSize) {
+int32_t CKtScsi_Nt::WriteFrom(const uint8_t* data, uint32_t count, uint32_t first,
+                              uint32_t blockSize) {
   const uint64_t offset = static_cast<uint64_t>(first) * blockSize;
   const uint64_t total = static_cast<uint64_t>(count) * blockSize;
   if (target_.IsReadOnly() || !OnDrive(offset, total)) {
@@ -214,13 +236,20 @@ int32_t CKtScsi_Nt::ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint
   if (const int32_t flushed = FlushWrites(); flushed != kt::kSuccess) {
     return flushed;
   }
-  if (total != 0 && !system_->ReadAt(drive_, offset, data, total)) {
+  if (total == 0) {
+    return kt::kSuccess;
+  }
+  // Read aside first: a read that fails part way leaves the caller's buffer as it was.
+  const std::unique_ptr<uint8_t[]> aside = std::make_unique_for_overwrite<uint8_t[]>(total);
+  if (!system_->ReadAt(drive_, offset, aside.get(), total)) {
     return kt::kFailedReadSector;
   }
+  std::memcpy(data, aside.get(), total);
   return kt::kSuccess;
 }
 
-int32_t CKtScsi_Nt::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
+int32_t CKtScsi_Nt::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first,
+                                uint32_t blockSize) {
   // An array shorter than the request would put bytes on the card that the caller never gave.
   if (data.GetSize() < static_cast<uint64_t>(count) * blockSize) {
     return kt::kFailedWriteSector;
@@ -228,16 +257,11 @@ int32_t CKtScsi_Nt::WriteBlocks(const CKtByteArray& data, uint32_t count, uint32
   return WriteFrom(data.Data(), count, first, blockSize);
 }
 
-int32_t CKtScsi_Nt::ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) {
-  const uint64_t total = static_cast<uint64_t>(count) * blockSize;
-  if (data.GetSize() < total) {
+int32_t CKtScsi_Nt::ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first,
+                               uint32_t blockSize) {
+  if (data.GetSize() < static_cast<uint64_t>(count) * blockSize) {
     return kt::kFailedReadSector;
   }
-  // Read aside first: a failed read leaves the caller's array as it was.
-  CKtByteArray buffer(static_cast<uint32_t>(total), "CKtByteArray");
-  const int32_t result = ReadInto(buffer.Data(), count, first, blockSize);
-  if (result == kt::kSuccess) {
-    data.SetBytes(buffer.Data(), static_cast<uint32_t>(total), 0);
-  }
-  return result;
+  return ReadInto(data.Data(), count, first,
+                  blockSize);  // a failed read leaves the array as it was
 }

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <stdexcept>
 
-#include "CKtScsiBlockDevice.h"
+#include "CKtBlockDevice.h"
 #include "ScsiOperationCodes.h"
 
 namespace {
@@ -33,7 +33,7 @@ std::string AsciiField(const uint8_t* bytes, size_t length) {
 
 }  // namespace
 
-std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtScsiBlockDevice& device) {
+std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtBlockDevice& device) {
   uint8_t inquiry[scsi::kInquiryReplyLength] = {};
   uint32_t lastAddress = 0;
   KtDeviceIdentity identity;
@@ -55,11 +55,14 @@ std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtScsiBlockDevice& device) 
 }
 
 std::string FormatDeviceIdentity(const KtDeviceIdentity& identity) {
-  std::string text = "device vendor = " + identity.vendor + "\n" + "device product = " + identity.product + "\n";
+  std::string text =
+      "device vendor = " + identity.vendor + "\n" + "device product = " + identity.product + "\n";
   if (identity.blockCount) {
     char line[128];
-    std::snprintf(line, sizeof line, "device capacity = %" PRIu64 " bytes (%#" PRIx64 " blocks of %u bytes)\n",
-                  *identity.blockCount * identity.blockLength, *identity.blockCount, identity.blockLength);
+    std::snprintf(line, sizeof line,
+                  "device capacity = %" PRIu64 " bytes (%#" PRIx64 " blocks of %u bytes)\n",
+                  *identity.blockCount * identity.blockLength, *identity.blockCount,
+                  identity.blockLength);
     text += line;
   }
   return text;

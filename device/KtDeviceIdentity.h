@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-class CKtScsiBlockDevice;
+class CKtBlockDevice;
 
 // What an open device says about itself, for a user who must be sure which device is about to
 // be overwritten: vendor and product from its standard inquiry data (ASCII, trimmed; bytes
@@ -21,7 +21,7 @@ struct KtDeviceIdentity {
 // Asks the device with INQUIRY and READ CAPACITY(10). Nothing when either fails, when the
 // device reports no unit behind it, or when the device speaks no SCSI at all (an image file, a
 // loop device). Never raises for a device that does not answer.
-std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtScsiBlockDevice& device);
+std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtBlockDevice& device);
 
 // The lines that show an identity: "device vendor = ...", "device product = ..." and, when the
 // capacity is known, "device capacity = <bytes> bytes (<count> blocks of <length> bytes)".

@@ -4,15 +4,15 @@
 
 #include "KtDiskUse.h"
 
-// Fixed texts of the SCSI block device.
+// Fixed texts of the block devices.
 namespace kt::text {
 
-inline constexpr char kInvalidReferenceType[] = "invalid device reference type";
 inline constexpr char kFailedCreateScsi[] = "failed to create scsi interface";
 inline constexpr char kUnlockWarning[] = "Failed to unlock drive, closing anyway!\n";
 inline constexpr char kDeviceNotOpen[] = "device is not open";
 inline constexpr char kCardTooLarge[] = "card too large: 2^32 blocks or more are not supported";
 inline constexpr char kTransferTooLarge[] = "transfer too large";
+inline constexpr char kNoScsiCommands[] = "the device answers no SCSI commands";
 
 // The line that refuses a device the running system lives on, naming its use of it:
 // "/dev/sda holds the running system's /boot (/dev/sda1): it is not a card" or

@@ -3,13 +3,13 @@
 namespace kt::text {
 
 std::string ImageNotWholeBlocks(const std::string& path, uint64_t length, uint32_t blockSize) {
-  return "image file " + path + " is " + std::to_string(length) + " bytes long, not a whole number of " +
-         std::to_string(blockSize) + "-byte blocks";
+  return "image file " + path + " is " + std::to_string(length) +
+         " bytes long, not a whole number of " + std::to_string(blockSize) + "-byte blocks";
 }
 
 std::string ImageLengthDiffers(const std::string& path, uint64_t length, uint64_t size) {
-  return "image file " + path + " is " + std::to_string(length) + " bytes long, not the " + std::to_string(size) +
-         " bytes given with -size";
+  return "image file " + path + " is " + std::to_string(length) + " bytes long, not the " +
+         std::to_string(size) + " bytes given with -size";
 }
 
 std::string SizeOnBlockDevice(const std::string& path) {
@@ -25,7 +25,8 @@ std::string CannotCreateImage(const std::string& path, const std::string& reason
 }
 
 std::string CannotOpenDevice(const std::string& path, const std::string& reason, bool creatable) {
-  return "cannot open " + path + ": " + reason + (creatable ? "; -size creates a new image file" : "");
+  return "cannot open " + path + ": " + reason +
+         (creatable ? "; -size creates a new image file" : "");
 }
 
 }  // namespace kt::text

@@ -5,8 +5,8 @@
 // the physical drive, write portions, bounds and result codes) lives above it and never
 // includes a platform header.
 //
-// What an implementation must provide (device/linux/ has one; a Windows one goes to
-// device/windows/ and must keep these meanings):
+// What an implementation must provide (one per platform, in device/linux/ and device/windows/,
+// both keeping these meanings):
 // - OpenVolume: the volume of a drive letter ("\\.\G:", read/write, shared, write-through) or
 //   of a device path; OpenPhysicalDrive(index): the disk "\\.\PhysicalDrive<index>". An
 //   invalid handle on failure, with the system's error number kept for LastError(). In the
@@ -31,6 +31,11 @@
 //   from it. Only reads the system's tables.
 // - SendPassThrough: IOCTL_SCSI_PASS_THROUGH with the request as input and output (SG_IO on
 //   Linux); the device fills ScsiStatus, SenseInfoLength, the sense area and the reply.
+// - QueryDescriptor: who the disk is without a SCSI command, on any handle, also one opened
+//   for reading only (where Windows refuses pass-through): IOCTL_STORAGE_QUERY_PROPERTY's
+//   storage device descriptor (vendor, product, revision) and IOCTL_DISK_GET_DRIVE_GEOMETRY_EX
+//   (disk size, bytes per sector). A system whose pass-through needs no write access answers
+//   false and is asked by pass-through instead.
 // Failures are reported by the results alone; nothing here throws for a failing device.
 
 #include <cstdint>
@@ -39,9 +44,10 @@
 #include <vector>
 
 #include "KtDeviceNumber.h"
-#include "KtDiskUse.h"
 #include "KtDiskGeometry.h"
+#include "KtDiskUse.h"
 #include "KtDriveLayout.h"
+#include "KtStorageDescriptor.h"
 #include "KtStorageHandle.h"
 #include "KtVolumeTarget.h"
 
@@ -76,7 +82,8 @@ class KtStorageSystem {
   virtual bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) = 0;
   virtual bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) = 0;
 
-  virtual bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) = 0;
+  virtual bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+                      uint64_t bytes) = 0;
   virtual bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
                        uint64_t bytes) = 0;
   virtual bool Flush(const KtStorageHandle& handle) = 0;
@@ -90,6 +97,9 @@ class KtStorageSystem {
   // from a system that cannot send them at all).
   static constexpr int32_t kPassThroughUnsupported = -1;
   virtual int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request);
+
+  // Fills the disk's descriptor; false when the system tells none (the default).
+  virtual bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor);
 
   // The system's error number of the last failed primitive.
   virtual int32_t LastError() const = 0;

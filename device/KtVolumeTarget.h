@@ -18,7 +18,8 @@ struct KtVolumeTarget {
   static KtVolumeTarget ForLetter(char16_t letter, KtOpenMode openMode = KtOpenMode::kWrite) {
     return KtVolumeTarget{letter, {}, 0, openMode};
   }
-  static KtVolumeTarget ForPath(std::string devicePath, uint64_t size, KtOpenMode openMode = KtOpenMode::kWrite) {
+  static KtVolumeTarget ForPath(std::string devicePath, uint64_t size,
+                                KtOpenMode openMode = KtOpenMode::kWrite) {
     return KtVolumeTarget{0, std::move(devicePath), size, openMode};
   }
 

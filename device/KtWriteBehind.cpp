@@ -1,11 +1,7 @@
 #include "KtWriteBehind.h"
 
-#include "CKtScsiBlockDevice.h"
-
-KtWriteBehind::KtWriteBehind(CKtBlockDevice& device) : device_(dynamic_cast<CKtScsiBlockDevice*>(&device)) {
-  if (device_ != nullptr) {
-    device_->BeginWriteBehind();
-  }
+KtWriteBehind::KtWriteBehind(CKtBlockDevice& device) : device_(&device) {
+  device_->BeginWriteBehind();
 }
 
 KtWriteBehind::~KtWriteBehind() {
@@ -19,7 +15,7 @@ KtWriteBehind::~KtWriteBehind() {
 }
 
 void KtWriteBehind::Complete() {
-  CKtScsiBlockDevice* device = device_;
+  CKtBlockDevice* device = device_;
   device_ = nullptr;
   if (device != nullptr) {
     device->EndWriteBehind();

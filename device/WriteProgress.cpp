@@ -1,17 +1,17 @@
 #include "WriteProgress.h"
 
-#include <cstdio>
+#include "KtOutputSink.h"
 
-void WriteProgress::Show(uint32_t percent) {
+void WriteProgress::Show(uint64_t doneBytes, uint64_t totalBytes) {
+  const auto percent = static_cast<uint32_t>(totalBytes == 0 ? 100 : doneBytes * 100 / totalBytes);
   if (percent != last_) {
-    Print(percent);
+    Pass(percent, doneBytes, totalBytes);
   }
 }
 
-void WriteProgress::ShowComplete() { Print(100); }
+void WriteProgress::ShowComplete(uint64_t totalBytes) { Pass(100, totalBytes, totalBytes); }
 
-void WriteProgress::Print(uint32_t percent) {
-  std::printf("write %d%%\r", static_cast<int>(percent));
-  std::fflush(stdout);
+void WriteProgress::Pass(uint32_t percent, uint64_t doneBytes, uint64_t totalBytes) {
+  KtOutputSink::Current().ShowProgress({percent, doneBytes, totalBytes});
   last_ = percent;
 }

@@ -2,18 +2,18 @@
 
 #include <cstdint>
 
-// The progress lines of large writes on standard output: "write N%" ending in a carriage
-// return, so that each line overwrites the previous one. A percentage is shown only when it
-// differs from the last one shown; the first last value is 0, so 0 is never shown.
+// The progress of a large write, handed to the installed output sink as a whole percentage of
+// the bytes written. A percentage is passed on only when it differs from the last one passed;
+// the first last value is 0, so 0 is never shown.
 class WriteProgress {
  public:
-  // Shows the percentage when it differs from the last one shown.
-  void Show(uint32_t percent);
-  // Shows 100 percent whatever was shown before.
-  void ShowComplete();
+  // Passes on the percentage of `totalBytes` that `doneBytes` make when it differs from the last.
+  void Show(uint64_t doneBytes, uint64_t totalBytes);
+  // Passes on 100 percent whatever was passed before.
+  void ShowComplete(uint64_t totalBytes);
 
  private:
-  void Print(uint32_t percent);
+  void Pass(uint32_t percent, uint64_t doneBytes, uint64_t totalBytes);
 
   uint32_t last_ = 0;
 };

@@ -13,22 +13,32 @@ CKtCardPrep::Listener::~Listener() = default;
 
 CKtCardPrep::no_firmware_room_error::~no_firmware_room_error() = default;
 
-const char* CKtCardPrep::no_firmware_room_error::Text() const noexcept { return engine_text::kNoFirmwareRoom; }
+const char* CKtCardPrep::no_firmware_room_error::Text() const noexcept {
+  return engine_text::kNoFirmwareRoom;
+}
+
+const char* CKtCardPrep::no_firmware_room_error::what() const noexcept { return Text(); }
 
 CKtCardPrep::CKtCardPrep() = default;
 
 CKtCardPrep::~CKtCardPrep() = default;
 
-void CKtCardPrep::SetBlockDevice(CKtBlockDevice* value) {
-  device = value;
+void CKtCardPrep::Configure(const Settings& value, CKtBlockDevice& blockDevice,
+                            CKtFwComponent& firmwareFile, CKtExtraComponent& extraFile,
+                            Listener* runListener) {
+  settings = value;
+  device = &blockDevice;
   blockSize = device->GetBlockSize();
   blockCount = device->GetBlockCount();
+  firmware = &firmwareFile;
+  extra = &extraFile;
+  listener = runListener;
 }
 
 void CKtCardPrep::Run() {
   bootRecords.clear();
   CheckSettings();
-  if (imageMode || rawMode) {
+  if (settings.imageMode || settings.rawMode) {
     WriteFirmware(0);
     return;
   }
@@ -36,7 +46,7 @@ void CKtCardPrep::Run() {
   const uint8_t* firmwareEntry = FindFirmwarePartitionEntry(mbrImage.data());
   const bool firmwareNamed = !FirmwareName().empty();
   const bool extraNamed = !ExtraName().empty();
-  if (static_cast<uint64_t>(skipBytes) > FirmwareBytes()) {
+  if (static_cast<uint64_t>(settings.skipBytes) > FirmwareBytes()) {
     throw std::runtime_error(engine_text::kSkipTooBig);
   }
   const UpdatePlan plan = PlanUpdate(firmwareEntry, firmwareNamed, extraNamed);
@@ -53,10 +63,10 @@ void CKtCardPrep::Run() {
 }
 
 void CKtCardPrep::CheckSettings() const {
-  if (rawOffset < 0 || skipBytes < 0) {
+  if (settings.rawOffset < 0 || settings.skipBytes < 0) {
     throw std::runtime_error(engine_text::kNegativeOffset);
   }
-  if (rawMode && blockSize != 0 && rawOffset % blockSize != 0) {
+  if (settings.rawMode && blockSize != 0 && settings.rawOffset % blockSize != 0) {
     throw std::runtime_error(engine_text::kUnalignedOffset);
   }
 }
@@ -65,13 +75,13 @@ LayoutContext CKtCardPrep::MakeLayoutContext() const {
   LayoutContext context;
   context.blockSize = blockSize;
   context.blockCount = blockCount;
-  context.target = target;
-  context.redundantBoot = redundantBoot;
-  context.bcbBoot = bcbBoot;
+  context.target = settings.target;
+  context.redundantBoot = settings.redundantBoot;
+  context.bcbBoot = settings.bcbBoot;
   context.firmwareBlocks = FirmwareBlocks();
-  context.extraBlocks = extraBlocks;
+  context.extraBlocks = settings.extraBlocks;
   context.extraRegionBlocks = ExtraRegionBlocks();
-  context.firstPartitionMiB = firstPartitionMiB;
+  context.firstPartitionMiB = settings.firstPartitionMiB;
   return context;
 }
 
@@ -97,7 +107,9 @@ std::string CKtCardPrep::ExtraName() const {
   return name;
 }
 
-uint64_t CKtCardPrep::FirmwareBytes() const { return firmware != nullptr ? firmware->GetSizeInBytes() : 0; }
+uint64_t CKtCardPrep::FirmwareBytes() const {
+  return firmware != nullptr ? firmware->GetSizeInBytes() : 0;
+}
 
 uint32_t CKtCardPrep::FirmwareBlocks() const {
   return firmware != nullptr ? static_cast<uint32_t>(firmware->GetSizeInBlocks(blockSize)) : 0;

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "PartitionTable.h"
 #include "Region.h"
 #include "TargetKind.h"
+#include "WinCePlacement.h"
 
 class CKtBlockDevice;
 class CKtByteArray;
@@ -46,6 +48,25 @@ class CKtCardPrep {
    public:
     ~no_firmware_room_error() override;
     virtual const char* Text() const noexcept;
+    // The same text as Text(), for a handler that knows only std::exception.
+    const char* what() const noexcept override;
+  };
+
+  // The settings of a run, as the front end takes them from the command line.
+  struct Settings {
+    TargetKind target = TargetBoth;
+    bool alwaysFormat = false;  // lay the card out anew even where an update would do
+    bool formatFat = true;      // false: the FAT partitions get their entries but no file system
+    int ceVersion = 1;          // 0 with -CE7, 1 with -CE6
+    bool imageMode = false;     // write the file as a whole card image from block 0
+    bool redundantBoot = false;
+    bool bcbBoot = false;
+    // Write the firmware file at rawOffset and nothing else.
+    bool rawMode = false;
+    int64_t rawOffset = 0;          // bytes
+    int64_t skipBytes = 0;          // bytes of the firmware file left out
+    int64_t firstPartitionMiB = 0;  // 0: one FAT partition
+    uint32_t extraBlocks = 0;       // blocks added to the firmware region
   };
 
   enum Phase : int {
@@ -85,24 +106,11 @@ class CKtCardPrep {
   virtual void FormatSecondFat();
   virtual void WriteRedundantConfigBlock();
 
-  void SetTarget(TargetKind value) { target = value; }
-  void SetListener(Listener* value) { listener = value; }
-  // Reads the device's block size and count, once.
-  void SetBlockDevice(CKtBlockDevice* value);
-  void SetFirmware(CKtFwComponent* value) { firmware = value; }
-  void SetExtra(CKtExtraComponent* value) { extra = value; }
-  void SetAlwaysFormat(bool value) { alwaysFormat = value; }
-  void SetFormatFat(bool value) { formatFat = value; }
-  void SetCeVersion(int value) { ceVersion = value; }
-  void SetExtraBlocks(uint32_t value) { extraBlocks = value; }
-  void SetImageMode(bool value) { imageMode = value; }
-  void SetRedundantBoot(bool value) { redundantBoot = value; }
-  void SetBcbBoot(bool value) { bcbBoot = value; }
-
-  bool rawMode = false;
-  int64_t rawOffset = 0;  // bytes
-  int64_t skipBytes = 0;
-  int64_t firstPartitionMiB = 0;
+  // Hands the engine what a run works with, in one call: the settings, the open card (its block
+  // size and count are read here, once), the firmware file, the extra image and the listener,
+  // which may be null.
+  void Configure(const Settings& value, CKtBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
+                 CKtExtraComponent& extraFile, Listener* runListener);
 
  private:
   // What an in-place update will write, decided with all its checks before the first write.
@@ -138,12 +146,17 @@ class CKtCardPrep {
   void CheckFullLayout();
 
   // Where WriteFirmware puts the (first) copy for a data start of 0 (planned) or another.
-  uint64_t FirmwarePosition(uint32_t dataStart, bool printPlacement);
+  uint64_t FirmwarePosition(uint32_t dataStart);
+  // The block a Windows CE image goes to, chosen by its name; nothing for other files.
+  std::optional<WinCePlacement> FindPlacement() const;
+  // The placement line of a Windows CE image, to the output sink.
+  void PrintPlacement() const;
   // The data start of an in-place update inside the card's firmware partition.
   uint32_t UpdateDataStart(const mbr::PartitionEntry& entry) const;
   // Blocks the copies take from their position on.
   uint64_t FirmwareCopiesBlocks() const;
-  void CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd, const char* refusal) const;
+  void CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd,
+                           const char* refusal) const;
   void WriteFirmwareCopy(uint32_t position, const CKtByteArray& data, uint64_t bytes);
   void WriteRedundantConfigAt(uint32_t regionStart);
 
@@ -154,20 +167,13 @@ class CKtCardPrep {
   void VerifyBootRecords();
 
   std::array<uint8_t, mbr::kSectorSize> mbrImage{};
-  TargetKind target = TargetBoth;
-  bool alwaysFormat = false;
-  bool formatFat = true;
+  Settings settings;
   CKtBlockDevice* device = nullptr;
   CKtFwComponent* firmware = nullptr;
   CKtExtraComponent* extra = nullptr;
-  int ceVersion = 1;
-  uint32_t extraBlocks = 0;
   uint32_t blockSize = 0;
   uint32_t blockCount = 0;
   std::unique_ptr<CKtFatPartitionFormatter> formatter;
   Listener* listener = nullptr;
-  bool imageMode = false;
-  bool redundantBoot = false;
-  bool bcbBoot = false;
   std::vector<BootRecord> bootRecords;
 };

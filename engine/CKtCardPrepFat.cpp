@@ -7,7 +7,8 @@
 
 void CKtCardPrep::PrepareFirstFat() {
   // The table slot base of the formatter's calculator: 1 for the Windows CE targets.
-  formatter = std::make_unique<CKtFatPartitionFormatter>(static_cast<uint8_t>(layout::IsWinCeTarget(target) ? 1 : 0));
+  formatter = std::make_unique<CKtFatPartitionFormatter>(
+      static_cast<uint8_t>(layout::IsWinCeTarget(settings.target) ? 1 : 0));
   formatter->SetDevice(device);
   formatter->SetFirstLabel(engine_text::kFirstFatLabel);
   uint32_t start;

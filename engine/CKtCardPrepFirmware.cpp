@@ -1,6 +1,7 @@
 // The firmware region: the LDT block, the reserved blocks, the config blocks and the firmware
 // copies, and the direct writes of the image and raw modes.
 #include <cstdio>
+#include <optional>
 #include <stdexcept>
 
 #include "BootRecords.h"
@@ -11,6 +12,7 @@
 #include "CardLayout.h"
 #include "EngineMessages.h"
 #include "KtBlockMath.h"
+#include "KtOutputSink.h"
 #include "WinCePlacement.h"
 #include "kt_error.h"
 
@@ -19,7 +21,7 @@ void CKtCardPrep::WriteLdt(uint32_t dataStart) {
   GetFirmwareRegion(&start, nullptr);
   const uint32_t data = dataStart != 0 ? dataStart : start + layout::kReservedFirmwareBlocks;
   Notify(PhaseLdt);
-  if (target != TargetJq2) {
+  if (settings.target != TargetJq2) {
     const boot_records::LdtRecord record = boot_records::MakeLdtRecord(data);
     WriteBootRecord(boot_records::kLdtBlock, record.data(), static_cast<uint32_t>(record.size()));
   }
@@ -34,7 +36,8 @@ void CKtCardPrep::WriteConfigBlock(uint32_t partitionStart, uint32_t dataStart) 
   GetFirmwareRegion(&start, nullptr);
   const uint32_t partition = partitionStart != 0 ? partitionStart : start;
   const uint32_t data = dataStart != 0 ? dataStart : start + layout::kReservedFirmwareBlocks;
-  const boot_records::ConfigBlock config = boot_records::MakeSingleConfigBlock(data, FirmwareBlocks());
+  const boot_records::ConfigBlock config =
+      boot_records::MakeSingleConfigBlock(data, FirmwareBlocks());
   WriteBootRecord(partition, config.data(), static_cast<uint32_t>(config.size()));
 }
 
@@ -45,34 +48,46 @@ void CKtCardPrep::WriteRedundantConfigBlock() {
 }
 
 void CKtCardPrep::WriteRedundantConfigAt(uint32_t regionStart) {
-  const uint32_t firstCopy = bcbBoot ? regionStart : regionStart + 1;
-  const boot_records::ConfigBlock config = boot_records::MakeRedundantConfigBlock(firstCopy, FirmwareBlocks());
-  WriteBootRecord(bcbBoot ? blockCount - 1 : regionStart, config.data(), static_cast<uint32_t>(config.size()));
+  const uint32_t firstCopy = settings.bcbBoot ? regionStart : regionStart + 1;
+  const boot_records::ConfigBlock config =
+      boot_records::MakeRedundantConfigBlock(firstCopy, FirmwareBlocks());
+  WriteBootRecord(settings.bcbBoot ? blockCount - 1 : regionStart, config.data(),
+                  static_cast<uint32_t>(config.size()));
 }
 
-uint64_t CKtCardPrep::FirmwarePosition(uint32_t dataStart, bool printPlacement) {
+std::optional<WinCePlacement> CKtCardPrep::FindPlacement() const {
+  const CKtByteArray none(0);
+  return FindWinCePlacement(settings.target, FirmwareName(),
+                            firmware != nullptr ? *firmware->GetData() : none);
+}
+
+void CKtCardPrep::PrintPlacement() const {
+  if (const std::optional<WinCePlacement> placement = FindPlacement()) {
+    char line[128];
+    std::snprintf(line, sizeof line, placement->line, placement->block);
+    KtOutputSink::Current().PrintLine(line);
+  }
+}
+
+uint64_t CKtCardPrep::FirmwarePosition(uint32_t dataStart) {
   uint32_t start;
   GetFirmwareRegion(&start, nullptr);
-  uint64_t position = start + (redundantBoot ? (bcbBoot ? 0u : 1u) : layout::kReservedFirmwareBlocks);
+  uint64_t position = start + (settings.redundantBoot ? (settings.bcbBoot ? 0u : 1u)
+                                                      : layout::kReservedFirmwareBlocks);
   if (dataStart != 0) {
     position = dataStart;
   }
-  const CKtByteArray none(0);
-  const CKtByteArray& data = firmware != nullptr ? *firmware->GetData() : none;
-  if (const auto placement = FindWinCePlacement(target, FirmwareName(), data)) {
+  if (const std::optional<WinCePlacement> placement = FindPlacement()) {
     position = placement->block;
-    if (printPlacement) {
-      std::printf(placement->line, placement->block);
-    }
   }
-  if (rawMode && blockSize != 0) {
-    position = static_cast<uint64_t>(rawOffset) / blockSize;
+  if (settings.rawMode && blockSize != 0) {
+    position = static_cast<uint64_t>(settings.rawOffset) / blockSize;
   }
   return position;
 }
 
 uint64_t CKtCardPrep::FirmwareCopiesBlocks() const {
-  return (redundantBoot ? 2 : 1) * static_cast<uint64_t>(FirmwareBlocks());
+  return (settings.redundantBoot ? 2 : 1) * static_cast<uint64_t>(FirmwareBlocks());
 }
 
 void CKtCardPrep::CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd,
@@ -84,25 +99,26 @@ void CKtCardPrep::CheckFirmwareWithin(uint64_t position, uint64_t regionStart, u
 
 void CKtCardPrep::WriteFirmware(uint32_t dataStart) {
   const uint32_t copyBlocks = FirmwareBlocks();  // the size the region and config blocks use
-  const uint64_t position = FirmwarePosition(dataStart, true);
+  const uint64_t position = FirmwarePosition(dataStart);
+  PrintPlacement();
   Notify(PhaseFirmware);
   if (firmware == nullptr) {
     return;
   }
   CKtByteArray& data = *firmware->GetData();
-  if (skipBytes != 0) {
-    if (static_cast<uint64_t>(skipBytes) > data.GetSize()) {
+  if (settings.skipBytes != 0) {
+    if (static_cast<uint64_t>(settings.skipBytes) > data.GetSize()) {
       throw std::runtime_error(engine_text::kSkipTooBig);
     }
-    ThrowIfError(data.RemoveAt(0, static_cast<uint32_t>(skipBytes)));
+    ThrowIfError(data.RemoveAt(0, static_cast<uint32_t>(settings.skipBytes)));
   }
   const uint64_t remaining = data.GetSize();
-  const uint64_t lastCopy = redundantBoot ? position + copyBlocks : position;
+  const uint64_t lastCopy = settings.redundantBoot ? position + copyBlocks : position;
   if (lastCopy + kt::BlocksFor(remaining, blockSize) > blockCount) {
     throw std::runtime_error(engine_text::kFirmwareBeyondCard);
   }
   WriteFirmwareCopy(static_cast<uint32_t>(position), data, remaining);
-  if (redundantBoot) {
+  if (settings.redundantBoot) {
     WriteFirmwareCopy(static_cast<uint32_t>(position + copyBlocks), data, remaining);
   }
 }

@@ -9,7 +9,6 @@
 #include "CKtCardPrep.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
-#include "CKtNTScsiBlockDevice.h"
 #include "CardLayout.h"
 #include "EngineMessages.h"
 
@@ -58,7 +57,8 @@ const uint8_t* CKtCardPrep::FindFirmwarePartitionEntry(const uint8_t* sector) {
   for (uint32_t index = 0; index < mbr::kEntryCount; ++index) {
     const uint8_t* entry = sector + mbr::EntryOffset(index);
     const uint8_t type = mbr::ReadEntry(entry).type;
-    if (type == mbr::kTypeFirmware || (layout::IsWinCeTarget(target) && type == mbr::kTypeWinCeFirmware)) {
+    if (type == mbr::kTypeFirmware ||
+        (layout::IsWinCeTarget(settings.target) && type == mbr::kTypeWinCeFirmware)) {
       return entry;
     }
   }
@@ -70,7 +70,7 @@ bool CKtCardPrep::IsFirmwarePartitionValid() {
   if (!mbr::HasSignature(mbrImage.data())) {
     return false;
   }
-  if (target == TargetJq1) {
+  if (settings.target == TargetJq1) {
     return true;  // that ROM revision has no firmware partition entry to look for
   }
   return FindFirmwarePartitionEntry(mbrImage.data()) != nullptr;
@@ -82,7 +82,7 @@ uint32_t CKtCardPrep::GetFirmwarePartitionBlockCount() {
   if (!mbr::HasSignature(sector.data())) {
     return 0;
   }
-  if (target == TargetJq1) {
+  if (settings.target == TargetJq1) {
     // The room between block 256 and a FAT partition in the first entry; a partition that
     // starts at or below block 256 leaves none.
     const mbr::PartitionEntry first = mbr::ReadEntry(sector.data() + mbr::EntryOffset(0));
@@ -96,7 +96,8 @@ uint32_t CKtCardPrep::GetFirmwarePartitionBlockCount() {
 }
 
 void CKtCardPrep::MakeFirmwarePartitionEntry(uint8_t entry[16]) {
-  const uint8_t type = layout::IsWinCeTarget(target) ? mbr::kTypeWinCeFirmware : mbr::kTypeFirmware;
+  const uint8_t type =
+      layout::IsWinCeTarget(settings.target) ? mbr::kTypeWinCeFirmware : mbr::kTypeFirmware;
   mbr::MakeEntry(entry, type, layout::FirmwareRegion(MakeLayoutContext()), blockCount);
 }
 
@@ -107,15 +108,15 @@ void CKtCardPrep::MakeExtraPartitionEntry(uint8_t entry[16]) {
 void CKtCardPrep::BuildMbr(uint8_t* sector) {
   std::fill_n(sector, mbr::kSectorSize, uint8_t{0});
   mbr::PutSignature(sector);
-  const bool winCe = layout::IsWinCeTarget(target);
-  const bool twoFats = firstPartitionMiB > 0;
+  const bool winCe = layout::IsWinCeTarget(settings.target);
+  const bool twoFats = settings.firstPartitionMiB > 0;
   formatter->GetFirstPartitionEntry(sector + mbr::EntryOffset(winCe ? 1 : 0));
   if (twoFats) {
     // Default targets keep the extra region in entry 2 and declare the second FAT partition
     // in entry 3.
     formatter->GetSecondPartitionEntry(sector + mbr::EntryOffset(winCe ? 2 : 3));
   }
-  if (target != TargetJq1) {
+  if (settings.target != TargetJq1) {
     MakeFirmwarePartitionEntry(sector + mbr::EntryOffset(winCe ? 0 : 1));
   }
   if (extra != nullptr && extra->GetPaddedSize() != 0 && !(winCe && twoFats)) {
@@ -127,10 +128,8 @@ void CKtCardPrep::WriteMbr() {
   Notify(PhaseMbr);
   std::array<uint8_t, mbr::kSectorSize> sector{};
   BuildMbr(sector.data());
-  if (auto* scsiDevice = dynamic_cast<CKtNTScsiBlockDevice*>(device)) {
-    const Region fat = layout::FirstFatRegion(MakeLayoutContext());
-    scsiDevice->UpdateDriveLayout(fat.start, fat.count);
-  }
+  const Region fat = layout::FirstFatRegion(MakeLayoutContext());
+  device->UpdateDriveLayout(fat.start, fat.count);
   WriteBootRecord(0, sector.data(), mbr::kSectorSize);
 }
 
@@ -138,7 +137,7 @@ void CKtCardPrep::CheckFullLayout() {
   const LayoutContext context = MakeLayoutContext();
   layout::CheckFullLayout(context);
   const Region firmwareRegion = layout::FirmwareRegion(context);
-  CheckFirmwareWithin(FirmwarePosition(0, false), firmwareRegion.start, firmwareRegion.End(),
+  CheckFirmwareWithin(FirmwarePosition(0), firmwareRegion.start, firmwareRegion.End(),
                       engine_text::kFirmwareRegionTooSmall);
 }
 
@@ -147,7 +146,7 @@ void CKtCardPrep::RunFullLayout(bool extraNamed) {
   if (listener != nullptr) {
     listener->OnStart(StartFullLayout);
   }
-  const bool twoFats = firstPartitionMiB > 0;
+  const bool twoFats = settings.firstPartitionMiB > 0;
   PrepareFirstFat();
   if (twoFats) {
     PrepareSecondFat();
@@ -155,30 +154,30 @@ void CKtCardPrep::RunFullLayout(bool extraNamed) {
   // The MBR and the FAT partitions' entries are computed once before the first write, so a
   // partition that cannot hold a file system stops the run while the card is untouched.
   std::array<uint8_t, mbr::kSectorSize> probe{};
-  if (!bcbBoot) {
+  if (!settings.bcbBoot) {
     BuildMbr(probe.data());
-  } else if (formatFat) {
+  } else if (settings.formatFat) {
     formatter->GetFirstPartitionEntry(probe.data());
     if (twoFats) {
       formatter->GetSecondPartitionEntry(probe.data());
     }
   }
 
-  if (!layout::IsWinCeTarget(target) && !redundantBoot) {
+  if (!layout::IsWinCeTarget(settings.target) && !settings.redundantBoot) {
     WriteLdt(0);
     WriteConfigBlock(0, 0);
   }
-  if (redundantBoot) {
+  if (settings.redundantBoot) {
     WriteRedundantConfigBlock();
   }
   WriteFirmware(0);
-  if (formatFat) {
+  if (settings.formatFat) {
     FormatFirstFat();
     if (twoFats) {
       FormatSecondFat();
     }
   }
-  if (!bcbBoot) {
+  if (!settings.bcbBoot) {
     WriteMbr();
   }
   if (extraNamed && extra->GetPaddedSize() != 0) {

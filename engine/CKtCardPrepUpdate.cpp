@@ -11,7 +11,7 @@
 CKtCardPrep::UpdatePlan CKtCardPrep::PlanUpdate(const uint8_t* firmwareEntry, bool firmwareNamed,
                                                 bool extraNamed) {
   UpdatePlan plan;
-  if (alwaysFormat) {
+  if (settings.alwaysFormat) {
     return plan;
   }
   if (firmwareNamed && IsFirmwarePartitionValid()) {
@@ -42,18 +42,19 @@ void CKtCardPrep::PlanFirmwareUpdate(const uint8_t* firmwareEntry, UpdatePlan& p
   CheckEntryOnCard(entry);
 
   int64_t room = partitionBlocks;
-  if (!layout::IsWinCeTarget(target) && !redundantBoot) {
-    room -= target == TargetJq1 ? layout::kReservedFirmwareBlocks + 1 : layout::kReservedFirmwareBlocks;
+  if (!layout::IsWinCeTarget(settings.target) && !settings.redundantBoot) {
+    room -= settings.target == TargetJq1 ? layout::kReservedFirmwareBlocks + 1
+                                         : layout::kReservedFirmwareBlocks;
   }
   const uint64_t available = room > 0 ? static_cast<uint64_t>(room) * blockSize : 0;
   uint64_t needed = FirmwareBytes();
-  if (redundantBoot) {
-    needed = 2 * needed + (bcbBoot ? 0 : blockSize);
+  if (settings.redundantBoot) {
+    needed = 2 * needed + (settings.bcbBoot ? 0 : blockSize);
   }
   if (available < needed) {
     throw std::runtime_error(engine_text::kNoRomForFirmware);
   }
-  CheckFirmwareWithin(FirmwarePosition(UpdateDataStart(entry), false), entry.start, entry.End(),
+  CheckFirmwareWithin(FirmwarePosition(UpdateDataStart(entry)), entry.start, entry.End(),
                       engine_text::kNoRomForFirmware);
   plan.firmware = true;
   plan.firmwareEntry = entry;
@@ -87,21 +88,21 @@ void CKtCardPrep::CheckEntryOnCard(const mbr::PartitionEntry& entry) const {
 }
 
 uint32_t CKtCardPrep::UpdateDataStart(const mbr::PartitionEntry& entry) const {
-  if (!redundantBoot) {
+  if (!settings.redundantBoot) {
     return entry.start + layout::kReservedFirmwareBlocks;
   }
-  return bcbBoot ? entry.start : entry.start + 1;
+  return settings.bcbBoot ? entry.start : entry.start + 1;
 }
 
 void CKtCardPrep::UpdateFirmware(const mbr::PartitionEntry& entry) {
   if (listener != nullptr) {
     listener->OnStart(StartUpdate);
   }
-  if (!layout::IsWinCeTarget(target) && !redundantBoot) {
+  if (!layout::IsWinCeTarget(settings.target) && !settings.redundantBoot) {
     WriteLdt(entry.start + layout::kReservedFirmwareBlocks);
     WriteConfigBlock(entry.start, entry.start + layout::kReservedFirmwareBlocks);
   }
-  if (redundantBoot) {
+  if (settings.redundantBoot) {
     // The config block describes the copies just written, where a full layout puts them.
     WriteRedundantConfigAt(entry.start);
   }

@@ -13,9 +13,10 @@ constexpr uint64_t kMiB = 0x100000;
 
 // Blocks the firmware region needs below the extra region (default targets).
 uint64_t FirmwareRegionNeed(const LayoutContext& context) {
-  const uint64_t copies = context.redundantBoot
-                              ? 2 * static_cast<uint64_t>(context.firmwareBlocks) + (context.bcbBoot ? 0 : 1)
-                              : static_cast<uint64_t>(context.firmwareBlocks) + kReservedFirmwareBlocks;
+  const uint64_t copies =
+      context.redundantBoot
+          ? 2 * static_cast<uint64_t>(context.firmwareBlocks) + (context.bcbBoot ? 0 : 1)
+          : static_cast<uint64_t>(context.firmwareBlocks) + kReservedFirmwareBlocks;
   return copies + context.extraBlocks;
 }
 
@@ -102,7 +103,8 @@ void CheckFullLayout(const LayoutContext& context) {
   }
   const Region single = SingleFatRegion(context);
   const uint64_t firstEnd = single.start + FirstPartitionBlocks(context);
-  if (FirstPartitionBlocks(context) == 0 || FirstPartitionBlocks(context) > std::numeric_limits<uint32_t>::max()) {
+  if (FirstPartitionBlocks(context) == 0 ||
+      FirstPartitionBlocks(context) > std::numeric_limits<uint32_t>::max()) {
     Refuse(engine_text::kNoRoomForSecondFat);
   }
   if (context.target == TargetKestal) {

@@ -12,10 +12,14 @@ inline constexpr const char* kReadBackVerifyFailure = "read back verify failure"
 
 inline constexpr const char* kCardTooSmall =
     "card too small for the firmware, the extra image and a FAT partition";
-inline constexpr const char* kNoRoomForSecondFat = "first FAT partition leaves no room for the second";
-inline constexpr const char* kFirstFatOverlapsSecond = "first FAT partition reaches into the second FAT partition";
-inline constexpr const char* kFirmwareRegionTooSmall = "firmware does not fit in the firmware region";
-inline constexpr const char* kFirmwareBeyondCard = "firmware does not fit on the card at that position";
+inline constexpr const char* kNoRoomForSecondFat =
+    "first FAT partition leaves no room for the second";
+inline constexpr const char* kFirstFatOverlapsSecond =
+    "first FAT partition reaches into the second FAT partition";
+inline constexpr const char* kFirmwareRegionTooSmall =
+    "firmware does not fit in the firmware region";
+inline constexpr const char* kFirmwareBeyondCard =
+    "firmware does not fit on the card at that position";
 inline constexpr const char* kInvalidPartitionTable = "invalid partition table on the card";
 inline constexpr const char* kNegativeOffset = "negative offset or skip";
 inline constexpr const char* kUnalignedOffset = "offset is not a multiple of the block size";

@@ -18,7 +18,9 @@ std::string ToUpper(std::string text) {
   return text;
 }
 
-bool Contains(const std::string& text, const char* part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const char* part) {
+  return text.find(part) != std::string::npos;
+}
 
 // Whether one of the little-endian words at the start of the image (its first 2048 bytes,
 // or its own whole words when it is shorter) is the marker.

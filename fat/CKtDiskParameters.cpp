@@ -12,7 +12,8 @@ constexpr ChsAddress kCalculatorBeyondAddress{1022, 254, 63};
 
 }  // namespace
 
-CKtDiskParameters::CKtDiskParameters(uint32_t totalSectors) : CKtDiskParameters(totalSectors, Variant::kEngine) {
+CKtDiskParameters::CKtDiskParameters(uint32_t totalSectors)
+    : CKtDiskParameters(totalSectors, Variant::kEngine) {
   if (!ComputeGeometry()) {
     throw std::runtime_error("invalid disk parameters");
   }

@@ -45,7 +45,8 @@ std::vector<ReservedWrite> ReservedWrites(const CKtSDisk& disk) {
 // 512 bytes or more each image fills the start of its block; smaller blocks make an image
 // span several, and later writes overlay the earlier ones.
 void ComposeReservedArea(const CKtSDisk& disk, uint32_t blockSize, CKtByteArray& area) {
-  const uint64_t imageSpan = static_cast<uint64_t>((fat_images::kImageSize - 1) / blockSize + 1) * blockSize;
+  const uint64_t imageSpan =
+      static_cast<uint64_t>((fat_images::kImageSize - 1) / blockSize + 1) * blockSize;
   uint8_t* bytes = area.Data();
   const uint64_t areaSize = area.GetSize();
   for (const ReservedWrite& write : ReservedWrites(disk)) {
@@ -56,14 +57,16 @@ void ComposeReservedArea(const CKtSDisk& disk, uint32_t blockSize, CKtByteArray&
     const uint64_t span = std::min(write.image != nullptr ? imageSpan : blockSize, areaSize - at);
     std::fill_n(bytes + at, span, uint8_t{0});
     if (write.image != nullptr) {
-      std::copy_n(write.image->Data(), std::min<uint64_t>(write.image->GetSize(), span), bytes + at);
+      std::copy_n(write.image->Data(), std::min<uint64_t>(write.image->GetSize(), span),
+                  bytes + at);
     }
   }
 }
 
 }  // namespace
 
-CKtFatPartitionFormatter::CKtFatPartitionFormatter(uint8_t tableSlotBase) : tableSlotBase_(tableSlotBase) {}
+CKtFatPartitionFormatter::CKtFatPartitionFormatter(uint8_t tableSlotBase)
+    : tableSlotBase_(tableSlotBase) {}
 
 CKtFatPartitionFormatter::~CKtFatPartitionFormatter() = default;
 
@@ -79,7 +82,9 @@ void CKtFatPartitionFormatter::SetSecondSize(uint32_t blocks) { second_.size = b
 void CKtFatPartitionFormatter::FormatFirstPartition() { Format(first_, tableSlotBase_); }
 void CKtFatPartitionFormatter::FormatSecondPartition() { Format(second_, tableSlotBase_ + 1); }
 
-void CKtFatPartitionFormatter::GetFirstPartitionEntry(uint8_t* entry) { GetEntry(first_, tableSlotBase_, entry); }
+void CKtFatPartitionFormatter::GetFirstPartitionEntry(uint8_t* entry) {
+  GetEntry(first_, tableSlotBase_, entry);
+}
 void CKtFatPartitionFormatter::GetSecondPartitionEntry(uint8_t* entry) {
   GetEntry(second_, tableSlotBase_ + 1, entry);
 }
@@ -91,7 +96,8 @@ CKtBlockDevice& CKtFatPartitionFormatter::Device() const {
   return *device_;
 }
 
-std::unique_ptr<CKtSDisk> CKtFatPartitionFormatter::Prepare(Partition& partition, uint32_t tableSlot) {
+std::unique_ptr<CKtSDisk> CKtFatPartitionFormatter::Prepare(Partition& partition,
+                                                            uint32_t tableSlot) {
   const uint32_t blockCount = Device().GetBlockCount();
   // A start past the device's end leaves nothing to shorten the partition to.
   if (partition.start > blockCount) {
@@ -101,8 +107,8 @@ std::unique_ptr<CKtSDisk> CKtFatPartitionFormatter::Prepare(Partition& partition
     partition.size = blockCount - partition.start;
   }
   const uint32_t blockSize = Device().GetBlockSize();
-  auto disk = std::make_unique<CKtSDisk>(blockCount, partition.size, partition.start, blockSize, forceFat16_,
-                                         tableSlot);
+  auto disk = std::make_unique<CKtSDisk>(blockCount, partition.size, partition.start, blockSize,
+                                         forceFat16_, tableSlot);
   ThrowIfError(disk->GetErrorCode());
   return disk;
 }
@@ -110,7 +116,8 @@ std::unique_ptr<CKtSDisk> CKtFatPartitionFormatter::Prepare(Partition& partition
 void CKtFatPartitionFormatter::GetEntry(Partition& partition, uint32_t tableSlot, uint8_t* entry) {
   const std::unique_ptr<CKtSDisk> disk = Prepare(partition, tableSlot);
   ThrowIfError(disk->GetPartitionSector().GetBytes(
-      entry, CKtSDisk::kPartitionEntrySize, CKtSDisk::kPartitionTableOffset + CKtSDisk::kPartitionEntrySize * tableSlot));
+      entry, CKtSDisk::kPartitionEntrySize,
+      CKtSDisk::kPartitionTableOffset + CKtSDisk::kPartitionEntrySize * tableSlot));
 }
 
 void CKtFatPartitionFormatter::Format(Partition& partition, uint32_t tableSlot) {
@@ -127,7 +134,8 @@ void CKtFatPartitionFormatter::Format(Partition& partition, uint32_t tableSlot) 
   CKtByteArray fatHeader(blockSize);
   disk->WriteFatHeader(fatHeader);
   for (uint32_t copy = 0; copy < volume.numberOfFats; ++copy) {
-    writer.WriteZeroed(start + volume.reservedSectors + copy * volume.fatSize, volume.fatSize, fatHeader);
+    writer.WriteZeroed(start + volume.reservedSectors + copy * volume.fatSize, volume.fatSize,
+                       fatHeader);
   }
 
   CKtByteArray labelEntry(blockSize);

@@ -1,11 +1,11 @@
 #include "CKtSDisk.h"
 
-#include <cstdio>
 #include <optional>
 
 #include "ByteFields.h"
 #include "FatSectorImages.h"
 #include "KtErrorCodes.h"
+#include "KtOutputSink.h"
 
 namespace {
 
@@ -26,12 +26,14 @@ uint8_t PartitionType(FatType type) {
 
 // Sector numbers past 32 bits all lie beyond the calculator's geometry, where they convert
 // to one fixed address.
-uint32_t SectorNumber(uint64_t value) { return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value); }
+uint32_t SectorNumber(uint64_t value) {
+  return value > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(value);
+}
 
 }  // namespace
 
-CKtSDisk::CKtSDisk(uint32_t deviceBlocks, uint32_t partitionBlocks, uint32_t partitionStart, uint32_t bytesPerBlock,
-                   bool forceFat16, uint32_t tableSlot)
+CKtSDisk::CKtSDisk(uint32_t deviceBlocks, uint32_t partitionBlocks, uint32_t partitionStart,
+                   uint32_t bytesPerBlock, bool forceFat16, uint32_t tableSlot)
     : CKtBase("CKtDisk"),
       deviceBlocks_(deviceBlocks),
       partitionBlocks_(partitionBlocks),
@@ -43,8 +45,9 @@ CKtSDisk::CKtSDisk(uint32_t deviceBlocks, uint32_t partitionBlocks, uint32_t par
       fsInfoSector_(fat_images::kImageSize),
       thirdBootSector_(fat_images::kImageSize),
       partitionSector_(fat_images::kImageSize) {
-  for (int32_t (CKtSDisk::*step)() : {&CKtSDisk::ComputeGeometry, &CKtSDisk::BuildBootSectors,
-                                      &CKtSDisk::BuildPartitionEntry, &CKtSDisk::ComputeRootDirSectors}) {
+  for (int32_t (CKtSDisk::*step)() :
+       {&CKtSDisk::ComputeGeometry, &CKtSDisk::BuildBootSectors, &CKtSDisk::BuildPartitionEntry,
+        &CKtSDisk::ComputeRootDirSectors}) {
     errorCode_ = (this->*step)();
     if (errorCode_ != kt::kSuccess) {
       return;
@@ -57,8 +60,7 @@ CKtSDisk::~CKtSDisk() = default;
 int32_t CKtSDisk::ComputeGeometry() {
   diskParameters_ = CKtDiskParameters::ForCalculator(deviceBlocks_);
   if (!diskParameters_) {
-    std::printf("ERROR - bad CHS solution\r\n");
-    std::fflush(stdout);
+    KtOutputSink::Current().PrintWarning("ERROR - bad CHS solution\r\n");
     return kt::kBadChsSolution;
   }
   return kt::kSuccess;
@@ -68,12 +70,14 @@ int32_t CKtSDisk::ComputeGeometry() {
 // reserved sectors, FATs and root directory) is refused here, before any image exists, so
 // the formatter writes nothing for it.
 int32_t CKtSDisk::BuildBootSectors() {
-  const std::optional<FatVolumeParameters> volume = fat_volume::Compute(type_, partitionBlocks_, bytesPerBlock_);
+  const std::optional<FatVolumeParameters> volume =
+      fat_volume::Compute(type_, partitionBlocks_, bytesPerBlock_);
   if (!volume || tableSlot_ >= kTableSlots) {
     return kt::kInvalidFileSystemRequest;
   }
   volume_ = *volume;
-  fat_images::BuildBootSector(volume_, diskParameters_->GetGeometry(), partitionStart_, bootSector_);
+  fat_images::BuildBootSector(volume_, diskParameters_->GetGeometry(), partitionStart_,
+                              bootSector_);
   if (type_ == FatType::kFat32) {
     fat_images::BuildFsInfoSector(fsInfoSector_);
     fat_images::BuildThirdBootSector(thirdBootSector_);

@@ -21,8 +21,8 @@ class CKtSDisk : public CKtBase {
   static constexpr uint32_t kPartitionTableOffset = 446;
   static constexpr uint32_t kPartitionEntrySize = 16;
 
-  CKtSDisk(uint32_t deviceBlocks, uint32_t partitionBlocks, uint32_t partitionStart, uint32_t bytesPerBlock,
-           bool forceFat16, uint32_t tableSlot);
+  CKtSDisk(uint32_t deviceBlocks, uint32_t partitionBlocks, uint32_t partitionStart,
+           uint32_t bytesPerBlock, bool forceFat16, uint32_t tableSlot);
   CKtSDisk(const CKtSDisk&) = delete;
   CKtSDisk& operator=(const CKtSDisk&) = delete;
   ~CKtSDisk() override;
@@ -39,7 +39,9 @@ class CKtSDisk : public CKtBase {
   // The layout the formatter writes and the device geometry; after a successful construction
   // only.
   const FatVolumeParameters& GetVolume() const { return volume_; }
-  DiskGeometry GetGeometry() const { return diskParameters_ ? diskParameters_->GetGeometry() : DiskGeometry{}; }
+  DiskGeometry GetGeometry() const {
+    return diskParameters_ ? diskParameters_->GetGeometry() : DiskGeometry{};
+  }
   uint32_t GetTableSlot() const { return tableSlot_; }
 
   // The first FAT entries, written into the first bytes of a FAT's first block. Returns 0.

@@ -37,8 +37,8 @@ const char* FileSystemType(FatType type) {
 }
 
 // The fields shared by FAT12, FAT16 and FAT32 (offsets 0 to 35).
-void PutCommonFields(const FatVolumeParameters& v, const DiskGeometry& geometry, uint32_t partitionStart,
-                     CKtByteArray& image) {
+void PutCommonFields(const FatVolumeParameters& v, const DiskGeometry& geometry,
+                     uint32_t partitionStart, CKtByteArray& image) {
   image.SetBytes(kJump.data(), static_cast<uint32_t>(kJump.size()), 0);
   PutText(image, 3, kOemName, 8);
   PutLe16(image, 11, static_cast<uint16_t>(v.bytesPerBlock));
@@ -74,8 +74,8 @@ void PutSignature(CKtByteArray& image) {
   image.SetAt(kSignatureOffset + 1, 0xAA);
 }
 
-void BuildBootSector(const FatVolumeParameters& volume, const DiskGeometry& geometry, uint32_t partitionStart,
-                     CKtByteArray& image) {
+void BuildBootSector(const FatVolumeParameters& volume, const DiskGeometry& geometry,
+                     uint32_t partitionStart, CKtByteArray& image) {
   PutCommonFields(volume, geometry, partitionStart, image);
   if (volume.type == FatType::kFat32) {
     PutLe32(image, 36, volume.fatSize);

@@ -21,8 +21,8 @@ constexpr uint32_t kBackupBootSector = 6;
 void PutSignature(CKtByteArray& image);
 
 // The boot sector (no boot code, no label) of a volume at partitionStart.
-void BuildBootSector(const FatVolumeParameters& volume, const DiskGeometry& geometry, uint32_t partitionStart,
-                     CKtByteArray& image);
+void BuildBootSector(const FatVolumeParameters& volume, const DiskGeometry& geometry,
+                     uint32_t partitionStart, CKtByteArray& image);
 
 // FAT32: the free cluster count and next free cluster are left unknown (0xFFFFFFFF).
 void BuildFsInfoSector(CKtByteArray& image);

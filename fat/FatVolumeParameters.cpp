@@ -76,7 +76,8 @@ FatType ChooseType(uint32_t deviceBlocks, uint32_t bytesPerBlock, bool forceFat1
   return deviceBytes <= kFat16MaxDeviceBytes ? FatType::kFat16 : FatType::kFat32;
 }
 
-std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlocks, uint32_t bytesPerBlock) {
+std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlocks,
+                                           uint32_t bytesPerBlock) {
   FatVolumeParameters p;
   p.type = type;
   p.bytesPerBlock = bytesPerBlock;
@@ -91,7 +92,8 @@ std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlock
   }
 
   // The FAT size computation of Microsoft's published FAT design document, for all three types.
-  const uint32_t rootDirBlocks = (p.rootEntries * kDirectoryEntryBytes + bytesPerBlock - 1) / bytesPerBlock;
+  const uint32_t rootDirBlocks =
+      (p.rootEntries * kDirectoryEntryBytes + bytesPerBlock - 1) / bytesPerBlock;
   if (partitionBlocks < p.reservedSectors + rootDirBlocks) {
     return std::nullopt;
   }
@@ -101,7 +103,8 @@ std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlock
     divisor /= 2;
   }
   p.fatSize = static_cast<uint32_t>((dataAndFats + divisor - 1) / divisor);
-  p.rootDirSectors = fat32 ? p.sectorsPerCluster : p.rootEntries * kDirectoryEntryBytes / bytesPerBlock;
+  p.rootDirSectors =
+      fat32 ? p.sectorsPerCluster : p.rootEntries * kDirectoryEntryBytes / bytesPerBlock;
 
   // Everything the formatter writes must lie inside the partition.
   const uint64_t layoutBlocks =

@@ -30,6 +30,7 @@ FatType ChooseType(uint32_t deviceBlocks, uint32_t bytesPerBlock, bool forceFat1
 // The volume's parameters, or nullopt when the partition has no usable layout: a block size
 // of 0, a size for which the cluster-size table has no entry, or a partition too small for
 // its reserved sectors, FATs and root directory.
-std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlocks, uint32_t bytesPerBlock);
+std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlocks,
+                                           uint32_t bytesPerBlock);
 
 }  // namespace fat_volume

@@ -38,10 +38,13 @@ constexpr uint32_t kHeadsTimesSectors = kMaxHeads * kMaxSectorsPerTrack;
 // sector is never weighed.
 constexpr uint32_t kMaxWeighedSectors = kMaxSectorsPerTrack - 1;
 
-uint32_t CeilDiv(uint32_t value, uint32_t divisor) { return value / divisor + (value % divisor != 0 ? 1 : 0); }
+uint32_t CeilDiv(uint32_t value, uint32_t divisor) {
+  return value / divisor + (value % divisor != 0 ? 1 : 0);
+}
 
 DiskGeometry MakeGeometry(uint32_t cylinders, uint32_t heads, uint32_t sectorsPerTrack) {
-  return {static_cast<uint16_t>(cylinders), static_cast<uint16_t>(heads), static_cast<uint8_t>(sectorsPerTrack)};
+  return {static_cast<uint16_t>(cylinders), static_cast<uint16_t>(heads),
+          static_cast<uint8_t>(sectorsPerTrack)};
 }
 
 // The exact fit with c cylinders and the fewest heads, where c divides the total and
@@ -115,7 +118,8 @@ std::optional<DiskGeometry> SearchGeometry(uint32_t totalSectors) {
   // fit comes before the end of the walk); the rows of each c are weighed on the way in case
   // there is none.
   ClosestBelow closest(totalSectors);
-  const uint32_t firstCylinders = std::min(CeilDiv(totalSectors, kHeadsTimesSectors), closest.FirstCylinders());
+  const uint32_t firstCylinders =
+      std::min(CeilDiv(totalSectors, kHeadsTimesSectors), closest.FirstCylinders());
   const uint32_t lastCylinders = std::min(kMaxCylinders, totalSectors);
   for (uint32_t c = std::max(1u, firstCylinders); c <= lastCylinders; ++c) {
     const uint32_t perCylinder = totalSectors / c;

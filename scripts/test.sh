@@ -8,7 +8,8 @@ cd "$(dirname "$0")/.."
 # Debian packages the build and the tests need; add new ones here.
 PACKAGES=(
   g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
-  dosfstools mtools fdisk e2fsprogs util-linux time
+  dosfstools mtools fdisk e2fsprogs util-linux time libfuse3-dev fuse3 pkg-config
+  dpkg-dev mandoc man-db
 )
 scripts/install-missing.sh "${PACKAGES[@]}"
 

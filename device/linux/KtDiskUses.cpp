@@ -37,18 +37,21 @@ bool KtDiskUses::IsSystemMountPoint(const std::string& mountPoint) {
 }
 
 std::vector<KtDiskUse> KtDiskUses::Collect(const std::vector<KtMountTable::Mount>& mounts,
-                                           const std::vector<std::string>& swapAreas, const Sources& sources) {
+                                           const std::vector<std::string>& swapAreas,
+                                           const Sources& sources) {
   std::vector<KtDiskUse> uses;
   for (const KtMountTable::Mount& mount : mounts) {
     // The number the mount shows leads to its disks; where it is anonymous, the source does.
-    std::vector<dev_t> disks = mount.device != 0 ? sources.disksUnder(mount.device) : std::vector<dev_t>{};
+    std::vector<dev_t> disks =
+        mount.device != 0 ? sources.disksUnder(mount.device) : std::vector<dev_t>{};
     if (disks.empty() && !mount.source.empty() && mount.source[0] == '/') {
       if (const dev_t device = sources.blockDeviceOf(mount.source); device != 0) {
         disks = sources.disksUnder(device);
       }
     }
     Add(uses, disks,
-        KtDiskUse{0, KtDiskUse::Kind::kMount, mount.source, mount.mountPoint, IsSystemMountPoint(mount.mountPoint)});
+        KtDiskUse{0, KtDiskUse::Kind::kMount, mount.source, mount.mountPoint,
+                  IsSystemMountPoint(mount.mountPoint)});
   }
   for (const std::string& area : swapAreas) {
     // A swap partition lies on its disk; a swap file on the disk of its file system.
@@ -64,5 +67,6 @@ std::vector<KtDiskUse> KtDiskUses::Collect(const std::vector<KtMountTable::Mount
 }
 
 std::vector<KtDiskUse> KtDiskUses::Read() {
-  return Collect(KtMountTable::Read(), KtSwapTable::Read(), Sources{&KtSysfsDisk::DisksUnder, &BlockDeviceOf, &FileSystemOf});
+  return Collect(KtMountTable::Read(), KtSwapTable::Read(),
+                 Sources{&KtSysfsDisk::DisksUnder, &BlockDeviceOf, &FileSystemOf});
 }

@@ -26,7 +26,8 @@ class KtDiskUses {
   static bool IsSystemMountPoint(const std::string& mountPoint);
 
   static std::vector<KtDiskUse> Collect(const std::vector<KtMountTable::Mount>& mounts,
-                                        const std::vector<std::string>& swapAreas, const Sources& sources);
+                                        const std::vector<std::string>& swapAreas,
+                                        const Sources& sources);
   // From /proc/self/mountinfo, /proc/swaps and sysfs.
   static std::vector<KtDiskUse> Read();
 };

@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <utility>
 
-KtFileDescriptor::KtFileDescriptor(KtFileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+KtFileDescriptor::KtFileDescriptor(KtFileDescriptor&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)) {}
 
 KtFileDescriptor& KtFileDescriptor::operator=(KtFileDescriptor&& other) noexcept {
   if (this != &other) {

@@ -29,8 +29,9 @@ bool IsMountedFrom(const KtMountTable::Mount& mount, dev_t disk) {
     return true;
   }
   struct stat st {};
-  return !mount.source.empty() && mount.source[0] == '/' && ::stat(mount.source.c_str(), &st) == 0 &&
-         S_ISBLK(st.st_mode) && KtSysfsDisk::WholeDisk(st.st_rdev) == disk;
+  return !mount.source.empty() && mount.source[0] == '/' &&
+         ::stat(mount.source.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
+         KtSysfsDisk::WholeDisk(st.st_rdev) == disk;
 }
 
 bool Blkpg(int fd, int operation, const blkpg_partition& partition) {
@@ -44,7 +45,9 @@ bool Blkpg(int fd, int operation, const blkpg_partition& partition) {
 
 }  // namespace
 
-std::unique_ptr<KtStorageSystem> KtStorageSystem::Create() { return std::make_unique<KtLinuxStorageSystem>(); }
+std::unique_ptr<KtStorageSystem> KtStorageSystem::Create() {
+  return std::make_unique<KtLinuxStorageSystem>();
+}
 
 KtLinuxStorageSystem::KtLinuxStorageSystem() = default;
 
@@ -80,7 +83,8 @@ KtStorageHandle KtLinuxStorageSystem::Add(Entry entry) {
 }
 
 std::string KtLinuxStorageSystem::PrepareVolume(const KtVolumeTarget& target) {
-  return target.IsLetter() ? std::string() : KtImageFile::Prepare(target.path, target.imageSize);
+  return target.IsLetter() ? std::string()
+                           : KtImageFile::Prepare(target.path, target.imageSize, target.mode);
 }
 
 KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {
@@ -97,7 +101,8 @@ KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {
   entry.readOnly = target.IsReadOnly();
   if (S_ISBLK(st.st_mode)) {
     entry.disk.device = KtSysfsDisk::WholeDisk(st.st_rdev);
-    entry.disk.node = entry.disk.device == st.st_rdev ? target.path : KtSysfsDisk::NodeOf(entry.disk.device);
+    entry.disk.node =
+        entry.disk.device == st.st_rdev ? target.path : KtSysfsDisk::NodeOf(entry.disk.device);
     if (entry.disk.device == 0 || entry.disk.node.empty()) {
       Fail(ENODEV);
       return {};
@@ -109,7 +114,8 @@ KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {
     entry.disk.image = true;
     entry.disk.node = target.path;
     entry.disk.key = {st.st_dev, st.st_ino};
-    entry.fd = KtFileDescriptor(::open(target.path.c_str(), (entry.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
+    entry.fd = KtFileDescriptor(
+        ::open(target.path.c_str(), (entry.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
   } else {
     Fail(ENODEV);
     return {};
@@ -135,7 +141,8 @@ KtStorageHandle KtLinuxStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpenMo
   entry.physicalDrive = true;
   entry.readOnly = mode == KtOpenMode::kReadOnly;
   entry.disk = drives_[index];
-  entry.fd = KtFileDescriptor(::open(entry.disk.node.c_str(), (entry.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
+  entry.fd = KtFileDescriptor(
+      ::open(entry.disk.node.c_str(), (entry.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
   if (!entry.fd.IsOpen()) {
     Fail(errno);
     return {};
@@ -232,7 +239,8 @@ bool KtLinuxStorageSystem::GetDeviceNumber(const KtStorageHandle& handle, KtDevi
   if (entry == nullptr) {
     return false;
   }
-  number.deviceType = entry->disk.image ? KtDeviceNumber::kImageFileDevice : KtDeviceNumber::kDiskDevice;
+  number.deviceType =
+      entry->disk.image ? KtDeviceNumber::kImageFileDevice : KtDeviceNumber::kDiskDevice;
   number.deviceNumber = entry->disk.key.second;
   number.partitionNumber = entry->physicalDrive ? 0 : entry->partitionNumber;
   return true;
@@ -253,7 +261,8 @@ bool KtLinuxStorageSystem::GetGeometry(const KtStorageHandle& handle, KtDiskGeom
     bytes = static_cast<uint64_t>(st.st_size);
   } else {
     int logical = 0;
-    if (::ioctl(entry->fd.Get(), BLKSSZGET, &logical) != 0 || ::ioctl(entry->fd.Get(), BLKGETSIZE64, &bytes) != 0) {
+    if (::ioctl(entry->fd.Get(), BLKSSZGET, &logical) != 0 ||
+        ::ioctl(entry->fd.Get(), BLKGETSIZE64, &bytes) != 0) {
       return Fail(errno);
     }
     if (logical <= 0) {
@@ -265,7 +274,8 @@ bool KtLinuxStorageSystem::GetGeometry(const KtStorageHandle& handle, KtDiskGeom
   geometry.tracksPerCylinder = 1;
   geometry.sectorsPerTrack = 1;
   geometry.bytesPerSector = blockSize;
-  geometry.mediaType = IsRemovable(handle) ? KtDiskGeometry::kRemovableMedia : KtDiskGeometry::kFixedMedia;
+  geometry.mediaType =
+      IsRemovable(handle) ? KtDiskGeometry::kRemovableMedia : KtDiskGeometry::kFixedMedia;
   return true;
 }
 
@@ -339,13 +349,15 @@ bool KtLinuxStorageSystem::GetLayout(const KtStorageHandle& handle, KtDriveLayou
     KtDriveLayout::Entry& slot = layout.entries[partition.number - 1];
     slot.startingOffset = static_cast<int64_t>(partition.startSector * 512);
     slot.partitionLength = static_cast<int64_t>(partition.sectors * 512);
-    slot.hiddenSectors = static_cast<uint32_t>(partition.startSector * 512 / geometry.bytesPerSector);
+    slot.hiddenSectors =
+        static_cast<uint32_t>(partition.startSector * 512 / geometry.bytesPerSector);
     slot.recognizedPartition = true;
   }
   return true;
 }
 
-bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) {
+bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+                                  uint64_t bytes) {
   const Entry* entry = Find(handle);
   if (entry == nullptr) {
     return false;
@@ -357,11 +369,13 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
     const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t from = offset / page * page;
     const uint64_t to = (offset + bytes + page - 1) / page * page;
-    ::posix_fadvise(entry->fd.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from), POSIX_FADV_DONTNEED);
+    ::posix_fadvise(entry->fd.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from),
+                    POSIX_FADV_DONTNEED);
   }
   for (uint64_t done = 0; done < bytes;) {
-    const ssize_t got = ::pread(entry->fd.Get(), data + done, std::min(bytes - done, kMaxSyscallBytes),
-                                static_cast<off_t>(offset + done));
+    const ssize_t got =
+        ::pread(entry->fd.Get(), data + done, std::min(bytes - done, kMaxSyscallBytes),
+                static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) {
       continue;
     }
@@ -373,7 +387,8 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
   return true;
 }
 
-int KtLinuxStorageSystem::DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes) {
+int KtLinuxStorageSystem::DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data,
+                                           uint64_t bytes) {
   const bool aligned = offset % kDirectAlignment == 0 && bytes % kDirectAlignment == 0 &&
                        reinterpret_cast<uintptr_t>(data) % kDirectAlignment == 0;
   if (!aligned || entry.disk.image || entry.directRefused) {
@@ -391,16 +406,17 @@ int KtLinuxStorageSystem::DirectDescriptor(Entry& entry, uint64_t offset, const 
   return entry.directFd.Get();
 }
 
-bool KtLinuxStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
-                                   uint64_t bytes) {
+bool KtLinuxStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset,
+                                   const uint8_t* data, uint64_t bytes) {
   Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
   int fd = DirectDescriptor(*entry, offset, data, bytes);
   for (uint64_t done = 0; done < bytes;) {
-    const ssize_t put = ::pwrite(fd >= 0 ? fd : entry->fd.Get(), data + done, std::min(bytes - done, kMaxSyscallBytes),
-                                 static_cast<off_t>(offset + done));
+    const ssize_t put =
+        ::pwrite(fd >= 0 ? fd : entry->fd.Get(), data + done,
+                 std::min(bytes - done, kMaxSyscallBytes), static_cast<off_t>(offset + done));
     if (put < 0 && errno == EINTR) {
       continue;
     }

@@ -57,8 +57,10 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   bool DeleteLayout(const KtStorageHandle& handle) override;
   bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
   bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
-  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) override;
-  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
+  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+              uint64_t bytes) override;
+  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
+               uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
   std::vector<KtDiskUse> DiskUses() override;
@@ -87,7 +89,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
     Disk disk;
     uint32_t partitionNumber = 0;  // of the volume's node
     KtFileDescriptor fd;
-    KtFileDescriptor directFd;  // the same disk with O_DIRECT, opened at the first aligned write
+    KtFileDescriptor directFd;   // the same disk with O_DIRECT, opened at the first aligned write
     bool directRefused = false;  // the kernel cannot write this disk past its cache
     bool locked = false;
     bool wroteBlockZero = false;

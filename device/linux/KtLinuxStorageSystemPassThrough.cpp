@@ -2,7 +2,8 @@
 #include "KtPassThroughRequest.h"
 #include "ScsiGenericIo.h"
 
-int32_t KtLinuxStorageSystem::SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) {
+int32_t KtLinuxStorageSystem::SendPassThrough(const KtStorageHandle& handle,
+                                              KtPassThroughRequest& request) {
   Entry* entry = Find(handle);
   if (entry == nullptr) {
     return lastError_;

@@ -43,7 +43,8 @@ std::vector<KtMountTable::Mount> KtMountTable::Parse(const std::string& text) {
     while (fields >> word && word != "-") {
     }
     fields >> type >> source;
-    mounts.push_back(Mount{makedev(major, minor), DecodeEscapes(source), DecodeEscapes(mountPoint)});
+    mounts.push_back(
+        Mount{makedev(major, minor), DecodeEscapes(source), DecodeEscapes(mountPoint)});
   }
   return mounts;
 }
@@ -55,4 +56,6 @@ std::vector<KtMountTable::Mount> KtMountTable::Read() {
   return Parse(text.str());
 }
 
-bool KtMountTable::Unmount(const std::string& mountPoint) { return ::umount2(mountPoint.c_str(), 0) == 0; }
+bool KtMountTable::Unmount(const std::string& mountPoint) {
+  return ::umount2(mountPoint.c_str(), 0) == 0;
+}

@@ -9,9 +9,9 @@
 class KtMountTable {
  public:
   struct Mount {
-    dev_t device = 0;         // the device number the kernel shows for the mount
-    std::string source;       // the mount source, e.g. /dev/sdb1
-    std::string mountPoint;   // escapes (\040 for a blank) decoded
+    dev_t device = 0;        // the device number the kernel shows for the mount
+    std::string source;      // the mount source, e.g. /dev/sdb1
+    std::string mountPoint;  // escapes (\040 for a blank) decoded
   };
 
   // Parses the text of a mountinfo file; lines it cannot read are skipped.

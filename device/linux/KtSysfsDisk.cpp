@@ -54,7 +54,8 @@ void CollectDisksUnder(dev_t device, int depth, std::vector<dev_t>& disks) {
   if (slaves.empty()) {
     const dev_t disk = KtSysfsDisk::WholeDisk(device);
     if (disk != 0 && disk != device) {
-      CollectDisksUnder(disk, depth + 1, disks);  // a partition of a disk that may be stacked itself
+      CollectDisksUnder(disk, depth + 1,
+                        disks);  // a partition of a disk that may be stacked itself
     } else if (disk != 0 && std::find(disks.begin(), disks.end(), disk) == disks.end()) {
       disks.push_back(disk);
     }
@@ -75,7 +76,8 @@ std::vector<dev_t> KtSysfsDisk::DisksUnder(dev_t device) {
 
 std::string KtSysfsDisk::Directory(dev_t device) {
   std::error_code error;
-  const auto link = "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
+  const auto link =
+      "/sys/dev/block/" + std::to_string(major(device)) + ":" + std::to_string(minor(device));
   const auto resolved = std::filesystem::canonical(link, error);
   return error ? std::string() : resolved.string();
 }

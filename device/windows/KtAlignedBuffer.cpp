@@ -6,7 +6,8 @@
 
 KtAlignedBuffer::KtAlignedBuffer(size_t bytes) {
   if (bytes != 0) {
-    data_ = static_cast<uint8_t*>(::VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+    data_ = static_cast<uint8_t*>(
+        ::VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
     size_ = data_ != nullptr ? bytes : 0;
   }
 }

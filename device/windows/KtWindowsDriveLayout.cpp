@@ -33,7 +33,8 @@ KtDriveLayout KtWindowsDriveLayout::ToLayout(const uint8_t* reported, size_t byt
   }
   std::memcpy(&layout.partitionCount, reported, sizeof(DWORD));
   std::memcpy(&layout.signature, reported + sizeof(DWORD), sizeof(DWORD));
-  const size_t held = std::min<size_t>(layout.partitionCount, (bytes - kHead) / sizeof(PARTITION_INFORMATION));
+  const size_t held =
+      std::min<size_t>(layout.partitionCount, (bytes - kHead) / sizeof(PARTITION_INFORMATION));
   for (size_t i = 0; i < std::min(held, layout.entries.size()); ++i) {
     PARTITION_INFORMATION in;
     std::memcpy(&in, reported + kHead + i * sizeof(PARTITION_INFORMATION), sizeof in);

@@ -11,7 +11,9 @@
 
 namespace {
 
-std::string SystemMessage(DWORD error) { return std::system_category().message(static_cast<int>(error)); }
+std::string SystemMessage(DWORD error) {
+  return std::system_category().message(static_cast<int>(error));
+}
 
 std::string Create(const std::string& path, const std::wstring& wide, uint64_t size) {
   if (size % KtWindowsImageFile::kBlockSize != 0) {
@@ -41,7 +43,7 @@ std::string Create(const std::string& path, const std::wstring& wide, uint64_t s
 
 }  // namespace
 
-std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size) {
+std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size, KtOpenMode mode) {
   if (kt::windows::PhysicalDriveIndex(path)) {
     return size == 0 ? std::string() : kt::text::SizeOnBlockDevice(path);
   }
@@ -49,7 +51,8 @@ std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size) 
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
   if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) {
     const DWORD error = ::GetLastError();
-    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && size != 0) {
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && size != 0 &&
+        mode == KtOpenMode::kWrite) {
       return Create(path, wide, size);
     }
     return {};
@@ -57,7 +60,8 @@ std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size) 
   if ((attributes.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_DEVICE)) != 0) {
     return kt::text::NeitherDeviceNorImage(path);
   }
-  const uint64_t length = (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
+  const uint64_t length =
+      (static_cast<uint64_t>(attributes.nFileSizeHigh) << 32) | attributes.nFileSizeLow;
   if (size != 0 && length != size) {
     return kt::text::ImageLengthDiffers(path, length, size);
   }

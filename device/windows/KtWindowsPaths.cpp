@@ -22,12 +22,14 @@ std::wstring VolumePath(char16_t letter) {
   return path;
 }
 
-std::wstring PhysicalDrivePath(uint32_t index) { return L"\\\\.\\PhysicalDrive" + std::to_wstring(index); }
+std::wstring PhysicalDrivePath(uint32_t index) {
+  return L"\\\\.\\PhysicalDrive" + std::to_wstring(index);
+}
 
 std::optional<uint32_t> PhysicalDriveIndex(const std::string& path) {
   const std::string::size_type nameLength = sizeof kPhysicalDrive - 1;
-  if (path.size() <= 4 + nameLength || !IsSeparator(path[0]) || !IsSeparator(path[1]) || path[2] != '.' ||
-      !IsSeparator(path[3])) {
+  if (path.size() <= 4 + nameLength || !IsSeparator(path[0]) || !IsSeparator(path[1]) ||
+      path[2] != '.' || !IsSeparator(path[3])) {
     return std::nullopt;
   }
   for (std::string::size_type i = 0; i < nameLength; ++i) {
@@ -53,7 +55,8 @@ std::wstring WidePath(const std::string& path) {
   if (path.empty()) {
     return {};
   }
-  const int length = ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
+  const int length =
+      ::MultiByteToWideChar(CP_ACP, 0, path.data(), static_cast<int>(path.size()), nullptr, 0);
   if (length <= 0) {
     return {};
   }

@@ -16,11 +16,12 @@ constexpr size_t kLayoutEntriesAsked = 128;
 
 HANDLE OpenForTransfers(const std::wstring& path, KtOpenMode mode) {
   if (mode == KtOpenMode::kReadOnly) {
-    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
-                         nullptr);
+    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
   }
-  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                       OPEN_EXISTING, FILE_FLAG_WRITE_THROUGH, nullptr);
+  return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
+                       FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+                       FILE_FLAG_WRITE_THROUGH, nullptr);
 }
 
 DWORD PieceOf(uint64_t remaining) {
@@ -29,13 +30,16 @@ DWORD PieceOf(uint64_t remaining) {
 
 }  // namespace
 
-std::unique_ptr<KtStorageSystem> KtStorageSystem::Create() { return std::make_unique<KtWindowsStorageSystem>(); }
+std::unique_ptr<KtStorageSystem> KtStorageSystem::Create() {
+  return std::make_unique<KtWindowsStorageSystem>();
+}
 
 KtWindowsStorageSystem::KtWindowsStorageSystem() = default;
 
 KtWindowsStorageSystem::~KtWindowsStorageSystem() = default;
 
-bool KtWindowsStorageSystem::DiskNumber(const STORAGE_DEVICE_NUMBER& reported, KtDeviceNumber& number) {
+bool KtWindowsStorageSystem::DiskNumber(const STORAGE_DEVICE_NUMBER& reported,
+                                        KtDeviceNumber& number) {
   if (reported.DeviceType != FILE_DEVICE_DISK) {
     return false;
   }
@@ -78,27 +82,31 @@ KtStorageHandle KtWindowsStorageSystem::Add(Entry entry) {
   return MakeHandle(id);
 }
 
-bool KtWindowsStorageSystem::Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes, void* out,
-                                     DWORD outBytes) {
+bool KtWindowsStorageSystem::Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes,
+                                     void* out, DWORD outBytes) {
   DWORD returned = 0;
-  if (!::DeviceIoControl(entry.handle.Get(), code, const_cast<void*>(in), inBytes, out, outBytes, &returned,
-                         nullptr)) {
+  if (!::DeviceIoControl(entry.handle.Get(), code, const_cast<void*>(in), inBytes, out, outBytes,
+                         &returned, nullptr)) {
     return Fail(::GetLastError());
   }
   return true;
 }
 
 std::string KtWindowsStorageSystem::PrepareVolume(const KtVolumeTarget& target) {
-  return target.IsLetter() ? std::string() : KtWindowsImageFile::Prepare(target.path, target.imageSize);
+  return target.IsLetter()
+             ? std::string()
+             : KtWindowsImageFile::Prepare(target.path, target.imageSize, target.mode);
 }
 
 KtStorageHandle KtWindowsStorageSystem::OpenVolume(const KtVolumeTarget& target) {
   Entry entry;
   entry.readOnly = target.IsReadOnly();
   if (target.IsLetter()) {
-    entry.handle = KtWinHandle(OpenForTransfers(kt::windows::VolumePath(target.driveLetter), target.mode));
+    entry.handle =
+        KtWinHandle(OpenForTransfers(kt::windows::VolumePath(target.driveLetter), target.mode));
   } else if (const auto index = kt::windows::PhysicalDriveIndex(target.path)) {
-    entry.handle = KtWinHandle(OpenForTransfers(kt::windows::PhysicalDrivePath(*index), target.mode));
+    entry.handle =
+        KtWinHandle(OpenForTransfers(kt::windows::PhysicalDrivePath(*index), target.mode));
   } else {
     const std::wstring path = kt::windows::WidePath(target.path);
     entry.handle = KtWinHandle(OpenForTransfers(path, target.mode));
@@ -130,20 +138,24 @@ KtStorageHandle KtWindowsStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpen
 
 bool KtWindowsStorageSystem::Lock(const KtStorageHandle& handle) {
   const Entry* entry = FindWritable(handle);
-  return entry != nullptr && (entry->image || Control(*entry, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0));
+  return entry != nullptr &&
+         (entry->image || Control(*entry, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0));
 }
 
 bool KtWindowsStorageSystem::Unlock(const KtStorageHandle& handle) {
   const Entry* entry = FindWritable(handle);
-  return entry != nullptr && (entry->image || Control(*entry, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0));
+  return entry != nullptr &&
+         (entry->image || Control(*entry, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0));
 }
 
 bool KtWindowsStorageSystem::Dismount(const KtStorageHandle& handle) {
   const Entry* entry = FindWritable(handle);
-  return entry != nullptr && (entry->image || Control(*entry, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0));
+  return entry != nullptr &&
+         (entry->image || Control(*entry, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0));
 }
 
-bool KtWindowsStorageSystem::GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) {
+bool KtWindowsStorageSystem::GetDeviceNumber(const KtStorageHandle& handle,
+                                             KtDeviceNumber& number) {
   const Entry* entry = Find(handle);
   if (entry == nullptr) {
     return false;
@@ -222,14 +234,16 @@ bool KtWindowsStorageSystem::GetLayout(const KtStorageHandle& handle, KtDriveLay
     layout = KtWindowsDriveLayout::ToLayout(nullptr, 0);
     return true;
   }
-  constexpr size_t kBytes = offsetof(KtWindowsDriveLayout, PartitionEntry) + kLayoutEntriesAsked * sizeof(PARTITION_INFORMATION);
+  constexpr size_t kBytes = offsetof(KtWindowsDriveLayout, PartitionEntry) +
+                            kLayoutEntriesAsked * sizeof(PARTITION_INFORMATION);
   std::vector<uint64_t> reported(kBytes / sizeof(uint64_t));  // 8-byte aligned, as the entries are
   DWORD returned = 0;
-  if (!::DeviceIoControl(entry->handle.Get(), IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0, reported.data(),
-                         static_cast<DWORD>(kBytes), &returned, nullptr)) {
+  if (!::DeviceIoControl(entry->handle.Get(), IOCTL_DISK_GET_DRIVE_LAYOUT, nullptr, 0,
+                         reported.data(), static_cast<DWORD>(kBytes), &returned, nullptr)) {
     return Fail(::GetLastError());
   }
-  layout = KtWindowsDriveLayout::ToLayout(reinterpret_cast<const uint8_t*>(reported.data()), returned);
+  layout =
+      KtWindowsDriveLayout::ToLayout(reinterpret_cast<const uint8_t*>(reported.data()), returned);
   return true;
 }
 
@@ -246,16 +260,19 @@ bool KtWindowsStorageSystem::Seek(const Entry& entry, uint64_t offset) {
   LONG high = static_cast<LONG>(offset >> 32);
   // The low part may itself be INVALID_SET_FILE_POINTER; only the error number tells.
   ::SetLastError(NO_ERROR);
-  const DWORD low = ::SetFilePointer(entry.handle.Get(), static_cast<LONG>(offset & 0xFFFFFFFFu), &high, FILE_BEGIN);
+  const DWORD low = ::SetFilePointer(entry.handle.Get(), static_cast<LONG>(offset & 0xFFFFFFFFu),
+                                     &high, FILE_BEGIN);
   if (low == INVALID_SET_FILE_POINTER && ::GetLastError() != NO_ERROR) {
     return Fail(::GetLastError());
   }
   return true;
 }
 
-bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) {
+bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+                                    uint64_t bytes) {
   const Entry* entry = Find(handle);
-  if (entry == nullptr || (entry->image && !WithinImage(*entry, offset, bytes)) || !Seek(*entry, offset)) {
+  if (entry == nullptr || (entry->image && !WithinImage(*entry, offset, bytes)) ||
+      !Seek(*entry, offset)) {
     return false;
   }
   const KtAlignedBuffer buffer(PieceOf(bytes));
@@ -276,10 +293,11 @@ bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offs
   return true;
 }
 
-bool KtWindowsStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
-                                     uint64_t bytes) {
+bool KtWindowsStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset,
+                                     const uint8_t* data, uint64_t bytes) {
   const Entry* entry = FindWritable(handle);
-  if (entry == nullptr || (entry->image && !WithinImage(*entry, offset, bytes)) || !Seek(*entry, offset)) {
+  if (entry == nullptr || (entry->image && !WithinImage(*entry, offset, bytes)) ||
+      !Seek(*entry, offset)) {
     return false;
   }
   const KtAlignedBuffer buffer(PieceOf(bytes));

@@ -32,6 +32,9 @@
 //   handle fail (ERROR_WRITE_PROTECT) without reaching the storage stack.
 // - Disk uses: the disks that hold the system volume (the volume of the Windows directory,
 //   from its disk extents), each marked as the system's with the volume's mount point.
+// - Descriptor: IOCTL_STORAGE_QUERY_PROPERTY (the storage device descriptor's vendor, product
+//   and revision) and IOCTL_DISK_GET_DRIVE_GEOMETRY_EX (disk size, bytes per sector); they need
+//   no write access. An image file has none (false).
 // - SCSI pass-through: IOCTL_SCSI_PASS_THROUGH on the handle given (ScsiPassThroughIo).
 class KtWindowsStorageSystem : public KtStorageSystem {
  public:
@@ -40,6 +43,10 @@ class KtWindowsStorageSystem : public KtStorageSystem {
 
   // A device number from IOCTL_STORAGE_GET_DEVICE_NUMBER; false for a device that is not a disk.
   static bool DiskNumber(const STORAGE_DEVICE_NUMBER& reported, KtDeviceNumber& number);
+  // Vendor, product and revision from the `length` bytes of a storage device descriptor as
+  // IOCTL_STORAGE_QUERY_PROPERTY returned them (offset 0: none; a text runs to its NUL or to
+  // the end of what was returned); false when the bytes hold no whole descriptor.
+  static bool ParseDescriptor(const uint8_t* bytes, size_t length, KtStorageDescriptor& descriptor);
 
   KtWindowsStorageSystem();
   ~KtWindowsStorageSystem() override;
@@ -56,12 +63,15 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   bool DeleteLayout(const KtStorageHandle& handle) override;
   bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
   bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
-  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) override;
-  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
+  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+              uint64_t bytes) override;
+  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
+               uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
   std::vector<KtDiskUse> DiskUses() override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
+  bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
   int32_t LastError() const override { return lastError_; }
 
  protected:
@@ -81,7 +91,8 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   Entry* FindWritable(const KtStorageHandle& handle);
   KtStorageHandle Add(Entry entry);
   bool Fail(DWORD error);
-  bool Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes, void* out, DWORD outBytes);
+  bool Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes, void* out,
+               DWORD outBytes);
   // An image file: whether bytes at offset lie within it.
   bool WithinImage(const Entry& entry, uint64_t offset, uint64_t bytes);
   bool Seek(const Entry& entry, uint64_t offset);

@@ -4,7 +4,8 @@
 
 // An image file has no SCSI target behind it: the storage stack refuses the request on it
 // (ERROR_INVALID_FUNCTION) as it refuses any control request a file does not know.
-int32_t KtWindowsStorageSystem::SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) {
+int32_t KtWindowsStorageSystem::SendPassThrough(const KtStorageHandle& handle,
+                                                KtPassThroughRequest& request) {
   const Entry* entry = Find(handle);
   if (entry == nullptr) {
     return lastError_;

@@ -14,7 +14,8 @@ namespace {
 constexpr DWORD kExtentsAsked = 32;
 
 std::string Narrow(const std::wstring& text) {
-  const int bytes = ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
+  const int bytes =
+      ::WideCharToMultiByte(CP_ACP, 0, text.c_str(), -1, nullptr, 0, nullptr, nullptr);
   if (bytes <= 1) {
     return {};
   }
@@ -28,11 +29,14 @@ std::string Narrow(const std::wstring& text) {
 // stack reports no extents.
 std::vector<DWORD> DisksOfVolume(HANDLE volume) {
   std::vector<DWORD> disks;
-  constexpr size_t kBytes = offsetof(VOLUME_DISK_EXTENTS, Extents) + kExtentsAsked * sizeof(DISK_EXTENT);
-  std::vector<uint64_t> reported(kBytes / sizeof(uint64_t) + 1);  // 8-byte aligned, as the extents are
+  constexpr size_t kBytes =
+      offsetof(VOLUME_DISK_EXTENTS, Extents) + kExtentsAsked * sizeof(DISK_EXTENT);
+  std::vector<uint64_t> reported(kBytes / sizeof(uint64_t) +
+                                 1);  // 8-byte aligned, as the extents are
   DWORD returned = 0;
   if (::DeviceIoControl(volume, IOCTL_VOLUME_GET_VOLUME_DISK_EXTENTS, nullptr, 0, reported.data(),
-                        static_cast<DWORD>(reported.size() * sizeof(uint64_t)), &returned, nullptr)) {
+                        static_cast<DWORD>(reported.size() * sizeof(uint64_t)), &returned,
+                        nullptr)) {
     const auto* extents = reinterpret_cast<const VOLUME_DISK_EXTENTS*>(reported.data());
     for (DWORD i = 0; i < extents->NumberOfDiskExtents && i < kExtentsAsked; ++i) {
       disks.push_back(extents->Extents[i].DiskNumber);
@@ -41,8 +45,8 @@ std::vector<DWORD> DisksOfVolume(HANDLE volume) {
   }
   STORAGE_DEVICE_NUMBER number{};
   KtDeviceNumber disk;
-  if (::DeviceIoControl(volume, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number, &returned,
-                        nullptr) &&
+  if (::DeviceIoControl(volume, IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &number, sizeof number,
+                        &returned, nullptr) &&
       KtWindowsStorageSystem::DiskNumber(number, disk)) {
     disks.push_back(static_cast<DWORD>(disk.deviceNumber));
   }
@@ -65,8 +69,8 @@ std::vector<KtDiskUse> KtWindowsStorageSystem::DiskUses() {
     volume.pop_back();  // "\\?\Volume{...}" names the volume itself, with the separator its root
   }
   // Opened for queries only: no access to its data is asked for.
-  const KtWinHandle handle(::CreateFileW(volume.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                         OPEN_EXISTING, 0, nullptr));
+  const KtWinHandle handle(::CreateFileW(volume.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
   if (!handle.IsOpen()) {
     return {};
   }

@@ -1,7 +1,7 @@
 #include "ScsiPassThroughIo.h"
 
-#include <windows.h>
 #include <ntddscsi.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -30,7 +30,8 @@ void PackNativePassThrough(const KtPassThroughRequest& request, uint8_t* native)
   header.TimeOutValue = request.GetTimeOutSeconds();
   header.DataBufferOffset = kDataOffset;
   header.SenseInfoOffset = kSenseOffset;
-  std::memcpy(header.Cdb, request.Cdb(), std::min<size_t>(request.GetCdbLength(), sizeof header.Cdb));
+  std::memcpy(header.Cdb, request.Cdb(),
+              std::min<size_t>(request.GetCdbLength(), sizeof header.Cdb));
   std::memcpy(native, &header, sizeof header);
   std::memcpy(native + kDataOffset, request.DataArea(), request.GetDataLength());
 }
@@ -39,7 +40,8 @@ void UnpackNativePassThrough(const uint8_t* native, KtPassThroughRequest& reques
   SCSI_PASS_THROUGH header;
   std::memcpy(&header, native, sizeof header);
   request.SetScsiStatus(header.ScsiStatus);
-  const auto senseLength = std::min<uint32_t>(header.SenseInfoLength, KtPassThroughRequest::kSenseLength);
+  const auto senseLength =
+      std::min<uint32_t>(header.SenseInfoLength, KtPassThroughRequest::kSenseLength);
   request.SetSenseInfoLength(static_cast<uint8_t>(senseLength));
   std::memcpy(request.SenseArea(), native + kSenseOffset, senseLength);
   if (request.IsDataIn()) {
@@ -55,8 +57,8 @@ int32_t SendScsiPassThroughRequest(void* handle, KtPassThroughRequest& request) 
   }
   PackNativePassThrough(request, native.get());
   DWORD returned = 0;
-  if (!DeviceIoControl(static_cast<HANDLE>(handle), IOCTL_SCSI_PASS_THROUGH, native.get(), length, native.get(),
-                       length, &returned, nullptr)) {
+  if (!DeviceIoControl(static_cast<HANDLE>(handle), IOCTL_SCSI_PASS_THROUGH, native.get(), length,
+                       native.get(), length, &returned, nullptr)) {
     const DWORD error = GetLastError();
     return error != 0 ? static_cast<int32_t>(error) : ERROR_GEN_FAILURE;
   }

@@ -5,9 +5,21 @@
 #include <string>
 #include <vector>
 
+#include "CardPrepOptions.h"
 #include "CardPrepTool.h"
 #include "GoldenUsage.h"
 #include "ToolHarness.h"
+
+// Shows the options a test expected and got; gtest finds it beside the type.
+void PrintTo(const CardPrepOptions& o, std::ostream* out) {
+  *out << "{f=" << o.firmwarePath << " e=" << o.extraImagePath << " d=" << int{o.driveLetter}
+       << " a=" << o.alwaysFormat << " n=" << o.noFormat << " ce=" << o.ceVersion
+       << " target=" << o.target << " i=" << o.infoOnly << " x=" << o.extraKilobytes
+       << " img=" << o.imageMode << " redundant=" << o.redundantBoot << " bcb=" << o.bcbBoot
+       << " raw=" << o.rawMode << " offset=" << o.rawOffset << " skip=" << o.skipBytes
+       << " p=" << o.firstPartitionMiB << " path=" << o.devicePath << " size=" << o.imageSizeBytes
+       << "}";
+}
 
 namespace {
 
@@ -17,8 +29,8 @@ std::string UsageFor(const std::string& name) {
 }
 
 TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
-  const std::vector<std::vector<std::string>> cases = {{},        {"-h"},         {"-?"},
-                                                       {"-help"}, {"-h", "-zzz"}, {"-f", "a", "-h"}};
+  const std::vector<std::vector<std::string>> cases = {
+      {}, {"-h"}, {"-?"}, {"-help"}, {"-h", "-zzz"}, {"-f", "a", "-h"}};
   for (const auto& options : cases) {
     SCOPED_TRACE(testing::PrintToString(options));
     CardPrepTool tool = MakeTool(options, "/opt/bin/cardprep");
@@ -50,7 +62,8 @@ TEST(CardPrepArguments, VersionIsNameVersionAndOneNoticeLine) {
     const std::string head = "./cardprep 1.7.3.001\n";
     ASSERT_GT(outcome.output.size(), head.size());
     EXPECT_EQ(outcome.output.substr(0, head.size()), head);
-    EXPECT_EQ(outcome.output.find('\n', head.size()), std::string::npos) << "no newline after the notice";
+    EXPECT_EQ(outcome.output.find('\n', head.size()), std::string::npos)
+        << "no newline after the notice";
   }
 }
 
@@ -75,9 +88,9 @@ TEST(CardPrepArguments, UnknownElementIsReportedAndStopsTheRun) {
   }
   CardPrepTool tool = MakeTool({"-a", "-f", "fw.bin", "G", "-n"});
   Parse(tool);
-  EXPECT_TRUE(tool.alwaysFormat) << "settings before the unknown element stay";
-  EXPECT_EQ(tool.firmwarePath, "fw.bin");
-  EXPECT_FALSE(tool.noFormat) << "nothing after it is read";
+  EXPECT_TRUE(tool.options.alwaysFormat) << "settings before the unknown element stay";
+  EXPECT_EQ(tool.options.firmwarePath, "fw.bin");
+  EXPECT_FALSE(tool.options.noFormat) << "nothing after it is read";
 }
 
 TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
@@ -103,7 +116,8 @@ TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
       {{"-size", "K"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
       {{"-size", "0x"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
       {{"-size", ""}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
-      {{"-size", "9000000000000000000K"}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-size", "9000000000000000000K"},
+       "invalid image size, -size needs a multiple of 512 bytes above 0"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
@@ -114,49 +128,10 @@ TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
   }
 }
 
-// The options record, with the values a new tool starts with.
-struct Options {
-  std::string firmwarePath{};
-  std::string extraImagePath{};
-  int driveLetter = 0;
-  bool alwaysFormat = false;
-  bool noFormat = false;
-  int ceVersion = 1;
-  int target = TargetBoth;
-  bool infoOnly = false;
-  int extraKilobytes = -1;
-  bool imageMode = false;
-  bool redundantBoot = false;
-  bool bcbBoot = false;
-  bool rawMode = false;
-  int64_t rawOffset = 0;
-  int64_t skipBytes = 0;
-  int64_t firstPartitionMiB = 0;
-  std::string devicePath{};
-  uint64_t imageSizeBytes = 0;
-
-  bool operator==(const Options&) const = default;
-};
-
-Options Snapshot(const CardPrepTool& tool) {
-  return {tool.firmwarePath,      tool.extraImagePath, tool.driveLetter,   tool.alwaysFormat,   tool.noFormat,
-          tool.ceVersion,         tool.target,         tool.infoOnly,      tool.extraKilobytes, tool.imageMode,
-          tool.redundantBoot,     tool.bcbBoot,        tool.rawMode,       tool.rawOffset,      tool.skipBytes,
-          tool.firstPartitionMiB, tool.devicePath,     tool.imageSizeBytes};
-}
-
-void PrintTo(const Options& o, std::ostream* out) {
-  *out << "{f=" << o.firmwarePath << " e=" << o.extraImagePath << " d=" << o.driveLetter << " a=" << o.alwaysFormat
-       << " n=" << o.noFormat << " ce=" << o.ceVersion << " target=" << o.target << " i=" << o.infoOnly
-       << " x=" << o.extraKilobytes << " img=" << o.imageMode << " redundant=" << o.redundantBoot
-       << " bcb=" << o.bcbBoot << " raw=" << o.rawMode << " offset=" << o.rawOffset << " skip=" << o.skipBytes
-       << " p=" << o.firstPartitionMiB << " path=" << o.devicePath << " size=" << o.imageSizeBytes << "}";
-}
-
 TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
   struct Case {
     std::vector<std::string> options;
-    Options expected;
+    CardPrepOptions expected;
   };
   const Case cases[] = {
       {{"-f", "fw.bin"}, {.firmwarePath = "fw.bin"}},
@@ -220,7 +195,8 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-p", "-99999999999"}, {.firstPartitionMiB = -2147483648LL}},
       // Byte positions in the ParseNumber syntax, once -raw is on.
       {{"-raw", "-offset", "0x400"}, {.rawMode = true, .rawOffset = 1024}},
-      {{"-raw", "-skip", "1024", "-offset", "2048"}, {.rawMode = true, .rawOffset = 2048, .skipBytes = 1024}},
+      {{"-raw", "-skip", "1024", "-offset", "2048"},
+       {.rawMode = true, .rawOffset = 2048, .skipBytes = 1024}},
       // Image sizes.
       {{"-size", "512"}, {.imageSizeBytes = 512}},
       {{"-size", "0x200"}, {.imageSizeBytes = 512}},
@@ -237,7 +213,7 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(Snapshot(tool), c.expected);
+    EXPECT_EQ(tool.options, c.expected);
   }
 }
 

@@ -61,7 +61,8 @@ TEST(CardPrepProgram, FailuresEndWithOneLineAndStatusOne) {
     } else {
       EXPECT_EQ(run.output.rfind(c.begins, 0), 0u) << run.output.substr(0, 200);
     }
-    EXPECT_EQ(RunProgram(c.options, "2>&1 >/dev/null").output, "") << "nothing goes to standard error";
+    EXPECT_EQ(RunProgram(c.options, "2>&1 >/dev/null").output, "")
+        << "nothing goes to standard error";
   }
 }
 

@@ -20,7 +20,8 @@ class AnsweringReader : public FakeStorageSystem {
  public:
   using FakeStorageSystem::FakeStorageSystem;
 
-  int32_t SendPassThrough(const KtStorageHandle& /*handle*/, KtPassThroughRequest& request) override {
+  int32_t SendPassThrough(const KtStorageHandle& /*handle*/,
+                          KtPassThroughRequest& request) override {
     uint8_t* data = request.DataArea();
     switch (request.Cdb()[0]) {
       case 0x12:  // INQUIRY
@@ -39,8 +40,8 @@ class AnsweringReader : public FakeStorageSystem {
 };
 
 // Runs the tool with `options` on the fake card; what it printed and returned.
-StepOutcome RunOnFakeCard(const std::vector<std::string>& options, const std::shared_ptr<FakeStorageState>& state,
-                          bool answers) {
+StepOutcome RunOnFakeCard(const std::vector<std::string>& options,
+                          const std::shared_ptr<FakeStorageState>& state, bool answers) {
   CardPrepTool tool = MakeTool(options);
   tool.storageFactory = [state, answers]() -> std::unique_ptr<KtStorageSystem> {
     if (answers) {
@@ -55,29 +56,43 @@ constexpr char kDriveLines[] =
     "drive = G\nremovable = yes\ndevice block size = 512 bytes\ndevice block count = 0x40\n\n"
     "firmware size = 0x3e8 bytes (0x2 blocks)\nextra blocks = 2045\n";
 
-// -i: the card's own lines first and unchanged, then who the device says it is, if it answers.
+// -i: the card's own lines first and unchanged, then who the device says it is, if it answers:
+// by SCSI pass-through (a reader on Linux), or, where the system sends no SCSI commands on a
+// handle opened for reading only (Windows), from the storage stack's descriptor of the disk,
+// with the very same lines.
 TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
   TempDir dir;
   const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
-  for (const bool answers : {true, false}) {
-    SCOPED_TRACE(answers ? "answers" : "silent");
+  const struct {
+    const char* name;
+    bool passThrough;
+    bool descriptor;
+  } cases[] = {
+      {"pass-through", true, false}, {"descriptor", false, true}, {"silent", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto state = std::make_shared<FakeStorageState>();
-    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, answers);
+    if (c.descriptor) {
+      state->descriptor = KtStorageDescriptor{"ACME", "SD Reader", "1.00", 64 * 512, 512};
+    }
+    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, c.passThrough);
     EXPECT_EQ(0, run.result);
     std::string expected = std::string(kDriveLines) + "firmware partition valid = no\n";
-    if (answers) {
+    if (c.passThrough || c.descriptor) {
       expected +=
           "device vendor = ACME\ndevice product = SD Reader\n"
           "device capacity = 32768 bytes (0x40 blocks of 512 bytes)\n";
     }
     EXPECT_EQ(expected, run.output);
-    EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(),  // -i writes nothing
-                             [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; }));
+    EXPECT_TRUE(
+        std::none_of(state->calls.begin(), state->calls.end(),  // -i writes nothing
+                     [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; }));
   }
 }
 
 bool ChangesTheCard(const std::string& call) {
-  for (const char* prefix : {"Lock", "Unlock", "Dismount", "DeleteLayout", "SetLayout", "WriteAt"}) {
+  for (const char* prefix :
+       {"Lock", "Unlock", "Dismount", "DeleteLayout", "SetLayout", "WriteAt"}) {
     if (call.rfind(prefix, 0) == 0) {
       return true;
     }
@@ -117,7 +132,8 @@ TEST(CardPrepRunSequence, TheSystemDiskIsRefusedWithOneLine) {
     state->diskUses = {{7, KtDiskUse::Kind::kMount, "C:\\", "C:\\", true}};
     const StepOutcome run = RunOnFakeCard({option, "-f", firmware, "-d", "G"}, state, false);
     EXPECT_EQ(1, run.result);
-    EXPECT_EQ("Exception found: G: holds the running system's C:\\: it is not a card\n", run.output);
+    EXPECT_EQ("Exception found: G: holds the running system's C:\\: it is not a card\n",
+              run.output);
     EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
         << testing::PrintToString(state->calls);
     EXPECT_EQ(0, state->openHandles);
@@ -161,7 +177,7 @@ TEST(CardPrepRunSequence, ExtraBlocksOfTheFirmwareRegion) {
       {{}, 512, 0x80000000ull - 1, 2047},  // the largest firmware: 64-bit sums
       {{"-x", "16"}, 512, 1000, 32},
       {{"-x", "0"}, 512, 1000, 0},
-      {{"-x", "1"}, 4096, 1000, 1},  // rounded up to whole blocks
+      {{"-x", "1"}, 4096, 1000, 1},     // rounded up to whole blocks
       {{"-x", "-1"}, 512, 1000, 2045},  // -1: not given
       {{"-x", "2097151"}, 512, 1000, 4194302},
       {{"-kestal", "-x", "16"}, 512, 1000, 0},
@@ -193,7 +209,8 @@ TEST(CardPrepRunSequence, ListenerKeepsTheKindAndPrintsOneLinePerPhase) {
     return 0;
   });
   EXPECT_EQ(
-      "Writing LDT...\nWriting firmware...\nWriting MBR...\nWriting first FAT partition (internal)...\n"
+      "Writing LDT...\nWriting firmware...\nWriting MBR...\nWriting first FAT partition "
+      "(internal)...\n"
       "Writing second FAT partition (extra)...\nWriting Extra Data ...\n",
       phases.output);
 }

@@ -29,14 +29,18 @@ TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
       {{"-f", "fw.bin", "-d", "["}, "invalid drive letter"},
       {{"-f", "fw.bin", "-d", "\xE9"}, "invalid drive letter"},
       {{"-f", "fw.bin", "-d", "/dev/sdb", "-d", "1"}, "invalid drive letter"},
-      {{"-f", "fw.bin", "-d", "G", "-size", "64M"}, "-size needs a card image file given as a path with -d"},
+      {{"-f", "fw.bin", "-d", "G", "-size", "64M"},
+       "-size needs a card image file given as a path with -d"},
       // -x: -1 means not given; the rest must stay below 2 GiB of kilobytes.
       {{"-f", "fw.bin", "-d", "G", "-x", "-1"}, ""},
       {{"-f", "fw.bin", "-d", "G", "-x", "0"}, ""},
       {{"-f", "fw.bin", "-d", "G", "-x", "2097151"}, ""},
-      {{"-f", "fw.bin", "-d", "G", "-x", "-2"}, "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
-      {{"-f", "fw.bin", "-d", "G", "-x", "2097152"}, "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
-      {{"-f", "fw.bin", "-d", "G", "-x", "0xFFFFFFFF"}, "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
+      {{"-f", "fw.bin", "-d", "G", "-x", "-2"},
+       "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
+      {{"-f", "fw.bin", "-d", "G", "-x", "2097152"},
+       "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
+      {{"-f", "fw.bin", "-d", "G", "-x", "0xFFFFFFFF"},
+       "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
       {{"-f", "fw.bin", "-d", "G", "-x", "99999", "-x", "5"}, ""},
   };
   for (const Case& c : cases) {

@@ -28,8 +28,9 @@ TEST_P(DirectWrite, FileLandsAtItsPlaceAndNothingElseIsWritten) {
   const DirectCase& c = GetParam();
   const std::vector<uint8_t> bytes = e2e::MakeFirmware(kFileBytes, 5);
   const std::string file = dir_.WriteFile("uboot.bin", bytes);
-  const std::string written =
-      dir_.WriteFile("written.bin", std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(c.skip), bytes.end()));
+  const std::string written = dir_.WriteFile(
+      "written.bin",
+      std::vector<uint8_t>(bytes.begin() + static_cast<std::ptrdiff_t>(c.skip), bytes.end()));
   const std::string card = Path("card.img");
 
   std::vector<std::string> options = {"-d", card, "-size", "64M"};
@@ -37,7 +38,8 @@ TEST_P(DirectWrite, FileLandsAtItsPlaceAndNothingElseIsWritten) {
   options.insert(options.end(), {c.fileOption, file});
   const CommandResult run = e2e::RunCardPrep(options);
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_EQ(DriveLines(card, 0x20000) + FirmwareLines(kFileBytes, 1851) + "Writing firmware...\ndone!\r\n\r\n",
+  EXPECT_EQ(DriveLines(card, 0x20000) + FirmwareLines(kFileBytes, 1851) +
+                "Writing firmware...\ndone!\r\n\r\n",
             run.output);
 
   const uint64_t length = kFileBytes - c.skip;
@@ -65,7 +67,9 @@ const DirectCase kDirectWrites[] = {
 };
 
 INSTANTIATE_TEST_SUITE_P(Files, DirectWrite, testing::ValuesIn(kDirectWrites),
-                         [](const testing::TestParamInfo<DirectCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<DirectCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 

@@ -36,18 +36,20 @@ class EndToEndTest : public testing::Test {
 
   static std::string FirmwareLines(uint64_t bytes, uint32_t extraBlocks) {
     char lines[128];
-    std::snprintf(lines, sizeof lines, "firmware size = %#x bytes (%#x blocks)\nextra blocks = %u\n",
-                  static_cast<uint32_t>(bytes), static_cast<uint32_t>((bytes + e2e::kBlock - 1) / e2e::kBlock),
-                  extraBlocks);
+    std::snprintf(lines, sizeof lines,
+                  "firmware size = %#x bytes (%#x blocks)\nextra blocks = %u\n",
+                  static_cast<uint32_t>(bytes),
+                  static_cast<uint32_t>((bytes + e2e::kBlock - 1) / e2e::kBlock), extraBlocks);
     return lines;
   }
 
   // The 56-byte config block the boot ROM reads, in an otherwise zero block.
-  static std::vector<uint8_t> ConfigBlock(uint32_t primaryTag, uint32_t secondaryTag, uint32_t first1,
-                                          uint32_t first2, uint32_t count) {
+  static std::vector<uint8_t> ConfigBlock(uint32_t primaryTag, uint32_t secondaryTag,
+                                          uint32_t first1, uint32_t first2, uint32_t count) {
     std::vector<uint8_t> block(e2e::kBlock, 0);
-    const uint32_t words[] = {0x00112233, primaryTag, secondaryTag, 2, 0, 0, primaryTag, first1, count,
-                              0,          0,          secondaryTag, first2, count};
+    const uint32_t words[] = {0x00112233, primaryTag,   secondaryTag, 2,     0,
+                              0,          primaryTag,   first1,       count, 0,
+                              0,          secondaryTag, first2,       count};
     for (std::size_t i = 0; i < std::size(words); ++i) {
       for (std::size_t b = 0; b < 4; ++b) {
         block[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));

@@ -56,7 +56,8 @@ TEST_F(EndToEndTest, LoopDeviceLayoutReportAndUpdate) {
   const CommandResult layout = e2e::RunCardPrep({"-f", first, "-d", device});
   ASSERT_EQ(0, layout.status) << layout.output;
   EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(300000, 1461) +
-                "Writing LDT...\nWriting firmware...\nWriting first FAT partition (internal)...\nWriting MBR...\n"
+                "Writing LDT...\nWriting firmware...\nWriting first FAT partition "
+                "(internal)...\nWriting MBR...\n"
                 "done!\r\n\r\n",
             layout.output);
 
@@ -75,7 +76,8 @@ TEST_F(EndToEndTest, LoopDeviceLayoutReportAndUpdate) {
             update.output);
   loop.Detach();
 
-  const std::vector<e2e::TableEntry> table = {{1, 256, 126464, "b"}, {2, 126720, 2051, "53"}, {3, 129024, 2048, "10"}};
+  const std::vector<e2e::TableEntry> table = {
+      {1, 256, 126464, "b"}, {2, 126720, 2051, "53"}, {3, 129024, 2048, "10"}};
   EXPECT_EQ(table, e2e::ReadTable(card));
   EXPECT_EQ("", e2e::CheckFatVolume(card, 256, 126464, "WinCE_1"));
   EXPECT_EQ("", e2e::CheckFileAt(card, 126724, second));

@@ -14,9 +14,10 @@ namespace {
 
 struct RefusalCase {
   const char* name;
-  const char* cardSize;  // empty: no card image is made
+  const char* cardSize;             // empty: no card image is made
   std::vector<std::string> layOut;  // a full layout made first; empty: a fresh card
-  std::vector<std::string> options;  // {fw}, {fw2}, {big}, {short}, {ext3}, {empty}, {missing} name inputs
+  std::vector<std::string>
+      options;  // {fw}, {fw2}, {big}, {short}, {ext3}, {empty}, {missing} name inputs
   std::string line;
 };
 
@@ -91,38 +92,87 @@ TEST_P(Refusal, OneLineStatusOneCardUnchanged) {
 }
 
 const RefusalCase kRefusals[] = {
-    {"FirmwareLargerThanPartition", "64M", {"-f", "{fw}"}, {"-f", "{big}"}, "no rom for firmware file"},
+    {"FirmwareLargerThanPartition",
+     "64M",
+     {"-f", "{fw}"},
+     {"-f", "{big}"},
+     "no rom for firmware file"},
     {"ExtraLargerThanThirdEntry", "64M", {"-f", "{fw}"}, {"-e", "{ext3}"}, "no rom for extra file"},
     // The firmware would fit, but the extra image does not: nothing of either is written.
-    {"FirmwareKeptWhenExtraDoesNotFit", "64M", {"-f", "{fw}"}, {"-f", "{fw2}", "-e", "{ext3}"},
+    {"FirmwareKeptWhenExtraDoesNotFit",
+     "64M",
+     {"-f", "{fw}"},
+     {"-f", "{fw2}", "-e", "{ext3}"},
      "no rom for extra file"},
     // The third entry holds the second FAT partition: its file system is not overwritten.
-    {"ThirdEntryIsFatPartition", "256M", {"-f", "{fw}", "-loram", "-p", "64"}, {"-loram", "-e", "{ext3}"},
+    {"ThirdEntryIsFatPartition",
+     "256M",
+     {"-f", "{fw}", "-loram", "-p", "64"},
+     {"-loram", "-e", "{ext3}"},
      "no rom for extra file"},
     // No firmware partition for this target, but the extra image fits: the named firmware is not
     // dropped silently.
-    {"NamedFirmwareWithoutPartition", "256M", {"-f", "{fw}", "-kestal", "-a", "-e", "{ext3}"},
-     {"-f", "{fw2}", "-e", "{ext3}"}, "no rom for firmware file"},
+    {"NamedFirmwareWithoutPartition",
+     "256M",
+     {"-f", "{fw}", "-kestal", "-a", "-e", "{ext3}"},
+     {"-f", "{fw2}", "-e", "{ext3}"},
+     "no rom for firmware file"},
     {"MissingFirmware", "64M", {}, {"-f", "{missing}"}, "-11 Failed to open file"},
     {"FirmwareShorterThanHeader", "64M", {}, {"-f", "{short}"}, "-12 Failed to read file data"},
     {"EmptyExtraImage", "64M", {}, {"-f", "{fw}", "-e", "{empty}"}, "empty extra file"},
-    {"FirstPartitionTooLarge", "64M", {}, {"-f", "{fw}", "-p", "64"}, "first FAT partition to large"},
+    {"FirstPartitionTooLarge",
+     "64M",
+     {},
+     {"-f", "{fw}", "-p", "64"},
+     "first FAT partition to large"},
     // 586 blocks: nothing left behind the firmware, -p or not.
     {"CardNoLargerThanFirmware", "300032", {}, {"-f", "{fw}"}, "first FAT partition to large"},
-    {"NegativeFirstPartition", "64M", {}, {"-f", "{fw}", "-p", "-1"}, "first FAT partition to large"},
-    {"KestalFirstReachesSecond", "256M", {}, {"-f", "{fw}", "-kestal", "-p", "6", "-n"},
+    {"NegativeFirstPartition",
+     "64M",
+     {},
+     {"-f", "{fw}", "-p", "-1"},
+     "first FAT partition to large"},
+    {"KestalFirstReachesSecond",
+     "256M",
+     {},
+     {"-f", "{fw}", "-kestal", "-p", "6", "-n"},
      "first FAT partition reaches into the second FAT partition"},
-    {"CardTooSmall", "2M", {}, {"-f", "{fw}"}, "card too small for the firmware, the extra image and a FAT partition"},
-    {"OffsetNotOnBlock", "64M", {}, {"-f", "{fw}", "-raw", "-offset", "0x500"},
+    {"CardTooSmall",
+     "2M",
+     {},
+     {"-f", "{fw}"},
+     "card too small for the firmware, the extra image and a FAT partition"},
+    {"OffsetNotOnBlock",
+     "64M",
+     {},
+     {"-f", "{fw}", "-raw", "-offset", "0x500"},
      "offset is not a multiple of the block size"},
     {"NegativeSkip", "64M", {}, {"-f", "{fw}", "-raw", "-skip", "-5"}, "negative offset or skip"},
-    {"SkipBiggerThanFirmware", "64M", {}, {"-f", "{fw}", "-raw", "-skip", "300001"},
+    {"SkipBiggerThanFirmware",
+     "64M",
+     {},
+     {"-f", "{fw}", "-raw", "-skip", "300001"},
      "skip bigger than firmware size"},
-    {"RawWriteBeyondCard", "64M", {}, {"-f", "{fw}", "-raw", "-offset", "0x3FFFE00"},
+    {"RawWriteBeyondCard",
+     "64M",
+     {},
+     {"-f", "{fw}", "-raw", "-offset", "0x3FFFE00"},
      "firmware does not fit on the card at that position"},
-    {"MissingImageFile", "", {}, {"-f", "{fw}"},
+    {"MissingImageFile",
+     "",
+     {},
+     {"-f", "{fw}"},
      "cannot open {card}: No such file or directory; -size creates a new image file"},
-    {"ImageSizeDiffers", "64M", {}, {"-f", "{fw}", "-size", "32M"},
+    // The report only looks: with -size it still makes no image file.
+    {"ReportOnMissingImageFile",
+     "",
+     {},
+     {"-f", "{fw}", "-size", "64M", "-i"},
+     "cannot open {card}: No such file or directory"},
+    {"ImageSizeDiffers",
+     "64M",
+     {},
+     {"-f", "{fw}", "-size", "32M"},
      "image file {card} is 67108864 bytes long, not the 33554432 bytes given with -size"},
 };
 
@@ -130,7 +180,8 @@ const RefusalCase kRefusals[] = {
 TEST_F(EndToEndTest, DevicePathThroughAFileIsRefusedWithTheReason) {
   const std::string file = Path("plain");
   e2e::WriteFile(file, {1, 2, 3});
-  const CommandResult run = e2e::RunCardPrep({"-f", Firmware("fw.sb", 300000), "-d", file + "/card.img"});
+  const CommandResult run =
+      e2e::RunCardPrep({"-f", Firmware("fw.sb", 300000), "-d", file + "/card.img"});
   EXPECT_EQ(1, run.status);
   const std::string last = "Exception found: cannot open " + file + "/card.img: Not a directory\n";
   ASSERT_GE(run.output.size(), last.size()) << run.output;
@@ -138,7 +189,9 @@ TEST_F(EndToEndTest, DevicePathThroughAFileIsRefusedWithTheReason) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, Refusal, testing::ValuesIn(kRefusals),
-                         [](const testing::TestParamInfo<RefusalCase>& param) { return param.param.name; });
+                         [](const testing::TestParamInfo<RefusalCase>& param) {
+                           return param.param.name;
+                         });
 
 }  // namespace
 

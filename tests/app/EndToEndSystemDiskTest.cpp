@@ -43,11 +43,13 @@ class EndToEndSystemDisk : public EndToEndTest {
   // returns: nothing initialised later in the background, nothing left in a cache.
   void MakeFileSystem(int partition) {
     const std::string node = loop->Partition(partition);
-    ASSERT_EQ(0, RunTool("mke2fs -q -F -t ext4 -E lazy_itable_init=0,lazy_journal_init=0 " + node).status);
+    ASSERT_EQ(
+        0,
+        RunTool("mke2fs -q -F -t ext4 -E lazy_itable_init=0,lazy_journal_init=0 " + node).status);
     const std::string mountPoint = Path("fill");
-    ASSERT_EQ(0, RunTool("mkdir -p " + mountPoint + " && mount " + node + " " + mountPoint + " && echo data >" +
-                         mountPoint + "/file && umount " + mountPoint + " && blockdev --flushbufs " + node +
-                         " " + loop->Path() + " && sync")
+    ASSERT_EQ(0, RunTool("mkdir -p " + mountPoint + " && mount " + node + " " + mountPoint +
+                         " && echo data >" + mountPoint + "/file && umount " + mountPoint +
+                         " && blockdev --flushbufs " + node + " " + loop->Path() + " && sync")
                      .status);
   }
 
@@ -93,14 +95,15 @@ TEST_F(EndToEndSystemDisk, AFileSystemOfTheSystemsOwnRefusesTheDisk) {
       {1, "/boot", disk, {"-i"}},           // the report refuses it too: the disk is no card
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(std::string(c.mountPoint) + " " + c.device + " " + testing::PrintToString(c.extra));
+    SCOPED_TRACE(std::string(c.mountPoint) + " " + c.device + " " +
+                 testing::PrintToString(c.extra));
     ASSERT_EQ(0, RunTool("cp --sparse=always " + card + " " + Path("before.img")).status);
     std::vector<std::string> options = {"-f", firmware, "-d", c.device};
     options.insert(options.end(), c.extra.begin(), c.extra.end());
     const CommandResult run = RunWithSystemMount(c.partition, c.mountPoint, options);
     EXPECT_EQ(1, run.status);
-    EXPECT_EQ("Exception found: " + c.device + " holds the running system's " + c.mountPoint + " (" +
-                  loop->Partition(c.partition) + "): it is not a card\nstill mounted\n",
+    EXPECT_EQ("Exception found: " + c.device + " holds the running system's " + c.mountPoint +
+                  " (" + loop->Partition(c.partition) + "): it is not a card\nstill mounted\n",
               run.output);
     // Compared by content: mounting a file system may let the kernel allocate zeros in the
     // image file's holes.
@@ -139,15 +142,18 @@ TEST_F(EndToEndSystemDisk, AnActiveSwapAreaRefusesTheDisk) {
 TEST_F(EndToEndSystemDisk, TheReportLeavesAMountedCardMounted) {
   MakeFileSystem(1);
   const std::string mountPoint = Path("mnt");
-  ASSERT_EQ(0, RunTool("mkdir -p " + mountPoint + " && mount " + loop->Partition(1) + " " + mountPoint).status);
+  ASSERT_EQ(0,
+            RunTool("mkdir -p " + mountPoint + " && mount " + loop->Partition(1) + " " + mountPoint)
+                .status);
   hostMount = mountPoint;
   const CommandResult info = e2e::RunCardPrep({"-f", firmware, "-d", loop->Path(), "-i"});
   const bool mounted = RunTool("mountpoint -q " + mountPoint).status == 0;
   const CommandResult file = RunTool("cat " + mountPoint + "/file");
   EXPECT_EQ(0, info.status);
-  EXPECT_EQ(DriveLines(loop->Path(), static_cast<uint32_t>(PartitionedLoopDevice::kCardBlocks)) + FirmwareLines(300000, 1461) +
-                "firmware partition valid = no\nmounted partitions = " + loop->Partition(1) + " on " + mountPoint +
-                "\n",
+  EXPECT_EQ(DriveLines(loop->Path(), static_cast<uint32_t>(PartitionedLoopDevice::kCardBlocks)) +
+                FirmwareLines(300000, 1461) +
+                "firmware partition valid = no\nmounted partitions = " + loop->Partition(1) +
+                " on " + mountPoint + "\n",
             info.output);
   EXPECT_TRUE(mounted);
   EXPECT_EQ("data\n", file.output);

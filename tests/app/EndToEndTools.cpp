@@ -1,6 +1,7 @@
 #include "EndToEndTools.h"
 
 #include "FatCheck.h"
+#include "Lines.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -16,20 +17,12 @@ namespace e2e {
 
 namespace {
 
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
 // A file name in the system's temporary folder, removed with the object.
 class ScratchFile {
  public:
   explicit ScratchFile(const char* stem) {
-    std::string pattern = (std::filesystem::temp_directory_path() / (std::string(stem) + ".XXXXXX")).string();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / (std::string(stem) + ".XXXXXX")).string();
     const int fd = ::mkstemp(pattern.data());
     if (fd < 0) {
       throw std::runtime_error("cannot make a scratch file");
@@ -112,7 +105,8 @@ std::vector<TableEntry> ReadTable(const std::string& image) {
   return entries;
 }
 
-void ExtractBlocks(const std::string& image, uint64_t start, uint64_t blocks, const std::string& out) {
+void ExtractBlocks(const std::string& image, uint64_t start, uint64_t blocks,
+                   const std::string& out) {
   const int in = ::open(image.c_str(), O_RDONLY);
   const int target = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (in < 0 || target < 0) {
@@ -132,9 +126,11 @@ void ExtractBlocks(const std::string& image, uint64_t start, uint64_t blocks, co
     }
     off_t hole = std::min<off_t>(::lseek(in, data, SEEK_HOLE), end);
     for (off_t at = data; at < hole;) {
-      const auto want = static_cast<std::size_t>(std::min<off_t>(hole - at, static_cast<off_t>(buffer.size())));
+      const auto want =
+          static_cast<std::size_t>(std::min<off_t>(hole - at, static_cast<off_t>(buffer.size())));
       const ssize_t got = ::pread(in, buffer.data(), want, at);
-      if (got <= 0 || ::pwrite(target, buffer.data(), static_cast<std::size_t>(got), at - begin) != got) {
+      if (got <= 0 ||
+          ::pwrite(target, buffer.data(), static_cast<std::size_t>(got), at - begin) != got) {
         break;
       }
       at += got;
@@ -180,12 +176,14 @@ std::string Fingerprint(const std::string& path) {
     for (const uint8_t byte : bytes) {
       hash = (hash ^ byte) * 1099511628211ull;
     }
-    print += ", " + std::to_string(extent.offset) + "+" + std::to_string(extent.length) + ":" + std::to_string(hash);
+    print += ", " + std::to_string(extent.offset) + "+" + std::to_string(extent.length) + ":" +
+             std::to_string(hash);
   }
   return print;
 }
 
-std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t blocks, const std::string& label) {
+std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t blocks,
+                           const std::string& label) {
   const std::string volume = image + ".fat";
   ExtractBlocks(image, start, blocks, volume);
   const FsckFatReport fsck = CheckFatFile(volume, label);
@@ -198,8 +196,10 @@ std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t bl
     failures += "fsck.fat output:\n" + fsck.output;
   }
   const CommandResult mdir =
-      RunTool("MTOOLS_SKIP_CHECK=1 mdir -i " + ShellQuote(image + "@@" + std::to_string(start * kBlock)) + " ::");
-  if (mdir.status != 0 || mdir.output.find(" Volume in drive : is " + label + "\n") == std::string::npos) {
+      RunTool("MTOOLS_SKIP_CHECK=1 mdir -i " +
+              ShellQuote(image + "@@" + std::to_string(start * kBlock)) + " ::");
+  if (mdir.status != 0 ||
+      mdir.output.find(" Volume in drive : is " + label + "\n") == std::string::npos) {
     failures += "mdir:\n" + mdir.output;
   }
   return failures;
@@ -228,18 +228,22 @@ std::vector<uint8_t> ReadFile(const std::string& path) {
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, std::size_t position) {
-  return static_cast<uint32_t>(bytes.at(position)) | static_cast<uint32_t>(bytes.at(position + 1)) << 8 |
-         static_cast<uint32_t>(bytes.at(position + 2)) << 16 | static_cast<uint32_t>(bytes.at(position + 3)) << 24;
+  return static_cast<uint32_t>(bytes.at(position)) |
+         static_cast<uint32_t>(bytes.at(position + 1)) << 8 |
+         static_cast<uint32_t>(bytes.at(position + 2)) << 16 |
+         static_cast<uint32_t>(bytes.at(position + 3)) << 24;
 }
 
 std::string CheckFileAt(const std::string& image, uint64_t block, const std::string& file) {
   const uint64_t size = std::filesystem::file_size(file);
-  const CommandResult same = RunTool("cmp -n " + std::to_string(size) + " " + ShellQuote(file) + " " + ShellQuote(image) +
-                                        " 0 " + std::to_string(block * kBlock));
+  const CommandResult same =
+      RunTool("cmp -n " + std::to_string(size) + " " + ShellQuote(file) + " " + ShellQuote(image) +
+              " 0 " + std::to_string(block * kBlock));
   if (same.status != 0) {
     return same.output;
   }
@@ -273,8 +277,8 @@ std::string MakeExt3(const std::string& path, uint32_t mebibytes, const std::str
   const std::string root = path + ".root";
   std::filesystem::create_directories(root);
   std::ofstream(root + "/hello.txt") << content;
-  const CommandResult made = RunTool("mke2fs -q -F -t ext3 -d " + ShellQuote(root) + " " + ShellQuote(path) + " " +
-                                        std::to_string(mebibytes) + "M");
+  const CommandResult made = RunTool("mke2fs -q -F -t ext3 -d " + ShellQuote(root) + " " +
+                                     ShellQuote(path) + " " + std::to_string(mebibytes) + "M");
   std::filesystem::remove_all(root);
   if (made.status != 0) {
     throw std::runtime_error("mke2fs failed: " + made.output);

@@ -31,15 +31,17 @@ struct TableEntry {
 std::vector<TableEntry> ReadTable(const std::string& image);
 
 // Checks the FAT file system of blocks [start, start + blocks) of the image: fsck.fat -n finds
-// nothing beyond the complaints CheckFatFile accepts, and mtools shows the label. Returns what failed, empty
-// when all is well.
-std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t blocks, const std::string& label);
+// nothing beyond the complaints CheckFatFile accepts, and mtools shows the label. Returns what
+// failed, empty when all is well.
+std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t blocks,
+                           const std::string& label);
 
 // e2fsck -fn on blocks [start, start + blocks) of the image; the report when it complains.
 std::string CheckExt3(const std::string& image, uint64_t start, uint64_t blocks);
 
 // Copies blocks [start, start + blocks) of a sparse image into a new sparse file.
-void ExtractBlocks(const std::string& image, uint64_t start, uint64_t blocks, const std::string& out);
+void ExtractBlocks(const std::string& image, uint64_t start, uint64_t blocks,
+                   const std::string& out);
 
 // The written stretches of a sparse file: [offset, offset + length) in bytes, in order.
 struct Extent {

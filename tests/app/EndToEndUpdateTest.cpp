@@ -16,7 +16,8 @@ class InPlaceUpdate : public EndToEndTest {
  protected:
   // A 64 MiB card laid out for the default target with a 300,000-byte firmware, and `options`.
   void LayOut(const std::vector<std::string>& options) {
-    std::vector<std::string> all = {"-f", Firmware("first.sb", 300000), "-d", card_, "-size", "64M"};
+    std::vector<std::string> all = {"-f", Firmware("first.sb", 300000), "-d", card_, "-size",
+                                    "64M"};
     all.insert(all.end(), options.begin(), options.end());
     const CommandResult run = e2e::RunCardPrep(all);
     ASSERT_EQ(0, run.status) << run.output;
@@ -26,7 +27,8 @@ class InPlaceUpdate : public EndToEndTest {
 
   void ExpectMbrAndFatUntouched() const {
     EXPECT_EQ(blockZero_, Block(card_, 0));
-    EXPECT_EQ(fatStart_, e2e::ReadBytes(card_, 256 * e2e::kBlock, 0x200000)) << "the FAT partition was written";
+    EXPECT_EQ(fatStart_, e2e::ReadBytes(card_, 256 * e2e::kBlock, 0x200000))
+        << "the FAT partition was written";
   }
 
   const std::string card_ = Path("card.img");
@@ -40,7 +42,8 @@ TEST_F(InPlaceUpdate, FirmwareGoesIntoTheExistingPartition) {
   const std::string firmware = Firmware("second.sb", 200000, 2);
   const CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card_});
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(200000, 1656) + "Writing LDT...\nWriting firmware...\n" + kDone,
+  EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(200000, 1656) +
+                "Writing LDT...\nWriting firmware...\n" + kDone,
             run.output);
 
   ExpectMbrAndFatUntouched();
@@ -56,7 +59,9 @@ TEST_F(InPlaceUpdate, RedundantLayoutGetsBothCopiesAndItsConfigBlock) {
   const std::string firmware = Firmware("second.sb", 200000, 2);
   const CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card_, "-redundant_boot"});
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(200000, 1656) + "Writing firmware...\n" + kDone, run.output);
+  EXPECT_EQ(
+      DriveLines(card_, kCard64) + FirmwareLines(200000, 1656) + "Writing firmware...\n" + kDone,
+      run.output);
 
   ExpectMbrAndFatUntouched();
   EXPECT_EQ("", e2e::CheckFileAt(card_, 126209, firmware));
@@ -73,7 +78,8 @@ TEST_F(InPlaceUpdate, FirmwareAndExtraImageTogether) {
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(200000, 1656) +
                 "Writing LDT...\nWriting firmware...\nWriting Extra Data ...\n"
-                "write 25%\rwrite 50%\rwrite 75%\rwrite 100%\r" + kDone,
+                "write 25%\rwrite 50%\rwrite 75%\rwrite 100%\r" +
+                kDone,
             run.output);
 
   ExpectMbrAndFatUntouched();
@@ -85,11 +91,13 @@ TEST_F(InPlaceUpdate, FirmwareAndExtraImageTogether) {
 TEST_F(InPlaceUpdate, ExtraImageAlone) {
   const std::string first = e2e::MakeExt3(Path("first.ext3"), 4, "first\n");
   ASSERT_NO_FATAL_FAILURE(LayOut({"-a", "-e", first}));
-  const std::vector<uint8_t> firmwareBefore = e2e::ReadBytes(card_, 118528 * uint64_t{e2e::kBlock}, 2051 * 512);
+  const std::vector<uint8_t> firmwareBefore =
+      e2e::ReadBytes(card_, 118528 * uint64_t{e2e::kBlock}, 2051 * 512);
   const std::string second = e2e::MakeExt3(Path("second.ext3"), 4, "second\n");
   const CommandResult run = e2e::RunCardPrep({"-e", second, "-d", card_});
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_EQ(DriveLines(card_, kCard64) + "Writing Extra Data ...\nwrite 25%\rwrite 50%\rwrite 75%\rwrite 100%\r" + kDone,
+  EXPECT_EQ(DriveLines(card_, kCard64) +
+                "Writing Extra Data ...\nwrite 25%\rwrite 50%\rwrite 75%\rwrite 100%\r" + kDone,
             run.output);
   ExpectMbrAndFatUntouched();
   EXPECT_EQ(firmwareBefore, e2e::ReadBytes(card_, 118528 * uint64_t{e2e::kBlock}, 2051 * 512));
@@ -105,9 +113,12 @@ TEST_F(InPlaceUpdate, NoRoomMessageEndsWithStatusZero) {
   const CommandResult run = e2e::RunCardPrep({"-f", Path("first.sb"), "-d", card_, "-JQ1"});
   EXPECT_EQ(0, run.status);
   EXPECT_EQ(DriveLines(card_, kCard64) + FirmwareLines(300000, 1461) +
-                "\nThe firmware is larger than the space currently allocated for it, or there is not already a "
-                "firmware partition. You may run this tool again with the -always-format option to reformat the "
-                "entire disk. But, this will erase the FAT partition. Please remember to back up the drive "
+                "\nThe firmware is larger than the space currently allocated for it, or there is "
+                "not already a "
+                "firmware partition. You may run this tool again with the -always-format option to "
+                "reformat the "
+                "entire disk. But, this will erase the FAT partition. Please remember to back up "
+                "the drive "
                 "contents before formatting.\n",
             run.output);
   EXPECT_EQ(before, e2e::Fingerprint(card_)) << "the card changed";

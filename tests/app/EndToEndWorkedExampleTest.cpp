@@ -17,7 +17,8 @@ TEST_F(EndToEndTest, WorkedExampleOnOneGibibyteCard) {
   const CommandResult run = e2e::RunCardPrep({"-f", firmware, "-d", card, "-size", "1G"});
   ASSERT_EQ(0, run.status) << run.output;
   EXPECT_EQ(DriveLines(card, kCardBlocks) + FirmwareLines(300000, 1461) +
-                "Writing LDT...\nWriting firmware...\nWriting first FAT partition (internal)...\nWriting MBR...\n"
+                "Writing LDT...\nWriting firmware...\nWriting first FAT partition "
+                "(internal)...\nWriting MBR...\n"
                 "done!\r\n\r\n",
             run.output);
 

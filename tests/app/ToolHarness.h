@@ -9,7 +9,8 @@
 #include "CardPrepTool.h"
 
 // Builds a tool from the options that follow the program's name, as main would.
-inline CardPrepTool MakeTool(const std::vector<std::string>& options, const std::string& name = "cardprep") {
+inline CardPrepTool MakeTool(const std::vector<std::string>& options,
+                             const std::string& name = "cardprep") {
   std::vector<std::string> words{name};
   words.insert(words.end(), options.begin(), options.end());
   std::vector<char*> argv;

@@ -27,8 +27,8 @@ TEST(WindowsDeviceArgument, BackslashPathsAreDevicePathsLettersStayLetters) {
     SCOPED_TRACE(c.argument);
     CardPrepTool tool = MakeTool({"-f", "fw.sb", "-d", c.argument});
     EXPECT_EQ("", Parse(tool).error);
-    EXPECT_EQ(c.path, tool.devicePath);
-    EXPECT_EQ(c.letter, tool.driveLetter);
+    EXPECT_EQ(c.path, tool.options.devicePath);
+    EXPECT_EQ(c.letter, tool.options.driveLetter);
   }
 }
 

@@ -143,7 +143,8 @@ TEST(CKtByteArray, AccessorsRefuseRunsThatDoNotFit) {
        }},
       {"SetUInt16", 2, [](CKtByteArray& a, uint32_t pos) { return a.SetUInt16(0x1111, pos); }},
       {"SetUInt32", 4, [](CKtByteArray& a, uint32_t pos) { return a.SetUInt32(0x11111111, pos); }},
-      {"SetUInt64", 8, [](CKtByteArray& a, uint32_t pos) { return a.SetUInt64(0x1111111111111111ull, pos); }},
+      {"SetUInt64", 8,
+       [](CKtByteArray& a, uint32_t pos) { return a.SetUInt64(0x1111111111111111ull, pos); }},
       {"SetBool", 1, [](CKtByteArray& a, uint32_t pos) { return a.SetBool(true, pos); }},
       {"SetBytes", 3,
        [](CKtByteArray& a, uint32_t pos) {
@@ -154,7 +155,8 @@ TEST(CKtByteArray, AccessorsRefuseRunsThatDoNotFit) {
   constexpr uint32_t kSize = 16;
   for (const Accessor& accessor : accessors) {
     const uint32_t lastFit = kSize - accessor.width;
-    for (const uint32_t pos : {lastFit + 1, kSize, kSize + 5, 0xFFFFFFFFu - accessor.width + 1, 0xFFFFFFFFu}) {
+    for (const uint32_t pos :
+         {lastFit + 1, kSize, kSize + 5, 0xFFFFFFFFu - accessor.width + 1, 0xFFFFFFFFu}) {
       SCOPED_TRACE(std::string(accessor.name) + " at " + std::to_string(pos));
       CKtByteArray array(kSize);
       array.Fill(0xEE);

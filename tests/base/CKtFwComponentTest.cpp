@@ -78,11 +78,34 @@ TEST(FwComponent, VersionsComeFromLittleEndianSlotsOfTheHeader) {
     std::wstring first;
     std::wstring second;
   } cases[] = {
-      {{{36, 1}, {37, 0}, {40, 2}, {41, 0}, {44, 3}, {45, 0}, {48, 0}, {49, 0}, {52, 0}, {53, 0}, {56, 0}, {57, 0}},
-       L"001.002.003", L"000.000.000"},
-      {{{36, 0}, {37, 1}, {40, 0}, {41, 0}, {44, 0}, {45, 0}, {48, 9}, {49, 0}, {52, 0x10}, {53, 0x27},
-        {56, 0xFF}, {57, 0xFF}},
-       L"256.000.000", L"009.10000.65535"},
+      {{{36, 1},
+        {37, 0},
+        {40, 2},
+        {41, 0},
+        {44, 3},
+        {45, 0},
+        {48, 0},
+        {49, 0},
+        {52, 0},
+        {53, 0},
+        {56, 0},
+        {57, 0}},
+       L"001.002.003",
+       L"000.000.000"},
+      {{{36, 0},
+        {37, 1},
+        {40, 0},
+        {41, 0},
+        {44, 0},
+        {45, 0},
+        {48, 9},
+        {49, 0},
+        {52, 0x10},
+        {53, 0x27},
+        {56, 0xFF},
+        {57, 0xFF}},
+       L"256.000.000",
+       L"009.10000.65535"},
   };
   TempDir dir;
   for (const Case& c : cases) {
@@ -118,9 +141,11 @@ TEST(FwComponent, ReadThatStopsShortFails) {
   for (const char* candidate : {"/sys/kernel/cgroup/features", "/sys/devices/system/cpu/modalias",
                                 "/sys/devices/system/cpu/cpu0/uevent"}) {
     std::ifstream in(candidate, std::ios::binary);
-    const std::string content((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::string content((std::istreambuf_iterator<char>(in)),
+                              std::istreambuf_iterator<char>());
     struct stat st {};
-    if (content.size() >= 64 && stat(candidate, &st) == 0 && static_cast<size_t>(st.st_size) > content.size()) {
+    if (content.size() >= 64 && stat(candidate, &st) == 0 &&
+        static_cast<size_t>(st.st_size) > content.size()) {
       path = candidate;
       break;
     }

@@ -7,7 +7,8 @@
 
 namespace {
 
-CKtVersionInfo MakeVersion(uint16_t major, uint16_t minor, uint16_t revision, const char* name = "CKtVersionInfo") {
+CKtVersionInfo MakeVersion(uint16_t major, uint16_t minor, uint16_t revision,
+                           const char* name = "CKtVersionInfo") {
   CKtVersionInfo version(name);
   version.SetMajor(major);
   version.SetMinor(minor);
@@ -34,7 +35,8 @@ TEST(CKtVersionInfo, ToStringPadsEachPartToThreeDigits) {
 TEST(CKtVersionInfo, EqualityComparesTheThreePartsOnly) {
   const CKtVersionInfo base = MakeVersion(1, 2, 3);
   EXPECT_TRUE(base.IsEqual(MakeVersion(1, 2, 3, "other name")));
-  for (const CKtVersionInfo& other : {MakeVersion(1, 2, 4), MakeVersion(1, 3, 3), MakeVersion(2, 2, 3)}) {
+  for (const CKtVersionInfo& other :
+       {MakeVersion(1, 2, 4), MakeVersion(1, 3, 3), MakeVersion(2, 2, 3)}) {
     EXPECT_FALSE(base.IsEqual(other));
     EXPECT_TRUE(base != other);
   }

@@ -23,7 +23,8 @@ TEST(KtLittleEndianTest, FieldsAreLeastSignificantByteFirst) {
   for (const Case& c : cases) {
     std::array<uint8_t, 6> field{0xEE, 0, 0, 0, 0, 0xEE};
     le::Put32(&field[1], c.value);
-    EXPECT_EQ((std::array<uint8_t, 4>{field[1], field[2], field[3], field[4]}), c.bytes) << std::hex << c.value;
+    EXPECT_EQ((std::array<uint8_t, 4>{field[1], field[2], field[3], field[4]}), c.bytes)
+        << std::hex << c.value;
     EXPECT_EQ(field[0], 0xEE);
     EXPECT_EQ(field[5], 0xEE);
     EXPECT_EQ(le::Get32(&field[1]), c.value);

@@ -8,6 +8,7 @@
 
 #include "CKtDriveLetter.h"
 #include "MemoryBlockDevice.h"
+#include "RecordingSink.h"
 
 namespace {
 
@@ -32,7 +33,9 @@ class RecordingDevice : public CKtBlockDevice {
   void Open() override {}
   void Close() override {}
   bool IsOpen() override { return true; }
-  void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override { reads.push_back({first, count, data}); }
+  void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override {
+    reads.push_back({first, count, data});
+  }
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override {
     writes.push_back({first, count, data});
   }
@@ -49,21 +52,30 @@ struct SplitCase {
   const char* name;
   uint32_t blockSize;
   uint32_t count;
-  std::vector<uint32_t> pieces;  // block counts of the raw calls, in order
-  std::string output;
+  std::vector<uint32_t> pieces;    // block counts of the raw calls, in order
+  std::vector<uint32_t> percents;  // the progress shown
 };
 
 class WriteSplit : public testing::TestWithParam<SplitCase> {};
 
-TEST_P(WriteSplit, WritesPiecesInOrderWithProgressLines) {
+TEST_P(WriteSplit, WritesPiecesInOrderWithProgress) {
   const SplitCase& c = GetParam();
   RecordingDevice device(c.blockSize);
   CKtByteArray data(c.count * c.blockSize);
   const uint32_t first = 1000;
 
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   device.WriteBlocks(first, c.count, data);
-  EXPECT_EQ(c.output, testing::internal::GetCapturedStdout());
+  EXPECT_EQ(c.percents, output.Percents());
+  EXPECT_TRUE(output.text.empty());
+  const uint64_t bytes = static_cast<uint64_t>(c.count) * c.blockSize;
+  for (const KtOutputSink::Progress& p : output.progress) {
+    EXPECT_EQ(bytes, p.totalBytes);
+    EXPECT_EQ(p.percent, p.doneBytes * 100 / bytes);
+  }
+  if (!output.progress.empty()) {
+    EXPECT_EQ(bytes, output.progress.back().doneBytes);
+  }
 
   std::vector<RecordingDevice::Call> expected;
   uint32_t done = 0;
@@ -77,24 +89,23 @@ TEST_P(WriteSplit, WritesPiecesInOrderWithProgressLines) {
 INSTANTIATE_TEST_SUITE_P(
     BlockDevice, WriteSplit,
     testing::Values(
-        SplitCase{"NoBlocks", 512, 0, {0}, ""},
-        SplitCase{"OneBlockBelowAChunk", 512, 2047, {2047}, ""},
-        SplitCase{"ExactlyOneChunk", 512, 2048, {2048}, "write 100%\r"},
-        SplitCase{"TwoChunks", 512, 4096, {2048, 2048}, "write 50%\rwrite 100%\r"},
-        SplitCase{"TwoAndAHalfChunks", 512, 5120, {2048, 2048, 1024}, "write 40%\rwrite 80%\rwrite 100%\r"},
-        SplitCase{"ThreeChunksAndOneBlock", 512, 6145, {2048, 2048, 2048, 1},
-                  "write 33%\rwrite 66%\rwrite 99%\rwrite 100%\r"},
-        SplitCase{"LargeBlocksChunkOf256", 4096, 640, {256, 256, 128}, "write 40%\rwrite 80%\rwrite 100%\r"},
-        SplitCase{"LargeBlocksOneBelowAChunk", 4096, 255, {255}, ""},
-        // 101 pieces: the first piece is below 1 percent and prints nothing; later ones print
+        SplitCase{"NoBlocks", 512, 0, {0}, {}},
+        SplitCase{"OneBlockBelowAChunk", 512, 2047, {2047}, {}},
+        SplitCase{"ExactlyOneChunk", 512, 2048, {2048}, {100}},
+        SplitCase{"TwoChunks", 512, 4096, {2048, 2048}, {50, 100}},
+        SplitCase{"TwoAndAHalfChunks", 512, 5120, {2048, 2048, 1024}, {40, 80, 100}},
+        SplitCase{"ThreeChunksAndOneBlock", 512, 6145, {2048, 2048, 2048, 1}, {33, 66, 99, 100}},
+        SplitCase{"LargeBlocksChunkOf256", 4096, 640, {256, 256, 128}, {40, 80, 100}},
+        SplitCase{"LargeBlocksOneBelowAChunk", 4096, 255, {255}, {}},
+        // 101 pieces: the first piece is below 1 percent and shows nothing; later ones show
         // each percentage once.
-        SplitCase{"PercentagesPrintedOnce", 4096, 256 * 101, std::vector<uint32_t>(101, 256),
+        SplitCase{"PercentagesShownOnce", 4096, 256 * 101, std::vector<uint32_t>(101, 256),
                   [] {
-                    std::string s;
-                    for (int p = 1; p <= 100; ++p) s += "write " + std::to_string(p) + "%\r";
-                    return s;
+                    std::vector<uint32_t> percents;
+                    for (uint32_t p = 1; p <= 100; ++p) percents.push_back(p);
+                    return percents;
                   }()},
-        SplitCase{"BlocksAboveOneMiBAreNotSplit", 0x200000, 3, {3}, ""}),
+        SplitCase{"BlocksAboveOneMiBAreNotSplit", 0x200000, 3, {3}, {}}),
     [](const testing::TestParamInfo<SplitCase>& param) { return std::string(param.param.name); });
 
 TEST(BlockDevice, WriteSendsOnlyTheRequestedBlocksOfALargerArray) {
@@ -111,9 +122,9 @@ TEST(BlockDevice, ReadFillsTheRequestedBlocksAndLeavesTheRestOfTheArray) {
   card.SetBytes(4 * 512, std::vector<uint8_t>(2 * 512, 0x11));
   CKtByteArray data(2 * 512 + 8);
   data.Fill(0xEE);
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   card.ReadBlocks(4, 2, data);
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(output.Empty());
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
     ASSERT_EQ(i < 1024 ? 0x11 : 0xEE, data.Data()[i]) << i;
   }
@@ -124,9 +135,9 @@ TEST(BlockDevice, ReadFillsTheRequestedBlocksAndLeavesTheRestOfTheArray) {
 TEST(BlockDevice, LargeReadIsOneCall) {
   RecordingDevice device(512);
   CKtByteArray data(5 * 2048 * 512);
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   device.ReadBlocks(7, 5 * 2048, data);
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(output.Empty());
   ASSERT_EQ(1u, device.reads.size());
   EXPECT_EQ((RecordingDevice::Call{7, 5 * 2048, data.Data()}), device.reads[0]);
 }
@@ -140,7 +151,7 @@ TEST(BlockDevice, ArrayOneByteShortIsRefusedBeforeAnythingMoves) {
     SCOPED_TRACE(testing::Message() << c.blockSize << " x " << c.count);
     RecordingDevice device(c.blockSize);
     CKtByteArray data(c.count * c.blockSize - 1);
-    testing::internal::CaptureStdout();
+    RecordingSink output;
     try {
       device.WriteBlocks(0, c.count, data);
       ADD_FAILURE() << "write accepted";
@@ -152,7 +163,7 @@ TEST(BlockDevice, ArrayOneByteShortIsRefusedBeforeAnythingMoves) {
       EXPECT_THROW(device.WriteBlock(0, data), std::range_error);
       EXPECT_THROW(device.ReadBlock(0, data), std::range_error);
     }
-    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    EXPECT_TRUE(output.Empty());
     EXPECT_TRUE(device.writes.empty());
     EXPECT_TRUE(device.reads.empty());
   }
@@ -162,11 +173,11 @@ TEST(BlockDevice, SingleBlockFormsMoveOneBlockSilently) {
   MemoryBlockDevice card(512, 8);
   CKtByteArray block(512);
   block.Fill(0x42);
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   card.WriteBlock(3, block);
   CKtByteArray back(512);
   card.ReadBlock(3, back);
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(output.Empty());
   EXPECT_TRUE(back.IsEqual(block));
 
   std::vector<uint8_t> raw(512, 0x24);
@@ -183,9 +194,9 @@ TEST(BlockDevice, FailingPieceStopsTheSplitAndKeepsEarlierPieces) {
   CKtByteArray data(3 * 2048 * 512);
   data.Fill(0x77);
   card.FailWriteCall(2);
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   EXPECT_THROW(card.WriteBlocks(0, 3 * 2048, data), std::runtime_error);
-  EXPECT_EQ("write 33%\r", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(std::vector<uint32_t>{33}, output.Percents());
   EXPECT_TRUE(card.IsBlockNonZero(2047));
   EXPECT_FALSE(card.IsBlockNonZero(2048));
   EXPECT_EQ(2u, card.GetCounters().writeCalls);

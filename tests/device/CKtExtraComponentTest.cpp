@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "CodeOf.h"
 #include "MemoryBlockDevice.h"
+#include "RecordingSink.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
@@ -28,16 +30,8 @@ std::vector<uint8_t> Pattern(size_t n) {
 // A card whose extra region (and what follows it) holds a marker, so that written zeros and
 // untouched bytes can be told apart.
 void Mark(MemoryBlockDevice& card, uint64_t markedBytes) {
-  card.SetBytes(static_cast<uint64_t>(kFirst) * card.GetBlockSize(), std::vector<uint8_t>(markedBytes, kUntouched));
-}
-
-int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const kt_error& e) {
-    return e.code();
-  }
-  return 0;
+  card.SetBytes(static_cast<uint64_t>(kFirst) * card.GetBlockSize(),
+                std::vector<uint8_t>(markedBytes, kUntouched));
 }
 
 TEST(ExtraComponent, MeasuresTheFileIn64Bits) {
@@ -85,8 +79,8 @@ struct WriteCase {
   const char* name;
   uint64_t fileSize;
   uint32_t blockSize;
-  std::vector<uint32_t> pieces;  // blocks per device write, in order
-  std::string output;
+  std::vector<uint32_t> pieces;    // blocks per device write, in order
+  std::vector<uint32_t> percents;  // the progress shown
 };
 
 class ExtraWrite : public testing::TestWithParam<WriteCase> {};
@@ -102,9 +96,13 @@ TEST_P(ExtraWrite, WritesTheFileRoundedUpToChunksWithZeros) {
   MemoryBlockDevice card(c.blockSize, 8192);
   Mark(card, written + 4096);
 
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   extra.WriteTo(kFirst, card);
-  EXPECT_EQ(c.output, testing::internal::GetCapturedStdout());
+  EXPECT_EQ(c.percents, output.Percents());
+  EXPECT_TRUE(output.text.empty());
+  for (const KtOutputSink::Progress& p : output.progress) {
+    EXPECT_EQ(c.fileSize, p.totalBytes) << "the file's bytes, not the padded chunks";
+  }
 
   uint32_t at = kFirst;
   ASSERT_EQ(c.pieces.size(), card.GetWriteLog().size());
@@ -121,18 +119,15 @@ TEST_P(ExtraWrite, WritesTheFileRoundedUpToChunksWithZeros) {
 
 INSTANTIATE_TEST_SUITE_P(
     ExtraComponent, ExtraWrite,
-    testing::Values(WriteCase{"Empty", 0, 512, {}, ""},
-                    WriteCase{"LessThanOneBlock", 100, 512, {8}, "write 100%\r"},
-                    WriteCase{"LastChunkPartial", 5000, 512, {16}, "write 100%\r"},
-                    WriteCase{"WholeChunks", 8192, 512, {16}, "write 100%\r"},
-                    WriteCase{"TwoKiBBlocks", 5000, 2048, {4}, "write 100%\r"},
-                    // The second piece's bytes past the end must not be the first piece's.
-                    WriteCase{"PieceAndAPartialChunk", 0x100000 + 5000, 512, {2048, 16},
-                              "write 99%\rwrite 100%\r"},
-                    WriteCase{"ThreePieces", 0x300000, 4096, {256, 256, 256},
-                              "write 33%\rwrite 66%\rwrite 100%\r"},
-                    WriteCase{"PieceAndAPartialChunkLargeBlocks", 0x100000 + 5000, 4096, {256, 2},
-                              "write 99%\rwrite 100%\r"}),
+    testing::Values(
+        WriteCase{"Empty", 0, 512, {}, {}}, WriteCase{"LessThanOneBlock", 100, 512, {8}, {100}},
+        WriteCase{"LastChunkPartial", 5000, 512, {16}, {100}},
+        WriteCase{"WholeChunks", 8192, 512, {16}, {100}},
+        WriteCase{"TwoKiBBlocks", 5000, 2048, {4}, {100}},
+        // The second piece's bytes past the end must not be the first piece's.
+        WriteCase{"PieceAndAPartialChunk", 0x100000 + 5000, 512, {2048, 16}, {99, 100}},
+        WriteCase{"ThreePieces", 0x300000, 4096, {256, 256, 256}, {33, 66, 100}},
+        WriteCase{"PieceAndAPartialChunkLargeBlocks", 0x100000 + 5000, 4096, {256, 2}, {99, 100}}),
     [](const testing::TestParamInfo<WriteCase>& param) { return std::string(param.param.name); });
 
 // Block sizes whose chunks would leave bytes unwritten, or divide by zero, are refused
@@ -148,15 +143,17 @@ TEST(ExtraComponent, BlockSizeThatDoesNotDivideTheChunkIsRefused) {
   }
 }
 
-TEST(ExtraComponent, FileGoneAtWritingTimePrintsTheFailureAndWritesNothing) {
+TEST(ExtraComponent, FileGoneAtWritingTimeWarnsOfTheFailureAndWritesNothing) {
   TempDir dir;
   const std::string path = dir.WriteFile("rootfs.ext3", Pattern(5000));
   CKtExtraComponent extra(path, "CKtFwComponent");
   std::filesystem::remove(path);
   MemoryBlockDevice card(512, 1024);
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   extra.WriteTo(kFirst, card);
-  EXPECT_EQ("Open file " + path + " failure\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("Open file " + path + " failure\n", output.warnings);
+  EXPECT_EQ(output.warnings, output.text);
+  EXPECT_TRUE(output.progress.empty());
   EXPECT_EQ(0u, card.GetCounters().writeCalls);
 }
 
@@ -196,9 +193,7 @@ TEST(ExtraComponent, ReadErrorWhileStreamingEndsTheRun) {
   const std::string path = dir.WriteFile("rootfs.ext3", Pattern(0x280000));
   CKtExtraComponent extra(path, "CKtFwComponent");
   TruncatingCard card(path, 0x180000);
-  testing::internal::CaptureStdout();
   EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(1u, card.GetCounters().writeCalls);  // the short second piece never went out
 }
 
@@ -207,9 +202,9 @@ TEST(ExtraComponent, DeviceWriteFailurePassesThrough) {
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000)), "CKtFwComponent");
   MemoryBlockDevice card(512, 8192);
   card.FailWriteCall(2);
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   EXPECT_EQ(-37, CodeOf([&] { extra.WriteTo(kFirst, card); }));
-  EXPECT_EQ("write 50%\r", testing::internal::GetCapturedStdout());
+  EXPECT_EQ(std::vector<uint32_t>{50}, output.Percents());
   EXPECT_TRUE(card.IsBlockNonZero(kFirst + 2047));
   EXPECT_FALSE(card.IsBlockNonZero(kFirst + 2048));
 }

@@ -19,7 +19,8 @@
 namespace {
 
 bool Changes(const std::string& call) {
-  for (const char* prefix : {"Lock", "Unlock", "Dismount", "DeleteLayout", "SetLayout", "WriteAt", "Flush"}) {
+  for (const char* prefix :
+       {"Lock", "Unlock", "Dismount", "DeleteLayout", "SetLayout", "WriteAt", "Flush"}) {
     if (call.rfind(prefix, 0) == 0) {
       return true;
     }
@@ -38,7 +39,8 @@ class DeviceSafety : public testing::Test {
   DeviceSafety() : state(std::make_shared<FakeStorageState>()), letter('G') {}
 
   std::unique_ptr<CKtNTScsiBlockDevice> MakeDevice(CKtDeviceReference* reference = nullptr) {
-    return std::make_unique<CKtNTScsiBlockDevice>(reference ? reference : &letter, FakeStorageSystem::Factory(state));
+    return std::make_unique<CKtNTScsiBlockDevice>(reference ? reference : &letter,
+                                                  FakeStorageSystem::Factory(state));
   }
 
   std::shared_ptr<FakeStorageState> state;
@@ -49,10 +51,11 @@ TEST_F(DeviceSafety, ReadOnlyOpenLocksAndDismountsNothing) {
   state->medium[512 * 3] = 0x77;
   auto device = MakeDevice();
   device->OpenDrive(KtOpenMode::kReadOnly);
-  EXPECT_EQ((std::vector<std::string>{"OpenVolume G read-only", "GetDeviceNumber volume", "DiskUses",
-                                      "GetDeviceNumber volume", "OpenPhysicalDrive 0 read-only",
-                                      "GetDeviceNumber drive", "GetGeometry drive", "IsRemovable drive"}),
-            state->calls);
+  EXPECT_EQ(
+      (std::vector<std::string>{"OpenVolume G read-only", "GetDeviceNumber volume", "DiskUses",
+                                "GetDeviceNumber volume", "OpenPhysicalDrive 0 read-only",
+                                "GetDeviceNumber drive", "GetGeometry drive", "IsRemovable drive"}),
+      state->calls);
   EXPECT_EQ(64u, device->GetBlockCount());
   uint8_t block[512];
   device->ReadBlock(3, block);
@@ -102,8 +105,14 @@ TEST_F(DeviceSafety, TheSystemsOwnDiskIsRefusedBeforeAnythingIsTouched) {
        &letter,
        {{7, KtDiskUse::Kind::kMount, "C:\\", "C:\\", true}},
        "G: holds the running system's C:\\: it is not a card"},
-      {"the system on another disk", &path, {{8, KtDiskUse::Kind::kMount, "/dev/sda1", "/", true}}, ""},
-      {"a card's own mounted file system", &path, {{7, KtDiskUse::Kind::kMount, "/dev/sdb1", "/mnt", false}}, ""},
+      {"the system on another disk",
+       &path,
+       {{8, KtDiskUse::Kind::kMount, "/dev/sda1", "/", true}},
+       ""},
+      {"a card's own mounted file system",
+       &path,
+       {{7, KtDiskUse::Kind::kMount, "/dev/sdb1", "/mnt", false}},
+       ""},
   };
   for (const auto& c : cases) {
     for (const KtOpenMode mode : {KtOpenMode::kWrite, KtOpenMode::kReadOnly}) {

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "CodeOf.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
@@ -23,15 +24,6 @@ std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
     v[i] = static_cast<uint8_t>(seed + i * 7);
   }
   return v;
-}
-
-int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const kt_error& e) {
-    return e.code();
-  }
-  return 0;
 }
 
 TEST(MemoryBlockDevice, UnwrittenBlocksReadAsZeroAndWritesRoundTripAcrossPieces) {

@@ -67,29 +67,35 @@ TEST_P(RequestLayout, MatchesTheStackLayout) {
   EXPECT_EQ(request.GetTimeOutSeconds(), 120u);
 
   const uint8_t* bytes = request.Bytes();
-  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 70), ExpectedHead(*command, c.dataLength, c.totalLength));
+  EXPECT_EQ(std::vector<uint8_t>(bytes, bytes + 70),
+            ExpectedHead(*command, c.dataLength, c.totalLength));
   const uint32_t outgoing = array.GetSize() - command->GetCdbLength();
   std::vector<uint8_t> data(c.dataLength, 0);
   std::copy(array.Data() + command->GetCdbLength(), array.Data() + array.GetSize(), data.begin());
-  EXPECT_EQ(std::vector<uint8_t>(bytes + 70, bytes + 70 + c.dataLength), data) << outgoing << " bytes out";
+  EXPECT_EQ(std::vector<uint8_t>(bytes + 70, bytes + 70 + c.dataLength), data)
+      << outgoing << " bytes out";
   EXPECT_EQ(bytes[c.totalLength - 1], 0) << "spare byte";
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, RequestLayout,
     testing::Values(
-        LayoutCase{"Inquiry", [] { return std::make_unique<CKtScsiInquiry>("CKtScsiInquiry"); }, 96, 167},
-        LayoutCase{"WriteOneBlock", [] { return std::make_unique<CKtWrite>(1, 1, 512, "CKtWrite"); }, 512, 583},
-        LayoutCase{"ReadSixteenBlocks", [] { return std::make_unique<CKtRead>(300, 16, 512, "CKtRead"); }, 8192,
-                   8263}),
+        LayoutCase{"Inquiry", [] { return std::make_unique<CKtScsiInquiry>("CKtScsiInquiry"); }, 96,
+                   167},
+        LayoutCase{"WriteOneBlock",
+                   [] { return std::make_unique<CKtWrite>(1, 1, 512, "CKtWrite"); }, 512, 583},
+        LayoutCase{"ReadSixteenBlocks",
+                   [] { return std::make_unique<CKtRead>(300, 16, 512, "CKtRead"); }, 8192, 8263}),
     [](const testing::TestParamInfo<LayoutCase>& param) { return param.param.label; });
 
 TEST(PassThroughRequest, RefusesACdbThatDoesNotFit) {
   CKtByteArray command(20);
   KtPassThroughRequest request;
-  EXPECT_EQ(request.Build(command, 17, false, 0), kt::kInvalidRequest);  // longer than the Cdb field
+  EXPECT_EQ(request.Build(command, 17, false, 0),
+            kt::kInvalidRequest);  // longer than the Cdb field
   CKtByteArray shortCommand(6);
-  EXPECT_EQ(request.Build(shortCommand, 10, false, 0), kt::kInvalidRequest);  // longer than the command
+  EXPECT_EQ(request.Build(shortCommand, 10, false, 0),
+            kt::kInvalidRequest);  // longer than the command
   EXPECT_EQ(request.Bytes(), nullptr);
   EXPECT_EQ(request.GetTotalLength(), 0u);
 }
@@ -138,7 +144,8 @@ TEST(PassThroughRequest, ReplyCopyFillsTheResponseFromTheDataArea) {
   std::copy(reply, reply + 4, request.DataArea());
   CKtByteArray response(4);
   request.CopyReply(response);
-  EXPECT_EQ(std::vector<uint8_t>(response.Data(), response.Data() + 4), std::vector<uint8_t>(reply, reply + 4));
+  EXPECT_EQ(std::vector<uint8_t>(response.Data(), response.Data() + 4),
+            std::vector<uint8_t>(reply, reply + 4));
 }
 
 }  // namespace

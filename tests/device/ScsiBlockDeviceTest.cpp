@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -11,22 +12,15 @@
 #include "CKtDevicePath.h"
 #include "CKtDriveLetter.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "CodeOf.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
+#include "RecordingSink.h"
 #include "kt_error.h"
 
 namespace {
 
 constexpr char kUnlockLine[] = "Failed to unlock drive, closing anyway!\n";
-
-int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const kt_error& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 std::string RuntimeErrorOf(const std::function<void()>& action) {
   try {
@@ -44,7 +38,8 @@ class ScsiBlockDevice : public testing::Test {
   ScsiBlockDevice() : state(std::make_shared<FakeStorageState>()), letter('G') {}
 
   std::unique_ptr<CKtNTScsiBlockDevice> MakeDevice(CKtDeviceReference* reference = nullptr) {
-    return std::make_unique<CKtNTScsiBlockDevice>(reference ? reference : &letter, FakeStorageSystem::Factory(state));
+    return std::make_unique<CKtNTScsiBlockDevice>(reference ? reference : &letter,
+                                                  FakeStorageSystem::Factory(state));
   }
 
   std::shared_ptr<FakeStorageState> state;
@@ -54,10 +49,10 @@ class ScsiBlockDevice : public testing::Test {
 TEST_F(ScsiBlockDevice, OpenDriveTakesTheCardStepByStep) {
   auto device = MakeDevice();
   device->OpenDrive();
-  EXPECT_EQ((std::vector<std::string>{"OpenVolume G", "GetDeviceNumber volume", "DiskUses", "Lock volume",
-                                      "Dismount volume", "GetDeviceNumber volume",
-                                      "OpenPhysicalDrive 0", "GetDeviceNumber drive", "Lock drive", "Dismount drive",
-                                      "GetGeometry drive", "IsRemovable drive"}),
+  EXPECT_EQ((std::vector<std::string>{"OpenVolume G", "GetDeviceNumber volume", "DiskUses",
+                                      "Lock volume", "Dismount volume", "GetDeviceNumber volume",
+                                      "OpenPhysicalDrive 0", "GetDeviceNumber drive", "Lock drive",
+                                      "Dismount drive", "GetGeometry drive", "IsRemovable drive"}),
             state->calls);
   EXPECT_TRUE(device->IsOpen());
 }
@@ -98,7 +93,8 @@ TEST_F(ScsiBlockDevice, CardsOf2To32BlocksOrMoreAreRefused) {
     state = std::make_shared<FakeStorageState>();
     state->geometry = geometry;
     auto device = MakeDevice();
-    EXPECT_EQ("card too large: 2^32 blocks or more are not supported", RuntimeErrorOf([&] { device->OpenDrive(); }));
+    EXPECT_EQ("card too large: 2^32 blocks or more are not supported",
+              RuntimeErrorOf([&] { device->OpenDrive(); }));
     EXPECT_EQ(0u, device->GetBlockCount());
   }
   state = std::make_shared<FakeStorageState>();
@@ -148,12 +144,12 @@ TEST_F(ScsiBlockDevice, EachOpenStepRaisesItsCode) {
     EXPECT_EQ(c.expected, CodeOf([&] { device->OpenDrive(); }));
     EXPECT_EQ(0u, device->GetBlockCount());
     EXPECT_TRUE(device->IsOpen());
-    testing::internal::CaptureStdout();
+    RecordingSink output;
     EXPECT_NO_THROW(device.reset());
-    const std::string output = testing::internal::GetCapturedStdout();
     EXPECT_EQ(0, state->openHandles);
     // Unlocking a volume that never opened fails every attempt; the close still goes on.
-    EXPECT_EQ(c.expected == kt::kInvalidDeviceHandle ? kUnlockLine : "", output);
+    EXPECT_EQ(c.expected == kt::kInvalidDeviceHandle ? kUnlockLine : "", output.warnings);
+    EXPECT_EQ(output.warnings, output.text);
   }
 }
 
@@ -161,26 +157,27 @@ TEST_F(ScsiBlockDevice, CloseWarnsOnceWhenUnlockingFailsAndClosesAnyway) {
   auto device = MakeDevice();
   device->OpenDrive();
   state->failures["Unlock volume"] = -1;
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   EXPECT_NO_THROW(device->Close());
-  EXPECT_EQ(kUnlockLine, testing::internal::GetCapturedStdout());
+  EXPECT_EQ(kUnlockLine, output.warnings);
+  EXPECT_EQ(output.warnings, output.text);
   EXPECT_EQ(10, state->Count("Unlock volume"));
   EXPECT_FALSE(device->IsOpen());
   EXPECT_EQ(0, state->openHandles);
 
-  testing::internal::CaptureStdout();
+  RecordingSink later;
   device->Close();
   device.reset();
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(later.Empty());
   EXPECT_EQ(10, state->Count("Unlock volume"));
 }
 
 TEST_F(ScsiBlockDevice, CloseOfAnUnopenedDeviceDoesNothing) {
   auto device = MakeDevice();
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   device->Close();
   device.reset();
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(output.Empty());
   EXPECT_TRUE(state->calls.empty());
 }
 
@@ -193,10 +190,9 @@ TEST_F(ScsiBlockDevice, BlocksWrittenAreOnTheMediumAndReadBack) {
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
     data.SetAt(i, static_cast<uint8_t>(i % 251));
   }
-  testing::internal::CaptureStdout();
   device->WriteBlocks(100, 5000, data);
-  testing::internal::GetCapturedStdout();
-  EXPECT_TRUE(std::equal(data.Data(), data.Data() + data.GetSize(), state->medium.begin() + 100 * 512));
+  EXPECT_TRUE(
+      std::equal(data.Data(), data.Data() + data.GetSize(), state->medium.begin() + 100 * 512));
   CKtByteArray back(5000 * 512);
   device->ReadBlocks(100, 5000, back);
   EXPECT_TRUE(back.IsEqual(data));
@@ -227,14 +223,58 @@ TEST_F(ScsiBlockDevice, UpdateDriveLayoutReplacesTheSystemsLayout) {
   device->OpenDrive();
   state->calls.clear();
   device->UpdateDriveLayout(2048, 4096);
-  EXPECT_EQ((std::vector<std::string>{"GetGeometry drive", "DeleteLayout drive", "SetLayout drive"}), state->calls);
+  EXPECT_EQ((std::vector<std::string>{"DeleteLayout drive", "SetLayout drive"}), state->calls);
   ASSERT_EQ(1u, state->layouts.size());
   EXPECT_EQ(2048 * 512, state->layouts[0].entries[0].startingOffset);
   EXPECT_EQ(4096 * 512, state->layouts[0].entries[0].partitionLength);
   state->failures["SetLayout drive"] = 1;
   EXPECT_EQ(kt::kFailedIoControl, CodeOf([&] { device->UpdateDriveLayout(2048, 4096); }));
-  state->failures["GetGeometry drive"] = 1;
-  EXPECT_EQ(kt::kFailedIoControl, CodeOf([&] { device->UpdateDriveLayout(2048, 4096); }));
+}
+
+// The drive's geometry is asked for once when the drive is opened; transfers and the layout
+// use the one kept, and a drive opened again is asked again.
+TEST_F(ScsiBlockDevice, TheGeometryIsAskedForOnceWhenTheDriveIsOpened) {
+  auto device = MakeDevice();
+  device->OpenDrive();
+  EXPECT_EQ(1, state->Count("GetGeometry drive"));
+  state->failures["GetGeometry drive"] = -1;  // would fail any later request
+  CKtByteArray blocks(4 * 512);
+  blocks.Fill(0x6B);
+  device->WriteBlocks(8, 4, blocks);
+  device->ReadBlocks(8, 4, blocks);
+  device->ReadBlock(63, blocks);
+  EXPECT_EQ(kt::kFailedWriteSector,
+            CodeOf([&] { device->WriteBlocks(62, 4, blocks); }));  // still bounded
+  device->UpdateDriveLayout(2048, 4096);
+  EXPECT_EQ(1, state->Count("GetGeometry drive"));
+
+  device->Close();
+  state->failures.clear();
+  device->OpenDrive();
+  EXPECT_EQ(2, state->Count("GetGeometry drive"));
+}
+
+// A read that fails part way through, on a system that had already filled part of the buffer,
+// leaves the caller's array as it was, in both forms.
+TEST_F(ScsiBlockDevice, AFailedReadLeavesTheCallersArrayAsItWas) {
+  state->medium.assign(64 * 512, 0x11);
+  state->scribbleOnFailedReads = true;
+  auto device = MakeDevice();
+  device->OpenDrive();
+  state->failures["ReadAt drive 4096 2048"] = -1;
+  CKtByteArray array(4 * 512);
+  array.Fill(0xEE);
+  EXPECT_EQ(kt::kFailedReadSector, CodeOf([&] { device->ReadBlocks(8, 4, array); }));
+  uint8_t raw[4 * 512];
+  std::fill(std::begin(raw), std::end(raw), uint8_t{0xEE});
+  EXPECT_EQ(kt::kFailedReadSector, CodeOf([&] { device->ReadBlocks(8, 4, raw); }));
+  EXPECT_TRUE(std::all_of(array.Data(), array.Data() + array.GetSize(),
+                          [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_TRUE(std::all_of(std::begin(raw), std::end(raw), [](uint8_t b) { return b == 0xEE; }));
+  state->failures.clear();
+  device->ReadBlocks(8, 4, array);
+  EXPECT_TRUE(std::all_of(array.Data(), array.Data() + array.GetSize(),
+                          [](uint8_t b) { return b == 0x11; }));
 }
 
 TEST_F(ScsiBlockDevice, DismountVolumeIgnoresItsResult) {
@@ -246,14 +286,24 @@ TEST_F(ScsiBlockDevice, DismountVolumeIgnoresItsResult) {
   EXPECT_EQ(10, state->Count("Dismount volume"));
 }
 
-class OtherReference : public CKtDeviceReference {};
+// A reference of a kind of its own: the device opens what it names, without knowing the kind.
+class CatalogueEntry : public CKtDeviceReference {
+ public:
+  Kind GetKind() const override { return Kind::DevicePath; }
+  KtVolumeTarget GetVolumeTarget() const override {
+    return KtVolumeTarget::ForPath("catalogue/7.img", 512);
+  }
+};
+
+TEST_F(ScsiBlockDevice, AReferenceOfAnotherKindOpensWhatItNames) {
+  CatalogueEntry entry;
+  auto device = MakeDevice(&entry);
+  device->OpenDrive();
+  EXPECT_EQ("OpenVolume catalogue/7.img", state->calls.at(0));
+  EXPECT_EQ(64u, device->GetBlockCount());
+}
 
 TEST_F(ScsiBlockDevice, TransportCreationFailuresHaveTheirTexts) {
-  OtherReference other;
-  auto wrongKind = MakeDevice(&other);
-  EXPECT_EQ("invalid device reference type", RuntimeErrorOf([&] { wrongKind->OpenDrive(); }));
-  EXPECT_FALSE(wrongKind->IsOpen());
-
   CKtNTScsiBlockDevice noSystem(&letter, [] { return std::unique_ptr<KtStorageSystem>(); });
   EXPECT_EQ("failed to create scsi interface", RuntimeErrorOf([&] { noSystem.OpenDrive(); }));
 
@@ -263,27 +313,40 @@ TEST_F(ScsiBlockDevice, TransportCreationFailuresHaveTheirTexts) {
   EXPECT_TRUE(state->calls.empty());
 }
 
-// A transport of another kind than the storage-stack one: the block device moves blocks
-// through byte arrays and skips what only the storage stack offers.
+// A transport of another kind than the storage-stack one: it overrides only what it has to,
+// and the block device still takes every step through it: the geometry gives the sizes, the
+// drive steps and the layout take their defaults, blocks move through byte arrays.
 class CommandTransport : public CKtScsi {
  public:
-  explicit CommandTransport(std::vector<uint8_t>& medium) : CKtScsi("CommandTransport"), medium_(medium) {}
+  explicit CommandTransport(std::vector<uint8_t>& medium)
+      : CKtScsi("CommandTransport"), medium_(medium) {}
   using CKtScsi::ReadBlocks;
   using CKtScsi::WriteBlocks;
   int32_t Open() override { return 0; }
   int32_t LockVolume() override { return 0; }
   int32_t UnlockVolume() override { return 0; }
   int32_t Close() override { return 0; }
-  int32_t GetDriveGeometry(KtDiskGeometry&) override { return kt::kFailedIoControl; }
+  int32_t GetDriveGeometry(KtDiskGeometry& geometry) override {
+    ++geometryRequests;
+    geometry = KtDiskGeometry{static_cast<int64_t>(medium_.size() / 512),
+                              KtDiskGeometry::kFixedMedia, 1, 1, 512};
+    return 0;
+  }
   int32_t Initialize() override { return 0; }
-  int32_t PassThrough(const CKtByteArray&, uint32_t, bool, CKtByteArray&) override { return kt::kFailedIoControl; }
-  int32_t WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) override {
+  int32_t PassThrough(const CKtByteArray&, uint32_t, bool, CKtByteArray&) override {
+    return kt::kFailedIoControl;
+  }
+  int32_t WriteBlocks(const CKtByteArray& data, uint32_t count, uint32_t first,
+                      uint32_t blockSize) override {
     std::copy(data.Data(), data.Data() + count * blockSize, medium_.begin() + first * blockSize);
     return 0;
   }
-  int32_t ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first, uint32_t blockSize) override {
+  int32_t ReadBlocks(CKtByteArray& data, uint32_t count, uint32_t first,
+                     uint32_t blockSize) override {
     return data.SetBytes(medium_.data() + first * blockSize, count * blockSize, 0);
   }
+
+  int geometryRequests = 0;
 
  private:
   std::vector<uint8_t>& medium_;
@@ -293,23 +356,28 @@ class CommandBlockDevice : public CKtNTScsiBlockDevice {
  public:
   CommandBlockDevice(CKtDeviceReference* reference, std::vector<uint8_t>& medium)
       : CKtNTScsiBlockDevice(reference), medium_(medium) {}
-  std::unique_ptr<CKtScsi> CreateTransport() override { return std::make_unique<CommandTransport>(medium_); }
-  void SetBlockSize(uint32_t size) { blockSize_ = size; }
+  std::unique_ptr<CKtScsi> CreateTransport() override {
+    return std::make_unique<CommandTransport>(medium_);
+  }
+  CommandTransport& Commands() const { return static_cast<CommandTransport&>(*Transport()); }
 
  private:
   std::vector<uint8_t>& medium_;
 };
 
-TEST_F(ScsiBlockDevice, AnotherTransportKindSkipsTheStorageStackSteps) {
+TEST_F(ScsiBlockDevice, AnotherTransportKindTakesTheSameSteps) {
   std::vector<uint8_t> medium(16 * 512);
   CommandBlockDevice device(&letter, medium);
   device.OpenDrive();
   EXPECT_TRUE(device.IsOpen());
-  EXPECT_EQ(0u, device.GetBlockSize());
+  EXPECT_EQ(1, device.Commands().geometryRequests);
+  EXPECT_EQ(512u, device.GetBlockSize());
+  EXPECT_EQ(16u, device.GetBlockCount());
+  EXPECT_FALSE(device.IsRemovable());
   EXPECT_NO_THROW(device.UpdateDriveLayout(1, 2));
   EXPECT_NO_THROW(device.DismountVolume());
+  EXPECT_NO_THROW(device.FlushWrites());
 
-  device.SetBlockSize(512);
   std::vector<uint8_t> out(2 * 512, 0x33);
   device.WriteBlocks(3, 2, out.data());
   EXPECT_EQ(0x33, medium[3 * 512]);

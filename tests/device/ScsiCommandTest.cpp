@@ -54,18 +54,37 @@ TEST_P(CommandLayout, FillsCdbAndSizesArrays) {
 
 INSTANTIATE_TEST_SUITE_P(
     Commands, CommandLayout,
-    testing::Values(
-        CommandCase{"Inquiry", [] { return std::make_unique<CKtScsiInquiry>("CKtScsiInquiry"); },
-                    {0x12, 0x00, 0x00, 0x00, 0x60, 0x00}, 6, 96, false},
-        CommandCase{"ReadCapacity", [] { return std::make_unique<CKtReadCapacity>("CKtReadCapacity"); },
-                    {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0}, 10, 8, false},
-        CommandCase{"Read300x16", [] { return std::make_unique<CKtRead>(300, 16, 512, "CKtRead"); },
-                    {0x28, 0x00, 0x00, 0x00, 0x01, 0x2C, 0x00, 0x00, 0x10, 0x00}, 10, 8192, false},
-        CommandCase{"Write1x1", [] { return std::make_unique<CKtWrite>(1, 1, 512, "CKtWrite"); },
-                    {0x2A, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00}, 522, 0, true},
-        CommandCase{"ReadWidestAddressAndCount",
-                    [] { return std::make_unique<CKtRead>(0xFEDCBA98, 0xFFFF, 1, "CKtRead"); },
-                    {0x28, 0x00, 0xFE, 0xDC, 0xBA, 0x98, 0x00, 0xFF, 0xFF, 0x00}, 10, 0xFFFF, false}),
+    testing::Values(CommandCase{"Inquiry",
+                                [] { return std::make_unique<CKtScsiInquiry>("CKtScsiInquiry"); },
+                                {0x12, 0x00, 0x00, 0x00, 0x60, 0x00},
+                                6,
+                                96,
+                                false},
+                    CommandCase{"ReadCapacity",
+                                [] { return std::make_unique<CKtReadCapacity>("CKtReadCapacity"); },
+                                {0x25, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+                                10,
+                                8,
+                                false},
+                    CommandCase{"Read300x16",
+                                [] { return std::make_unique<CKtRead>(300, 16, 512, "CKtRead"); },
+                                {0x28, 0x00, 0x00, 0x00, 0x01, 0x2C, 0x00, 0x00, 0x10, 0x00},
+                                10,
+                                8192,
+                                false},
+                    CommandCase{"Write1x1",
+                                [] { return std::make_unique<CKtWrite>(1, 1, 512, "CKtWrite"); },
+                                {0x2A, 0x00, 0x00, 0x00, 0x00, 0x01, 0x00, 0x00, 0x01, 0x00},
+                                522,
+                                0,
+                                true},
+                    CommandCase{
+                        "ReadWidestAddressAndCount",
+                        [] { return std::make_unique<CKtRead>(0xFEDCBA98, 0xFFFF, 1, "CKtRead"); },
+                        {0x28, 0x00, 0xFE, 0xDC, 0xBA, 0x98, 0x00, 0xFF, 0xFF, 0x00},
+                        10,
+                        0xFFFF,
+                        false}),
     [](const testing::TestParamInfo<CommandCase>& param) { return param.param.label; });
 
 TEST(CommandObjects, TransferOfMoreBlocksThanTheCdbCarriesIsRefused) {
@@ -106,13 +125,15 @@ TEST(CommandObjects, SetWriteDataFitsOrRefuses) {
   }
   EXPECT_EQ(write.SetWriteData(data), 0);
   EXPECT_EQ(Bytes(*write.GetCommandArray(), 10), cdb);
-  EXPECT_EQ(std::vector<uint8_t>(write.GetCommandArray()->Data() + 10, write.GetCommandArray()->Data() + 522),
+  EXPECT_EQ(std::vector<uint8_t>(write.GetCommandArray()->Data() + 10,
+                                 write.GetCommandArray()->Data() + 522),
             Bytes(data, 512));
 }
 
 TEST(CommandObjects, ReadCapacityReplyGivesLastBlockAndLength) {
   CKtReadCapacity capacity("CKtReadCapacity");
-  EXPECT_EQ(capacity.ProcessResponse(*MakeArray({0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00})), 0);
+  EXPECT_EQ(capacity.ProcessResponse(*MakeArray({0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00})),
+            0);
   uint32_t last = 0;
   uint32_t length = 0;
   EXPECT_EQ(capacity.GetData(last, length), 0);

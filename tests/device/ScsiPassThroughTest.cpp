@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@
 #include "KtDeviceIdentity.h"
 #include "KtErrorCodes.h"
 #include "KtPassThroughRequest.h"
+#include "MemoryBlockDevice.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
@@ -65,8 +67,9 @@ class ScsiDisk : public FakeStorageSystem {
       : FakeStorageSystem(std::move(fake)), disk_(std::move(disk)) {}
 
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override {
-    disk_->seen.push_back(
-        {handle.GetId(), std::vector<uint8_t>(request.Bytes(), request.Bytes() + 70), request.GetTotalLength()});
+    disk_->seen.push_back({handle.GetId(),
+                           std::vector<uint8_t>(request.Bytes(), request.Bytes() + 70),
+                           request.GetTotalLength()});
     const int number = static_cast<int>(disk_->seen.size());
     if (disk_->failFromRequest != 0 && number >= disk_->failFromRequest) {
       if (disk_->systemError != 0) {
@@ -106,9 +109,14 @@ class ScsiDisk : public FakeStorageSystem {
         return 0;
       case 0x25: {
         const uint32_t last = disk_->lastAddress.value_or(blocks - 1);
-        const uint8_t reply[8] = {uint8_t(last >> 24), uint8_t(last >> 16), uint8_t(last >> 8), uint8_t(last),
-                                  uint8_t(disk_->blockLength >> 24), uint8_t(disk_->blockLength >> 16),
-                                  uint8_t(disk_->blockLength >> 8), uint8_t(disk_->blockLength)};
+        const uint8_t reply[8] = {uint8_t(last >> 24),
+                                  uint8_t(last >> 16),
+                                  uint8_t(last >> 8),
+                                  uint8_t(last),
+                                  uint8_t(disk_->blockLength >> 24),
+                                  uint8_t(disk_->blockLength >> 16),
+                                  uint8_t(disk_->blockLength >> 8),
+                                  uint8_t(disk_->blockLength)};
         std::memcpy(data, reply, 8);
         return 0;
       }
@@ -143,10 +151,13 @@ std::vector<uint8_t> Bytes(const CKtByteArray& array) {
 
 class ScsiPassThrough : public testing::Test {
  protected:
-  ScsiPassThrough() : fake(std::make_shared<FakeStorageState>()), disk(std::make_shared<ScsiDiskState>()) {}
+  ScsiPassThrough()
+      : fake(std::make_shared<FakeStorageState>()), disk(std::make_shared<ScsiDiskState>()) {}
 
   std::function<std::unique_ptr<KtStorageSystem>()> Factory() {
-    return [f = fake, d = disk]() -> std::unique_ptr<KtStorageSystem> { return std::make_unique<ScsiDisk>(f, d); };
+    return [f = fake, d = disk]() -> std::unique_ptr<KtStorageSystem> {
+      return std::make_unique<ScsiDisk>(f, d);
+    };
   }
 
   std::unique_ptr<CKtScsi_Nt> MakeTransport() {
@@ -207,7 +218,8 @@ TEST_F(ScsiPassThrough, VolumeThatCannotBeOpenedSendsNothing) {
 
 TEST_F(ScsiPassThrough, StatusKeepsTheSenseAndFailedControlRequestLeavesIt) {
   auto transport = MakeDriveTransport();
-  const std::vector<uint8_t> fullSense = {0x70, 0, 0x06, 0, 0, 0, 0, 10, 0, 0, 0, 0, 0x28, 0, 0, 0, 0, 0x5A};
+  const std::vector<uint8_t> fullSense = {0x70, 0, 0x06, 0,    0, 0, 0, 10, 0,
+                                          0,    0, 0,    0x28, 0, 0, 0, 0,  0x5A};
   const std::vector<uint8_t> shortSense = {0x70, 0, 0x02, 0, 0, 0, 0, 0};
 
   struct Step {
@@ -237,7 +249,8 @@ TEST_F(ScsiPassThrough, StatusKeepsTheSenseAndFailedControlRequestLeavesIt) {
 }
 
 TEST_F(ScsiPassThrough, SystemThatCannotSendPassThroughGivesControlFailure) {
-  CKtScsi_Nt transport(std::make_unique<FakeStorageSystem>(fake), KtVolumeTarget::ForLetter(u'G'), "CKtScsi_Nt");
+  CKtScsi_Nt transport(std::make_unique<FakeStorageSystem>(fake), KtVolumeTarget::ForLetter(u'G'),
+                       "CKtScsi_Nt");
   CKtScsiInquiry inquiry("CKtScsiInquiry");
   EXPECT_EQ(kt::kFailedIoControl, transport.SendCommand(inquiry));
 }
@@ -257,7 +270,8 @@ struct TransferCase {
   std::vector<uint32_t> commandBlocks;
 };
 
-class CommandPathTransfer : public ScsiPassThrough, public testing::WithParamInterface<TransferCase> {};
+class CommandPathTransfer : public ScsiPassThrough,
+                            public testing::WithParamInterface<TransferCase> {};
 
 TEST_P(CommandPathTransfer, WritesAndReadsBackInCommandsOfAtMost65535Blocks) {
   const TransferCase& c = GetParam();
@@ -274,12 +288,15 @@ TEST_P(CommandPathTransfer, WritesAndReadsBackInCommandsOfAtMost65535Blocks) {
     const std::vector<uint8_t>& head = disk->seen[i].head;
     const uint8_t* cdb = head.data() + KtPassThroughRequest::kCdbOffset;
     EXPECT_EQ(0x2A, cdb[0]);
-    EXPECT_EQ(address, uint32_t{cdb[2]} << 24 | uint32_t{cdb[3]} << 16 | uint32_t{cdb[4]} << 8 | cdb[5]) << i;
+    EXPECT_EQ(address,
+              uint32_t{cdb[2]} << 24 | uint32_t{cdb[3]} << 16 | uint32_t{cdb[4]} << 8 | cdb[5])
+        << i;
     EXPECT_EQ(c.commandBlocks[i], uint32_t{cdb[7]} << 8 | cdb[8]) << i;
     EXPECT_EQ(0, head[KtPassThroughRequest::kDataInOffset]);
     address += c.commandBlocks[i];
   }
-  EXPECT_TRUE(std::equal(out.Data(), out.Data() + bytes, disk->medium.begin() + c.first * disk->blockLength));
+  EXPECT_TRUE(std::equal(out.Data(), out.Data() + bytes,
+                         disk->medium.begin() + c.first * disk->blockLength));
 
   disk->seen.clear();
   CKtByteArray in(bytes);
@@ -292,7 +309,8 @@ INSTANTIATE_TEST_SUITE_P(Requests, CommandPathTransfer,
                          testing::Values(TransferCase{"one command", 5, 16, {16}},
                                          TransferCase{"largest single command", 0, 65535, {65535}},
                                          TransferCase{"one block past it", 7, 65536, {65535, 1}},
-                                         TransferCase{"three commands", 1000, 140000, {65535, 65535, 8930}}),
+                                         TransferCase{
+                                             "three commands", 1000, 140000, {65535, 65535, 8930}}),
                          [](const testing::TestParamInfo<TransferCase>& param) {
                            std::string name = param.param.label;
                            for (char& ch : name) {
@@ -306,7 +324,8 @@ TEST_F(ScsiPassThrough, CommandPathWriteRefusesMoreDataThanTheRequestWrites) {
   for (uint32_t count : {16u, 70000u}) {
     SCOPED_TRACE(count);
     CKtByteArray data(count * disk->blockLength + 1);
-    EXPECT_EQ(kt::kPutDataTooLarge, transport->CKtScsi::WriteBlocks(data, count, 0, disk->blockLength));
+    EXPECT_EQ(kt::kPutDataTooLarge,
+              transport->CKtScsi::WriteBlocks(data, count, 0, disk->blockLength));
   }
   EXPECT_TRUE(disk->seen.empty());
 }
@@ -316,7 +335,8 @@ TEST_F(ScsiPassThrough, CommandPathStopsAtTheFirstFailingCommand) {
   FailRequestsWith({0x70, 0, 0x03, 0, 0, 0, 0, 0}, 2);
   CKtByteArray data(70000 * disk->blockLength);
   data.Fill(0xAB);
-  EXPECT_EQ(kt::kFailedSendScsiCommand, transport->CKtScsi::WriteBlocks(data, 70000, 0, disk->blockLength));
+  EXPECT_EQ(kt::kFailedSendScsiCommand,
+            transport->CKtScsi::WriteBlocks(data, 70000, 0, disk->blockLength));
   EXPECT_EQ(2u, disk->seen.size());
   EXPECT_EQ(0xAB, disk->medium[65535 * disk->blockLength - 1]) << "the first command was written";
   EXPECT_EQ(0, disk->medium[65535 * disk->blockLength]) << "nothing after the failing one";
@@ -327,7 +347,8 @@ TEST_F(ScsiPassThrough, CommandPathStopsAtTheFirstFailingCommand) {
   CKtByteArray in(16 * disk->blockLength);
   in.Fill(0x11);
   EXPECT_EQ(kt::kFailedIoControl, transport->CKtScsi::ReadBlocks(in, 16, 0, disk->blockLength));
-  EXPECT_EQ(std::vector<uint8_t>(in.GetSize(), 0x11), Bytes(in)) << "a failed read leaves the array alone";
+  EXPECT_EQ(std::vector<uint8_t>(in.GetSize(), 0x11), Bytes(in))
+      << "a failed read leaves the array alone";
 }
 
 class ScsiBlockDeviceCommands : public ScsiPassThrough {
@@ -357,8 +378,8 @@ TEST_F(ScsiBlockDeviceCommands, FailuresAreRaisedWithTheTransportCode) {
     int32_t systemError;
     int32_t code;
   };
-  for (const Case& c :
-       {Case{"check condition", 0, kt::kFailedSendScsiCommand}, Case{"control request", 5, kt::kFailedIoControl}}) {
+  for (const Case& c : {Case{"check condition", 0, kt::kFailedSendScsiCommand},
+                        Case{"control request", 5, kt::kFailedIoControl}}) {
     SCOPED_TRACE(c.label);
     FailRequestsWith({0x70, 0, 0x02, 0, 0, 0, 0, 0});
     disk->systemError = c.systemError;
@@ -416,12 +437,23 @@ TEST_F(ScsiBlockDeviceCommands, NoIdentityWhenTheDeviceDoesNotAnswer) {
   EXPECT_FALSE(QueryDeviceIdentity(device)) << "a closed device is not asked";
 }
 
+// A device that answers no SCSI commands at all (the in-memory card) has no identity, and
+// asking it raises nothing.
+TEST(DeviceIdentity, NoneForADeviceWithoutCommands) {
+  MemoryBlockDevice card(512, 64);
+  EXPECT_FALSE(QueryDeviceIdentity(card));
+  uint8_t reply[96] = {};
+  EXPECT_THROW(card.Inquiry(reply), std::runtime_error);
+}
+
 #if defined(__linux__)
 
 // The real storage system: an image file and a loop device refuse SG_IO.
 class LinuxPassThrough : public testing::Test {
  protected:
-  std::string MakeImage() { return dir.WriteFile("card.img", std::vector<uint8_t>(64 * 512, 0x5A)); }
+  std::string MakeImage() {
+    return dir.WriteFile("card.img", std::vector<uint8_t>(64 * 512, 0x5A));
+  }
 
   static int32_t InquiryThrough(const std::string& path) {
     CKtScsi_Nt transport(KtStorageSystem::Create(), KtVolumeTarget::ForPath(path, 0), "CKtScsi_Nt");
@@ -453,7 +485,8 @@ TEST_F(LinuxPassThrough, LoopDeviceGivesControlFailure) {
     pclose(pipe);
   }
   if (!attached) {
-    GTEST_SKIP() << "no loop device could be attached here (losetup needs root and a free loop device)";
+    GTEST_SKIP()
+        << "no loop device could be attached here (losetup needs root and a free loop device)";
   }
   std::string loop(node);
   loop.erase(loop.find_last_not_of("\n") + 1);

@@ -19,8 +19,8 @@ class ScsiTransport : public testing::Test {
   ScsiTransport() : state(std::make_shared<FakeStorageState>()) {}
 
   std::unique_ptr<CKtScsi_Nt> MakeTransport() {
-    return std::make_unique<CKtScsi_Nt>(std::make_unique<FakeStorageSystem>(state), KtVolumeTarget::ForLetter(u'G'),
-                                        "CKtScsi_Nt");
+    return std::make_unique<CKtScsi_Nt>(std::make_unique<FakeStorageSystem>(state),
+                                        KtVolumeTarget::ForLetter(u'G'), "CKtScsi_Nt");
   }
 
   // A transport with its volume open and its physical drive found.
@@ -58,10 +58,13 @@ TEST_F(ScsiTransport, RetryLoopsTryTenTimesAndSleepAfterEveryFailure) {
       {"lock fails twice", &CKtScsi_Nt::Lock, true, "Lock volume", 2, 0, 2},
       {"lock of the drive", &CKtScsi_Nt::Lock, false, "Lock drive", -1, kt::kFailedLock, 10},
       {"lock fails nine times", &CKtScsi_Nt::Lock, false, "Lock drive", 9, 0, 9},
-      {"unlock fails always", &CKtScsi_Nt::Unlock, true, "Unlock volume", -1, kt::kFailedUnlock, 10},
+      {"unlock fails always", &CKtScsi_Nt::Unlock, true, "Unlock volume", -1, kt::kFailedUnlock,
+       10},
       {"unlock fails once", &CKtScsi_Nt::Unlock, false, "Unlock drive", 1, 0, 1},
-      {"dismount fails always", &CKtScsi_Nt::Dismount, true, "Dismount volume", -1, kt::kFailedDismount, 10},
-      {"dismount of the drive", &CKtScsi_Nt::Dismount, false, "Dismount drive", 10, kt::kFailedDismount, 10},
+      {"dismount fails always", &CKtScsi_Nt::Dismount, true, "Dismount volume", -1,
+       kt::kFailedDismount, 10},
+      {"dismount of the drive", &CKtScsi_Nt::Dismount, false, "Dismount drive", 10,
+       kt::kFailedDismount, 10},
       {"dismount succeeds", &CKtScsi_Nt::Dismount, false, "Dismount drive", 0, 0, 0},
   };
   for (const RetryCase& c : cases) {
@@ -111,9 +114,10 @@ TEST_F(ScsiTransport, PhysicalDriveSearchKeepsTheFirstDriveWithTheVolumesNumber)
   auto transport = MakeTransport();
   ASSERT_EQ(0, transport->Open());
   EXPECT_EQ(0, transport->FindPhysicalDrive());
-  EXPECT_EQ((std::vector<std::string>{"OpenPhysicalDrive 0", "OpenPhysicalDrive 1", "OpenPhysicalDrive 2",
-                                      "OpenPhysicalDrive 3", "OpenPhysicalDrive 4"}),
-            CallsStartingWith("OpenPhysicalDrive"));
+  EXPECT_EQ(
+      (std::vector<std::string>{"OpenPhysicalDrive 0", "OpenPhysicalDrive 1", "OpenPhysicalDrive 2",
+                                "OpenPhysicalDrive 3", "OpenPhysicalDrive 4"}),
+      CallsStartingWith("OpenPhysicalDrive"));
   EXPECT_EQ((std::vector<std::string>{"Release drive 0", "Release drive 2", "Release drive 3"}),
             CallsStartingWith("Release"));
   EXPECT_EQ(2, state->openHandles);  // the volume and drive 4
@@ -125,7 +129,8 @@ TEST_F(ScsiTransport, PhysicalDriveSearchGivesUpAfterIndex99) {
   state->volumeNumber = 9;
   state->drives.assign(150, 1);
   auto transport = MakeTransport();
-  EXPECT_EQ(kt::kFailedLocateScsiDevice, transport->FindPhysicalDrive());  // opens the volume itself
+  EXPECT_EQ(kt::kFailedLocateScsiDevice,
+            transport->FindPhysicalDrive());  // opens the volume itself
   EXPECT_EQ(1, state->Count("OpenVolume G"));
   const auto opened = CallsStartingWith("OpenPhysicalDrive");
   ASSERT_EQ(100u, opened.size());
@@ -208,7 +213,10 @@ TEST_F(ScsiTransport, WritesGoOutInPortionsOf1024Blocks) {
       {512, 1, 3, {"WriteAt drive 1536 512"}},
       {512, 1024, 0, {"WriteAt drive 0 524288"}},
       {512, 1025, 0, {"WriteAt drive 0 524288", "WriteAt drive 524288 512"}},
-      {512, 2100, 5, {"WriteAt drive 2560 524288", "WriteAt drive 526848 524288", "WriteAt drive 1051136 26624"}},
+      {512,
+       2100,
+       5,
+       {"WriteAt drive 2560 524288", "WriteAt drive 526848 524288", "WriteAt drive 1051136 26624"}},
       {4096, 1030, 2, {"WriteAt drive 8192 4194304", "WriteAt drive 4202496 24576"}},
   };
   for (const PortionCase& c : cases) {
@@ -259,13 +267,16 @@ TEST_F(ScsiTransport, AReadIsOneRequestAndAFailedOneLeavesTheArrayAsItWas) {
   CKtByteArray data(3 * 512);
   EXPECT_EQ(0, transport->ReadBlocks(data, 3, 10, 512));
   EXPECT_EQ((std::vector<std::string>{"ReadAt drive 5120 1536"}), CallsStartingWith("ReadAt"));
-  EXPECT_TRUE(std::equal(state->medium.begin() + 5120, state->medium.begin() + 5120 + 1536, data.Data()));
+  EXPECT_TRUE(
+      std::equal(state->medium.begin() + 5120, state->medium.begin() + 5120 + 1536, data.Data()));
 
   CKtByteArray untouched(512);
   untouched.Fill(0xEE);
+  state->scribbleOnFailedReads = true;
   state->failures["ReadAt drive 0 512"] = 1;
   EXPECT_EQ(kt::kFailedReadSector, transport->ReadBlocks(untouched, 1, 0, 512));
-  EXPECT_TRUE(std::all_of(untouched.Data(), untouched.Data() + 512, [](uint8_t b) { return b == 0xEE; }));
+  EXPECT_TRUE(
+      std::all_of(untouched.Data(), untouched.Data() + 512, [](uint8_t b) { return b == 0xEE; }));
 }
 
 struct BoundsCase {
@@ -292,8 +303,10 @@ TEST_F(ScsiTransport, RequestsOutsideTheDriveFailBeforeAnyByteMoves) {
     state = std::make_shared<FakeStorageState>();
     auto transport = MakeOpenTransport();
     std::vector<uint8_t> buffer(c.count <= 64 ? c.count * 512u : 512u);
-    EXPECT_EQ(c.fits ? 0 : kt::kFailedWriteSector, transport->WriteFrom(buffer.data(), c.count, c.first, 512));
-    EXPECT_EQ(c.fits ? 0 : kt::kFailedReadSector, transport->ReadInto(buffer.data(), c.count, c.first, 512));
+    EXPECT_EQ(c.fits ? 0 : kt::kFailedWriteSector,
+              transport->WriteFrom(buffer.data(), c.count, c.first, 512));
+    EXPECT_EQ(c.fits ? 0 : kt::kFailedReadSector,
+              transport->ReadInto(buffer.data(), c.count, c.first, 512));
     if (!c.fits) {
       EXPECT_TRUE(CallsStartingWith("WriteAt").empty());
       EXPECT_TRUE(CallsStartingWith("ReadAt").empty());

@@ -25,22 +25,16 @@
 #include "CKtExtraComponent.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "CKtScsi_Nt.h"
+#include "CodeOf.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
 #include "KtWriteBehind.h"
+#include "MemoryBlockDevice.h"
+#include "RecordingSink.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
 namespace {
-
-int32_t CodeOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const kt_error& error) {
-    return error.code();
-  }
-  return 0;
-}
 
 std::vector<uint8_t> Pattern(size_t bytes, uint32_t seed) {
   std::vector<uint8_t> data(bytes);
@@ -53,9 +47,11 @@ std::vector<uint8_t> Pattern(size_t bytes, uint32_t seed) {
 // The calls of the fake from the first that starts with "WriteAt", "ReadAt" or "Flush".
 std::vector<std::string> TransferCalls(const FakeStorageState& state) {
   std::vector<std::string> found;
-  std::copy_if(state.calls.begin(), state.calls.end(), std::back_inserter(found), [](const std::string& call) {
-    return call.rfind("WriteAt", 0) == 0 || call.rfind("ReadAt", 0) == 0 || call.rfind("Flush", 0) == 0;
-  });
+  std::copy_if(state.calls.begin(), state.calls.end(), std::back_inserter(found),
+               [](const std::string& call) {
+                 return call.rfind("WriteAt", 0) == 0 || call.rfind("ReadAt", 0) == 0 ||
+                        call.rfind("Flush", 0) == 0;
+               });
   return found;
 }
 
@@ -82,8 +78,9 @@ TEST_F(WriteBehindTransport, WritesAreFlushedOnceWhenTheOutermostScopeEnds) {
   EXPECT_EQ(0, transport->EndWriteBehind());
   EXPECT_EQ(0, state->Count("Flush drive"));
   EXPECT_EQ(0, transport->EndWriteBehind());
-  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 1536 512", "WriteAt drive 2048 512", "Flush drive"}),
-            TransferCalls(*state));
+  EXPECT_EQ(
+      (std::vector<std::string>{"WriteAt drive 1536 512", "WriteAt drive 2048 512", "Flush drive"}),
+      TransferCalls(*state));
   EXPECT_EQ(0xA5, state->medium[2048]);
 
   // Without writes there is nothing to flush; without write-behind every write flushes.
@@ -91,7 +88,8 @@ TEST_F(WriteBehindTransport, WritesAreFlushedOnceWhenTheOutermostScopeEnds) {
   transport->BeginWriteBehind();
   EXPECT_EQ(0, transport->EndWriteBehind());
   EXPECT_EQ(0, transport->WriteFrom(block.data(), 1, 5, 512));
-  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 2560 512", "Flush drive"}), TransferCalls(*state));
+  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 2560 512", "Flush drive"}),
+            TransferCalls(*state));
 }
 
 TEST_F(WriteBehindTransport, AReadFlushesWhatIsPendingFirst) {
@@ -102,8 +100,8 @@ TEST_F(WriteBehindTransport, AReadFlushesWhatIsPendingFirst) {
   EXPECT_EQ(block, back);
   EXPECT_EQ(0, transport->ReadInto(back.data(), 1, 3, 512));
   EXPECT_EQ(0, transport->EndWriteBehind());
-  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 1536 512", "Flush drive", "ReadAt drive 1536 512",
-                                      "ReadAt drive 1536 512"}),
+  EXPECT_EQ((std::vector<std::string>{"WriteAt drive 1536 512", "Flush drive",
+                                      "ReadAt drive 1536 512", "ReadAt drive 1536 512"}),
             TransferCalls(*state));
 }
 
@@ -118,7 +116,8 @@ TEST_F(WriteBehindTransport, AFailedFlushFailsAsAWrite) {
   EXPECT_EQ(0, state->Count("ReadAt drive 1536 512"));
   state->failures["Flush drive"] = 1;
   EXPECT_EQ(kt::kFailedWriteSector, transport->EndWriteBehind());
-  EXPECT_EQ(0, transport->FlushWrites());  // the next attempt succeeds and clears the pending writes
+  EXPECT_EQ(0,
+            transport->FlushWrites());  // the next attempt succeeds and clears the pending writes
   EXPECT_EQ(3, state->Count("Flush drive"));
   EXPECT_EQ(0, transport->FlushWrites());
   EXPECT_EQ(3, state->Count("Flush drive"));
@@ -145,18 +144,16 @@ TEST_F(WriteBehindDevice, AByteArrayWriteFlushesOnceAtItsEnd) {
   CKtByteArray data(5000 * 512);
   const std::vector<uint8_t> pattern = Pattern(data.GetSize(), 1);
   std::copy(pattern.begin(), pattern.end(), data.Data());
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   device->WriteBlocks(100, 5000, data);
-  EXPECT_EQ("write 40%\rwrite 81%\rwrite 100%\r", testing::internal::GetCapturedStdout());
+  EXPECT_EQ((std::vector<uint32_t>{40, 81, 100}), output.Percents());
   const std::vector<std::string> calls = TransferCalls(*state);
   EXPECT_EQ(1, state->Count("Flush drive"));
   EXPECT_EQ("Flush drive", calls.back());
   EXPECT_TRUE(std::equal(pattern.begin(), pattern.end(), state->medium.begin() + 100 * 512));
 
   state->failures["Flush drive"] = 1;
-  testing::internal::CaptureStdout();
   EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { device->WriteBlocks(100, 5000, data); }));
-  testing::internal::GetCapturedStdout();
 }
 
 // The extra image goes out in pieces and reaches the medium with one flush at the end; a
@@ -165,18 +162,14 @@ TEST_F(WriteBehindDevice, AnExtraImageIsFlushedOnceAfterItsLastPiece) {
   TempDir dir;
   const std::vector<uint8_t> content = Pattern(0x300000 + 5000, 2);
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtFwComponent");
-  testing::internal::CaptureStdout();
   extra.WriteTo(16, *device);
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(1, state->Count("Flush drive"));
   EXPECT_EQ("Flush drive", TransferCalls(*state).back());
   EXPECT_TRUE(std::equal(content.begin(), content.end(), state->medium.begin() + 16 * 512));
 
   state->calls.clear();
   state->failures["WriteAt drive " + std::to_string(16 * 512 + 0x100000) + " 524288"] = 1;
-  testing::internal::CaptureStdout();
   EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { extra.WriteTo(16, *device); }));
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(1, state->Count("Flush drive"));  // what the failed stream had written
   CKtByteArray block(512);
   device->WriteBlock(0, block);
@@ -195,6 +188,39 @@ TEST_F(WriteBehindDevice, AScopeLeftWithoutCompletingRaisesNothingAndEnds) {
   CKtByteArray block(512);
   device->WriteBlock(0, block);
   EXPECT_EQ(2, state->Count("Flush drive"));
+}
+
+// FlushWrites puts what is pending on the medium at once; the end of the scope then has
+// nothing left to flush.
+TEST_F(WriteBehindDevice, FlushWritesFlushesWhatIsPendingOnDemand) {
+  KtWriteBehind behind(*device);
+  uint8_t block[512] = {2};
+  device->WriteBlocks(7, 1, block);
+  device->FlushWrites();
+  EXPECT_EQ(1, state->Count("Flush drive"));
+  behind.Complete();
+  EXPECT_EQ(1, state->Count("Flush drive"));
+  state->failures["Flush drive"] = 1;
+  device->BeginWriteBehind();
+  device->WriteBlocks(8, 1, block);
+  EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { device->FlushWrites(); }));
+  device->EndWriteBehind();  // the retried flush succeeds
+  EXPECT_EQ(3, state->Count("Flush drive"));
+}
+
+// A device of any kind is told where the writes that belong together begin and end: the
+// in-memory card sees one scope per extra image, ended and flushed once.
+TEST(WriteBehindAnyDevice, TheExtraImageIsOneScopeOnEveryDevice) {
+  TempDir dir;
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000 + 700, 3)),
+                          "CKtFwComponent");
+  MemoryBlockDevice card(512, 8192);
+  testing::internal::CaptureStdout();
+  extra.WriteTo(16, card);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(0, card.GetWriteBehindDepth());
+  EXPECT_EQ(1u, card.GetCounters().flushes);
+  EXPECT_GT(card.GetCounters().writeCalls, 1u);
 }
 
 #ifdef __linux__
@@ -258,7 +284,8 @@ std::vector<uint8_t> WriteCases(CKtDeviceReference& reference) {
     uint8_t* at = buffer.get() + c.bufferOffset;
     std::copy(data.begin(), data.end(), at);
     device.WriteBlocks(c.first, c.count, at);
-    std::copy(data.begin(), data.end(), expected.begin() + static_cast<std::ptrdiff_t>(c.first) * 512);
+    std::copy(data.begin(), data.end(),
+              expected.begin() + static_cast<std::ptrdiff_t>(c.first) * 512);
     std::vector<uint8_t> back(data.size());
     device.ReadBlocks(c.first, c.count, back.data());
     EXPECT_EQ(data, back);

@@ -111,7 +111,8 @@ TEST(CardLayout, WinCeTargetsUseFixedRegions) {
     EXPECT_EQ(layout::FirmwareRegion(context), (Region{2, 0x2FFFE}));
     const Region fat = layout::FirstFatRegion(context);
     EXPECT_EQ(fat.start, 0x30000u);
-    EXPECT_EQ(fat.End(), layout::ExtraRegion(context).start) << "the FAT partition ends at the extra region";
+    EXPECT_EQ(fat.End(), layout::ExtraRegion(context).start)
+        << "the FAT partition ends at the extra region";
   }
 }
 
@@ -143,39 +144,81 @@ TEST(CardLayout, RefusesLayoutsThatDoNotFit) {
     const char* refusal;
   };
   const Case cases[] = {
-      {"extra image larger than the card", [](LayoutContext& c) { c.extraRegionBlocks = kGiBCard + 1; },
-       engine_text::kCardTooSmall},
+      {"extra image larger than the card",
+       [](LayoutContext& c) { c.extraRegionBlocks = kGiBCard + 1; }, engine_text::kCardTooSmall},
       {"firmware larger than the card", [](LayoutContext& c) { c.firmwareBlocks = kGiBCard; },
        engine_text::kCardTooSmall},
       {"no block left for the FAT partition",
-       [](LayoutContext& c) { c.firmwareBlocks = 2095104 - 1461 - 4 - 256; }, engine_text::kCardTooSmall},
+       [](LayoutContext& c) { c.firmwareBlocks = 2095104 - 1461 - 4 - 256; },
+       engine_text::kCardTooSmall},
       {"one block for the FAT partition before aligning",
-       [](LayoutContext& c) { c.firmwareBlocks = 2095104 - 1461 - 4 - 257; }, engine_text::kCardTooSmall},
-      {"extra image and firmware together", [](LayoutContext& c) { c.extraRegionBlocks = 0x100000; c.firmwareBlocks = 0xFFF00; },
+       [](LayoutContext& c) { c.firmwareBlocks = 2095104 - 1461 - 4 - 257; },
        engine_text::kCardTooSmall},
-      {"redundant copies", [](LayoutContext& c) { c.redundantBoot = true; c.firmwareBlocks = 0x100000; },
+      {"extra image and firmware together",
+       [](LayoutContext& c) {
+         c.extraRegionBlocks = 0x100000;
+         c.firmwareBlocks = 0xFFF00;
+       },
        engine_text::kCardTooSmall},
-      {"BCB leaves 257 blocks", [](LayoutContext& c) { c.redundantBoot = c.bcbBoot = true; c.blockCount = 2048 + 512; c.firmwareBlocks = 1; c.extraBlocks = 0; },
+      {"redundant copies",
+       [](LayoutContext& c) {
+         c.redundantBoot = true;
+         c.firmwareBlocks = 0x100000;
+       },
+       engine_text::kCardTooSmall},
+      {"BCB leaves 257 blocks",
+       [](LayoutContext& c) {
+         c.redundantBoot = c.bcbBoot = true;
+         c.blockCount = 2048 + 512;
+         c.firmwareBlocks = 1;
+         c.extraBlocks = 0;
+       },
        engine_text::kCardTooSmall},
       {"tiny card", [](LayoutContext& c) { c.blockCount = 100; }, engine_text::kCardTooSmall},
       {"empty card", [](LayoutContext& c) { c.blockCount = 0; }, engine_text::kCardTooSmall},
       {"Kestal card of 0x30000 blocks",
-       [](LayoutContext& c) { c.target = TargetKestal; c.blockCount = 0x30000; }, engine_text::kCardTooSmall},
+       [](LayoutContext& c) {
+         c.target = TargetKestal;
+         c.blockCount = 0x30000;
+       },
+       engine_text::kCardTooSmall},
       {"Loram card whose extra region starts at 0x30000",
-       [](LayoutContext& c) { c.target = TargetLoram; c.blockCount = 0x30000 + 2048; }, engine_text::kCardTooSmall},
+       [](LayoutContext& c) {
+         c.target = TargetLoram;
+         c.blockCount = 0x30000 + 2048;
+       },
+       engine_text::kCardTooSmall},
       {"default first partition filling the space",
-       [](LayoutContext& c) { c.firstPartitionMiB = 2092544 / 2048 + 1; }, engine_text::kNoRoomForSecondFat},
+       [](LayoutContext& c) { c.firstPartitionMiB = 2092544 / 2048 + 1; },
+       engine_text::kNoRoomForSecondFat},
       {"default first partition ending exactly at the firmware",
-       [](LayoutContext& c) { c.firstPartitionMiB = 1; c.blockCount = 256 + 2048 + 256 + 2048; c.firmwareBlocks = 1; c.extraBlocks = 0; },
+       [](LayoutContext& c) {
+         c.firstPartitionMiB = 1;
+         c.blockCount = 256 + 2048 + 256 + 2048;
+         c.firmwareBlocks = 1;
+         c.extraBlocks = 0;
+       },
        engine_text::kNoRoomForSecondFat},
       {"Loram first partition reaching the extra region",
-       [](LayoutContext& c) { c.target = TargetLoram; c.firstPartitionMiB = 1000; }, engine_text::kNoRoomForSecondFat},
+       [](LayoutContext& c) {
+         c.target = TargetLoram;
+         c.firstPartitionMiB = 1000;
+       },
+       engine_text::kNoRoomForSecondFat},
       {"huge first partition", [](LayoutContext& c) { c.firstPartitionMiB = int64_t{1} << 40; },
        engine_text::kNoRoomForSecondFat},
       {"Kestal first partition reaching 0x32AAA",
-       [](LayoutContext& c) { c.target = TargetKestal; c.firstPartitionMiB = 6; }, engine_text::kFirstFatOverlapsSecond},
+       [](LayoutContext& c) {
+         c.target = TargetKestal;
+         c.firstPartitionMiB = 6;
+       },
+       engine_text::kFirstFatOverlapsSecond},
       {"Kestal card with no room behind 0x32AAA",
-       [](LayoutContext& c) { c.target = TargetKestal; c.firstPartitionMiB = 1; c.blockCount = 0x32AAA + 2048; },
+       [](LayoutContext& c) {
+         c.target = TargetKestal;
+         c.firstPartitionMiB = 1;
+         c.blockCount = 0x32AAA + 2048;
+       },
        engine_text::kCardTooSmall},
   };
   for (const Case& c : cases) {
@@ -192,10 +235,21 @@ TEST(CardLayout, AcceptsTheTightestFits) {
   };
   const Case cases[] = {
       {"firmware region aligned down to block 512",
-       [](LayoutContext& c) { c.blockCount = 1024 + 2048; c.firmwareBlocks = 508; c.extraBlocks = 0; }},
+       [](LayoutContext& c) {
+         c.blockCount = 1024 + 2048;
+         c.firmwareBlocks = 508;
+         c.extraBlocks = 0;
+       }},
       {"Kestal first partition ending below 0x32AAA",
-       [](LayoutContext& c) { c.target = TargetKestal; c.firstPartitionMiB = 5; }},
-      {"Loram card with one FAT block", [](LayoutContext& c) { c.target = TargetLoram; c.blockCount = 0x30100 + 2048; }},
+       [](LayoutContext& c) {
+         c.target = TargetKestal;
+         c.firstPartitionMiB = 5;
+       }},
+      {"Loram card with one FAT block",
+       [](LayoutContext& c) {
+         c.target = TargetLoram;
+         c.blockCount = 0x30100 + 2048;
+       }},
   };
   for (const Case& c : cases) {
     LayoutContext context = OneGiBCard();

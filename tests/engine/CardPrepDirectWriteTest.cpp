@@ -22,7 +22,7 @@ std::vector<uint8_t> Tail(const std::vector<uint8_t>& bytes, size_t from) {
 TEST(DirectWrite, WritesTheFileAloneWhereItIsAsked) {
   struct Case {
     const char* what;
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     TargetKind target;
     const char* name;
     uint32_t block;
@@ -30,22 +30,49 @@ TEST(DirectWrite, WritesTheFileAloneWhereItIsAsked) {
     const char* line;
   };
   const Case cases[] = {
-      {"raw at 0x400, skipping 0x400", {.rawMode = true, .rawOffset = 0x400, .skipBytes = 0x400}, TargetBoth, "boot.bin",
-       2, 0x400, ""},
+      {"raw at 0x400, skipping 0x400",
+       {.rawMode = true, .rawOffset = 0x400, .skipBytes = 0x400},
+       TargetBoth,
+       "boot.bin",
+       2,
+       0x400,
+       ""},
       {"raw without offset", {.rawMode = true}, TargetBoth, "boot.bin", 0, 0, ""},
-      {"image together with raw and no offset", {.imageMode = true, .rawMode = true}, TargetBoth, "card.img", 0, 0, ""},
+      {"image together with raw and no offset",
+       {.imageMode = true, .rawMode = true},
+       TargetBoth,
+       "card.img",
+       0,
+       0,
+       ""},
       // The planned data start: 2,095,104 - 10 - 4 aligned down to 2,094,848, plus 4.
-      {"image at the planned data start", {.imageMode = true}, TargetBoth, "card.img", 2094852, 0, ""},
-      {"Kestal image named NK.NB0", {.imageMode = true}, TargetKestal, "nk.nb0", 0x500, 0,
+      {"image at the planned data start",
+       {.imageMode = true},
+       TargetBoth,
+       "card.img",
+       2094852,
+       0,
+       ""},
+      {"Kestal image named NK.NB0",
+       {.imageMode = true},
+       TargetKestal,
+       "nk.nb0",
+       0x500,
+       0,
        "Flashing NK.nb0 at sector 0x500\n"},
-      {"raw offset wins over the Windows CE name", {.rawMode = true, .rawOffset = 0x1000}, TargetKestal, "nk.nb0", 8, 0,
+      {"raw offset wins over the Windows CE name",
+       {.rawMode = true, .rawOffset = 0x1000},
+       TargetKestal,
+       "nk.nb0",
+       8,
+       0,
        "Flashing NK.nb0 at sector 0x500\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CardPrepHarness card(kGiBCard);
     card.UseFirmware(c.name, 5000);
-    RunSettings settings = c.settings;
+    CKtCardPrep::Settings settings = c.settings;
     settings.target = c.target;
     card.Run(settings);
     EXPECT_THAT(card.listener.events, ElementsAre("firmware"));
@@ -90,18 +117,27 @@ TEST(DirectWrite, SkippingTheWholeFileWritesNothing) {
 TEST(DirectWrite, RefusalsComeBeforeAnyWrite) {
   struct Case {
     const char* what;
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     const char* refusal;
   };
   const Case cases[] = {
-      {"skip one byte more than the file", {.rawMode = true, .skipBytes = 1001}, engine_text::kSkipTooBig},
+      {"skip one byte more than the file",
+       {.rawMode = true, .skipBytes = 1001},
+       engine_text::kSkipTooBig},
       {"negative skip", {.rawMode = true, .skipBytes = -1}, engine_text::kNegativeOffset},
       {"negative offset", {.rawMode = true, .rawOffset = -512}, engine_text::kNegativeOffset},
-      {"offset within a block", {.rawMode = true, .rawOffset = 0x500}, engine_text::kUnalignedOffset},
-      {"offset past the card", {.rawMode = true, .rawOffset = int64_t{kGiBCard} * 512}, engine_text::kFirmwareBeyondCard},
-      {"file reaching past the card", {.rawMode = true, .rawOffset = (int64_t{kGiBCard} - 1) * 512},
+      {"offset within a block",
+       {.rawMode = true, .rawOffset = 0x500},
+       engine_text::kUnalignedOffset},
+      {"offset past the card",
+       {.rawMode = true, .rawOffset = int64_t{kGiBCard} * 512},
        engine_text::kFirmwareBeyondCard},
-      {"offset far past the card", {.rawMode = true, .rawOffset = int64_t{1} << 50}, engine_text::kFirmwareBeyondCard},
+      {"file reaching past the card",
+       {.rawMode = true, .rawOffset = (int64_t{kGiBCard} - 1) * 512},
+       engine_text::kFirmwareBeyondCard},
+      {"offset far past the card",
+       {.rawMode = true, .rawOffset = int64_t{1} << 50},
+       engine_text::kFirmwareBeyondCard},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

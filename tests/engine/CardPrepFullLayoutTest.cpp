@@ -22,14 +22,15 @@ constexpr uint32_t kWorkedFirmwareBytes = 300000;  // 586 blocks, the last holdi
 constexpr uint32_t kWorkedExtraBlocks = 1461;
 
 // The worked example: a 1 GiB card, a 300,000-byte firmware with its 1461 extra blocks.
-RunSettings WorkedExample() {
-  RunSettings settings;
+CKtCardPrep::Settings WorkedExample() {
+  CKtCardPrep::Settings settings;
   settings.extraBlocks = kWorkedExtraBlocks;
   return settings;
 }
 
 std::vector<uint8_t> Slice(const std::vector<uint8_t>& bytes, size_t from, size_t count) {
-  return {bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
+  return {bytes.begin() + static_cast<std::ptrdiff_t>(from),
+          bytes.begin() + static_cast<std::ptrdiff_t>(from + count)};
 }
 
 bool AllBytesAre(const std::vector<uint8_t>& bytes, uint8_t value) {
@@ -48,15 +49,16 @@ class FullLayout : public ::testing::Test {
 
 TEST_F(FullLayout, WorkedExampleOfTheDefaultTarget) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
-  card.Scribble(2092801, 3);        // the reserved blocks are cleared
-  card.Scribble(2093389, 1);        // the firmware's last block is padded with zeros
-  card.Scribble(2094851, 253);      // the free blocks before the extra region stay as they are
+  card.Scribble(2092801, 3);    // the reserved blocks are cleared
+  card.Scribble(2093389, 1);    // the firmware's last block is padded with zeros
+  card.Scribble(2094851, 253);  // the free blocks before the extra region stay as they are
   card.Run(WorkedExample());
 
   EXPECT_THAT(card.listener.events, ElementsAre("start 1", "LDT", "firmware", "first FAT", "MBR"));
 
   const std::vector<uint8_t> ldt = card.Block(1);
-  EXPECT_THAT(Slice(ldt, 0, 16), ElementsAre('K', 'O', 'R', 'B', 1, 0, 0, 0, 0x04, 0xEF, 0x1F, 0, 0, 0, 0, 0));
+  EXPECT_THAT(Slice(ldt, 0, 16),
+              ElementsAre('K', 'O', 'R', 'B', 1, 0, 0, 0, 0x04, 0xEF, 0x1F, 0, 0, 0, 0, 0));
   EXPECT_TRUE(AllBytesAre(Slice(ldt, 16, 496), 0));
 
   const std::vector<uint8_t> config = card.Block(2092800);
@@ -106,9 +108,21 @@ TEST_F(FullLayout, EachTargetHasItsOwnRegionsAndSteps) {
     uint32_t fatStart;
   };
   const Case cases[] = {
-      {TargetBoth, {"start 1", "LDT", "firmware", "first FAT", "MBR"}, true, 1, 0, 2092800 + 4, 256},
+      {TargetBoth,
+       {"start 1", "LDT", "firmware", "first FAT", "MBR"},
+       true,
+       1,
+       0,
+       2092800 + 4,
+       256},
       {TargetJq1, {"start 1", "LDT", "firmware", "first FAT", "MBR"}, true, 4, 0, 2092800 + 4, 256},
-      {TargetJq2, {"start 1", "LDT", "firmware", "first FAT", "MBR"}, false, 1, 0, 2092800 + 4, 256},
+      {TargetJq2,
+       {"start 1", "LDT", "firmware", "first FAT", "MBR"},
+       false,
+       1,
+       0,
+       2092800 + 4,
+       256},
       {TargetKestal, {"start 1", "firmware", "first FAT", "MBR"}, false, 0, 1, 6, 0x30000},
       {TargetLoram, {"start 1", "firmware", "first FAT", "MBR"}, false, 0, 1, 6, 0x30000},
   };
@@ -117,15 +131,17 @@ TEST_F(FullLayout, EachTargetHasItsOwnRegionsAndSteps) {
     CardPrepHarness fresh(kGiBCard);
     fresh.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
     fresh.Scribble(1, 1);
-    RunSettings settings = WorkedExample();
+    CKtCardPrep::Settings settings = WorkedExample();
     settings.target = c.target;
-    settings.extraBlocks = c.target == TargetKestal || c.target == TargetLoram ? 0 : kWorkedExtraBlocks;
+    settings.extraBlocks =
+        c.target == TargetKestal || c.target == TargetLoram ? 0 : kWorkedExtraBlocks;
     fresh.Run(settings);
 
     EXPECT_EQ(fresh.listener.events, c.events);
     EXPECT_EQ(AllBytesAre(fresh.Block(1), 0xA5), !c.ldtWritten);
-    EXPECT_EQ(fresh.card.GetBytes(static_cast<uint64_t>(c.firmwareStart) * 512, kWorkedFirmwareBytes),
-              fresh.FirmwareBytes());
+    EXPECT_EQ(
+        fresh.card.GetBytes(static_cast<uint64_t>(c.firmwareStart) * 512, kWorkedFirmwareBytes),
+        fresh.FirmwareBytes());
     const std::vector<uint8_t> mbr = fresh.Block(0);
     const EntryFields fat = EntryOf(mbr, c.fatEntry);
     EXPECT_EQ(fat.start, c.fatStart);
@@ -161,11 +177,12 @@ TEST_F(FullLayout, WinCeImagesGoWhereTheirNamesSay) {
     SCOPED_TRACE(c.name);
     CardPrepHarness fresh(kGiBCard);
     fresh.UseFirmware(c.name, 5000);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = c.target;
     fresh.Run(settings);
     EXPECT_EQ(fresh.output, c.line);
-    EXPECT_EQ(fresh.card.GetBytes(static_cast<uint64_t>(c.block) * 512, 5000), fresh.FirmwareBytes());
+    EXPECT_EQ(fresh.card.GetBytes(static_cast<uint64_t>(c.block) * 512, 5000),
+              fresh.FirmwareBytes());
   }
 }
 
@@ -186,7 +203,7 @@ TEST_F(FullLayout, RedundantCopiesAndTheirConfigBlock) {
     CardPrepHarness fresh(kGiBCard);
     fresh.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
     fresh.Scribble(1, 1);
-    RunSettings settings = WorkedExample();
+    CKtCardPrep::Settings settings = WorkedExample();
     settings.redundantBoot = true;
     settings.bcbBoot = c.bcb;
     fresh.Run(settings);
@@ -200,7 +217,8 @@ TEST_F(FullLayout, RedundantCopiesAndTheirConfigBlock) {
     EXPECT_EQ(Le32(config, 48), c.firstCopy + 586);
     EXPECT_EQ(Le32(config, 52), 586u);
     for (uint32_t copy : {c.firstCopy, c.firstCopy + 586}) {
-      EXPECT_EQ(fresh.card.GetBytes(static_cast<uint64_t>(copy) * 512, kWorkedFirmwareBytes), fresh.FirmwareBytes());
+      EXPECT_EQ(fresh.card.GetBytes(static_cast<uint64_t>(copy) * 512, kWorkedFirmwareBytes),
+                fresh.FirmwareBytes());
     }
     // Without an MBR the first FAT partition's boot sector is block 0.
     EXPECT_EQ(IsFatBootSector(fresh.Block(0)), c.bcb);
@@ -212,11 +230,12 @@ TEST_F(FullLayout, RedundantCopiesAndTheirConfigBlock) {
 
 TEST_F(FullLayout, TwoFatPartitionsOnTheDefaultTarget) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
-  RunSettings settings = WorkedExample();
+  CKtCardPrep::Settings settings = WorkedExample();
   settings.firstPartitionMiB = 100;
   card.Run(settings);
 
-  EXPECT_THAT(card.listener.events, ElementsAre("start 1", "LDT", "firmware", "first FAT", "second FAT", "MBR"));
+  EXPECT_THAT(card.listener.events,
+              ElementsAre("start 1", "LDT", "firmware", "first FAT", "second FAT", "MBR"));
   const std::vector<uint8_t> mbr = card.Block(0);
   const EntryFields first = EntryOf(mbr, 0);
   const EntryFields second = EntryOf(mbr, 3);
@@ -224,7 +243,8 @@ TEST_F(FullLayout, TwoFatPartitionsOnTheDefaultTarget) {
   EXPECT_EQ(first.count, 204800u);
   EXPECT_EQ(second.type, 0x0B);
   EXPECT_EQ(second.start, 256u + 204800);
-  EXPECT_EQ(second.start + second.count, 2092800u) << "the second ends where the firmware region starts";
+  EXPECT_EQ(second.start + second.count, 2092800u)
+      << "the second ends where the firmware region starts";
   EXPECT_EQ(EntryOf(mbr, 1).type, 0x53);
   EXPECT_EQ(EntryOf(mbr, 2).type, 0x10) << "entry 2 keeps the extra region";
   EXPECT_TRUE(IsFatBootSector(card.Block(256)));
@@ -233,12 +253,13 @@ TEST_F(FullLayout, TwoFatPartitionsOnTheDefaultTarget) {
 
 TEST_F(FullLayout, TwoFatPartitionsOnLoram) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
-  RunSettings settings;
+  CKtCardPrep::Settings settings;
   settings.target = TargetLoram;
   settings.firstPartitionMiB = 64;
   card.Run(settings);
 
-  EXPECT_THAT(card.listener.events, ElementsAre("start 1", "firmware", "first FAT", "second FAT", "MBR"));
+  EXPECT_THAT(card.listener.events,
+              ElementsAre("start 1", "firmware", "first FAT", "second FAT", "MBR"));
   const std::vector<uint8_t> mbr = card.Block(0);
   EXPECT_EQ(EntryOf(mbr, 0).type, 0x00);
   const EntryFields first = EntryOf(mbr, 1);
@@ -254,7 +275,7 @@ TEST_F(FullLayout, TwoFatPartitionsOnLoram) {
 TEST_F(FullLayout, WithoutFormattingTheMbrStillDeclaresTheFatPartition) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
   card.Scribble(256, 1);
-  RunSettings settings = WorkedExample();
+  CKtCardPrep::Settings settings = WorkedExample();
   settings.formatFat = false;
   card.Run(settings);
 
@@ -266,11 +287,12 @@ TEST_F(FullLayout, WithoutFormattingTheMbrStillDeclaresTheFatPartition) {
 TEST_F(FullLayout, ExtraImageGoesToTheAlignedStartOfItsRegion) {
   card.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
   card.UseExtra("rootfs.ext3", 5000);  // 2058 blocks with its margin
-  RunSettings settings = WorkedExample();
+  CKtCardPrep::Settings settings = WorkedExample();
   settings.alwaysFormat = true;
   card.Run(settings);
 
-  EXPECT_THAT(card.listener.events, ElementsAre("start 1", "LDT", "firmware", "first FAT", "MBR", "extra"));
+  EXPECT_THAT(card.listener.events,
+              ElementsAre("start 1", "LDT", "firmware", "first FAT", "MBR", "extra"));
   const uint32_t extraStart = 0x200000 - 2304;  // 2,097,152 - 2058, aligned down
   const EntryFields extra = EntryOf(card.Block(0), 2);
   EXPECT_EQ(extra.start, extraStart);
@@ -297,16 +319,20 @@ TEST_F(FullLayout, RefusedLayoutsLeaveTheCardUntouched) {
     const char* refusal;
   };
   const Case cases[] = {
-      {"card smaller than firmware and extra region", 2048 + 512, TargetBoth, 0, engine_text::kCardTooSmall},
-      {"Kestal card without room behind the firmware region", 0x30000, TargetKestal, 0, engine_text::kCardTooSmall},
-      {"first partition leaving no room for the second", kGiBCard, TargetBoth, 1023, engine_text::kNoRoomForSecondFat},
-      {"Kestal first partition reaching 0x32AAA", kGiBCard, TargetKestal, 6, engine_text::kFirstFatOverlapsSecond},
+      {"card smaller than firmware and extra region", 2048 + 512, TargetBoth, 0,
+       engine_text::kCardTooSmall},
+      {"Kestal card without room behind the firmware region", 0x30000, TargetKestal, 0,
+       engine_text::kCardTooSmall},
+      {"first partition leaving no room for the second", kGiBCard, TargetBoth, 1023,
+       engine_text::kNoRoomForSecondFat},
+      {"Kestal first partition reaching 0x32AAA", kGiBCard, TargetKestal, 6,
+       engine_text::kFirstFatOverlapsSecond},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CardPrepHarness fresh(c.blockCount);
     fresh.UseFirmware("firmware.sb", kWorkedFirmwareBytes);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = c.target;
     settings.firstPartitionMiB = c.firstPartitionMiB;
     EXPECT_EQ(fresh.RunExpectingFailure(settings), c.refusal);
@@ -334,7 +360,7 @@ TEST_F(FullLayout, AFatPartitionWithoutUsableLayoutStopsTheRunBeforeWriting) {
     SCOPED_TRACE(c.what);
     CardPrepHarness fresh(c.blockCount);
     fresh.UseFirmware("firmware.sb", 1000);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = c.target;
     settings.firstPartitionMiB = c.firstPartitionMiB;
     EXPECT_NE(fresh.RunExpectingFailure(settings), "");

@@ -4,6 +4,8 @@
 
 #include <stdexcept>
 
+#include "RecordingSink.h"
+
 std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
   std::vector<uint8_t> bytes(size);
   for (uint32_t i = 0; i < size; ++i) {
@@ -14,7 +16,8 @@ std::vector<uint8_t> Pattern(uint32_t size, uint8_t seed) {
   return bytes;
 }
 
-CardPrepHarness::CardPrepHarness(uint32_t blockCount, uint32_t blockSize) : card(blockSize, blockCount) {
+CardPrepHarness::CardPrepHarness(uint32_t blockCount, uint32_t blockSize)
+    : card(blockSize, blockCount) {
   UseFirmware("", 0);
   UseExtra("", 0);
 }
@@ -33,50 +36,37 @@ void CardPrepHarness::UseExtra(const std::string& name, uint32_t size) {
   extraPath_ = name.empty() ? "" : dir_.WriteFile(name, extraBytes_);
 }
 
-std::unique_ptr<CKtCardPrep> CardPrepHarness::MakeEngine(const RunSettings& settings) {
+std::unique_ptr<CKtCardPrep> CardPrepHarness::MakeEngine(const CKtCardPrep::Settings& settings) {
   firmware_ = std::make_unique<CKtFwComponent>(firmwarePath_, "CKtFwComponent");
   if (!firmwarePath_.empty() && firmware_->GetErrorCode() != 0) {
     throw std::runtime_error("test firmware did not load");
   }
   extra_ = std::make_unique<CKtExtraComponent>(extraPath_, "CKtFwComponent");
   auto engine = std::make_unique<CKtCardPrep>();
-  engine->SetTarget(settings.target);
-  engine->SetListener(&listener);
-  engine->SetBlockDevice(&card);
-  engine->SetFirmware(firmware_.get());
-  engine->SetExtra(extra_.get());
-  engine->SetAlwaysFormat(settings.alwaysFormat);
-  engine->SetFormatFat(settings.formatFat);
-  engine->SetCeVersion(1);
-  engine->SetExtraBlocks(settings.extraBlocks);
-  engine->SetImageMode(settings.imageMode);
-  engine->SetRedundantBoot(settings.redundantBoot);
-  engine->SetBcbBoot(settings.bcbBoot);
-  engine->rawMode = settings.rawMode;
-  engine->rawOffset = settings.rawOffset;
-  engine->skipBytes = settings.skipBytes;
-  engine->firstPartitionMiB = settings.firstPartitionMiB;
+  engine->Configure(settings, card, *firmware_, *extra_, &listener);
   return engine;
 }
 
-void CardPrepHarness::Run(const RunSettings& settings) {
+void CardPrepHarness::Run(const CKtCardPrep::Settings& settings) {
   std::unique_ptr<CKtCardPrep> engine = MakeEngine(settings);
   listener.events.clear();
   card.ResetCounters();
-  testing::internal::CaptureStdout();
+  RecordingSink told;
   try {
     engine->Run();
   } catch (...) {
-    output = testing::internal::GetCapturedStdout();
+    output = told.text;
     throw;
   }
-  output = testing::internal::GetCapturedStdout();
+  output = told.text;
 }
 
-std::string CardPrepHarness::RunExpectingFailure(const RunSettings& settings) {
+std::string CardPrepHarness::RunExpectingFailure(const CKtCardPrep::Settings& settings) {
   try {
     Run(settings);
   } catch (const CKtCardPrep::no_firmware_room_error& error) {
+    EXPECT_STREQ(error.Text(), error.what())
+        << "a handler that knows only std::exception reads the same text";
     return error.Text();
   } catch (const std::exception& error) {
     return error.what();
@@ -96,5 +86,6 @@ EntryFields EntryOf(const std::vector<uint8_t>& sector, uint32_t index) {
 
 uint32_t Le32(const std::vector<uint8_t>& bytes, uint32_t at) {
   return static_cast<uint32_t>(bytes.at(at)) | static_cast<uint32_t>(bytes.at(at + 1)) << 8 |
-         static_cast<uint32_t>(bytes.at(at + 2)) << 16 | static_cast<uint32_t>(bytes.at(at + 3)) << 24;
+         static_cast<uint32_t>(bytes.at(at + 2)) << 16 |
+         static_cast<uint32_t>(bytes.at(at + 3)) << 24;
 }

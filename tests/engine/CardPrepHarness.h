@@ -12,23 +12,9 @@
 #include "RecordingListener.h"
 #include "TempDir.h"
 
-// The settings of one run, as the front end hands them to the engine.
-struct RunSettings {
-  TargetKind target = TargetBoth;
-  bool alwaysFormat = false;
-  bool formatFat = true;
-  bool imageMode = false;
-  bool redundantBoot = false;
-  bool bcbBoot = false;
-  bool rawMode = false;
-  int64_t rawOffset = 0;
-  int64_t skipBytes = 0;
-  int64_t firstPartitionMiB = 0;
-  uint32_t extraBlocks = 0;
-};
-
 // An in-memory card with the files of a run: the engine is made, configured and run the way
-// the front end does it, and the card, the listener and the printed lines are there to look at.
+// the front end does it, and the card, the listener and the lines of the run are there to
+// look at.
 class CardPrepHarness {
  public:
   explicit CardPrepHarness(uint32_t blockCount, uint32_t blockSize = 512);
@@ -40,12 +26,13 @@ class CardPrepHarness {
   // An extra image of `size` bytes (a pattern of its own), or none with an empty name.
   void UseExtra(const std::string& name, uint32_t size);
 
-  // Runs the engine; its exception passes through. Printed lines go to `output`.
-  void Run(const RunSettings& settings);
+  // Runs the engine; its exception passes through. The lines and warnings it hands to the
+  // output sink go to `output`.
+  void Run(const CKtCardPrep::Settings& settings);
   // Runs and returns the text of the exception, or "" when the run succeeded.
-  std::string RunExpectingFailure(const RunSettings& settings);
+  std::string RunExpectingFailure(const CKtCardPrep::Settings& settings);
   // A fresh engine configured for the settings, not run.
-  std::unique_ptr<CKtCardPrep> MakeEngine(const RunSettings& settings);
+  std::unique_ptr<CKtCardPrep> MakeEngine(const CKtCardPrep::Settings& settings);
 
   // The firmware's bytes as the file holds them.
   const std::vector<uint8_t>& FirmwareBytes() const { return firmwareBytes_; }

@@ -15,7 +15,8 @@ struct Entry {
   uint32_t count;
 };
 
-std::vector<uint8_t> Sector(const std::vector<Entry>& entries, uint8_t first = 0x55, uint8_t second = 0xAA) {
+std::vector<uint8_t> Sector(const std::vector<Entry>& entries, uint8_t first = 0x55,
+                            uint8_t second = 0xAA) {
   std::vector<uint8_t> sector(512, 0);
   sector[510] = first;
   sector[511] = second;
@@ -39,10 +40,12 @@ TEST(FirmwarePartitionReport, ValidityAndBlockCount) {
     uint32_t blocks;
   };
   const Case cases[] = {
-      {"firmware entries 1 and 3: entry 1 counts", TargetBoth, Sector({{1, 0x53, 5000, 2051}, {3, 0x53, 9000, 77}}), true,
-       2051},
-      {"signature bytes swapped", TargetBoth, Sector({{1, 0x53, 5000, 2051}}, 0xAA, 0x55), false, 0},
-      {"signature bytes swapped, JQ1", TargetJq1, Sector({{0, 0x0B, 1024, 5000}}, 0xAA, 0x55), false, 0},
+      {"firmware entries 1 and 3: entry 1 counts", TargetBoth,
+       Sector({{1, 0x53, 5000, 2051}, {3, 0x53, 9000, 77}}), true, 2051},
+      {"signature bytes swapped", TargetBoth, Sector({{1, 0x53, 5000, 2051}}, 0xAA, 0x55), false,
+       0},
+      {"signature bytes swapped, JQ1", TargetJq1, Sector({{0, 0x0B, 1024, 5000}}, 0xAA, 0x55),
+       false, 0},
       {"signature bytes swapped, Kestal", TargetKestal, Sector({}, 0xAA, 0x55), false, 0},
       {"no firmware entry", TargetJq2, Sector({{0, 0x0B, 256, 5000}}), false, 0},
       {"JQ1: FAT partition at block 256", TargetJq1, Sector({{0, 0x0B, 256, 5000}}), true, 0},
@@ -50,14 +53,14 @@ TEST(FirmwarePartitionReport, ValidityAndBlockCount) {
       {"JQ1: FAT partition below block 256", TargetJq1, Sector({{0, 0x01, 63, 5000}}), true, 0},
       {"JQ1: no FAT partition first", TargetJq1, Sector({{0, 0x83, 1024, 5000}}), true, 0},
       {"Kestal: table of zeros", TargetKestal, Sector({}), true, 0},
-      {"Loram: firmware region entry", TargetLoram, Sector({{0, 0x00, 2, 0x2FFFE}, {1, 0x0B, 0x30000, 9000}}), true,
-       0x2FFFE},
+      {"Loram: firmware region entry", TargetLoram,
+       Sector({{0, 0x00, 2, 0x2FFFE}, {1, 0x0B, 0x30000, 9000}}), true, 0x2FFFE},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CardPrepHarness card(0x200000);
     card.card.SetBytes(0, c.sector);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.target = c.target;
     auto engine = card.MakeEngine(settings);
     EXPECT_EQ(engine->IsFirmwarePartitionValid(), c.valid);
@@ -74,9 +77,7 @@ TEST(FirmwarePartitionReport, PreparingTheFirstFatTwiceKeepsOneFormatter) {
   auto engine = card.MakeEngine({});
   engine->PrepareFirstFat();
   engine->PrepareFirstFat();
-  testing::internal::CaptureStdout();
   engine->FormatFirstFat();
-  testing::internal::GetCapturedStdout();
   EXPECT_EQ(card.Block(256)[510], 0x55);
 }
 

@@ -17,13 +17,15 @@
 namespace {
 
 // The partition's blocks as a file of their own, for fsck.fat.
-std::string SavePartition(const MemoryBlockDevice& card, const EntryFields& entry, const std::string& path) {
+std::string SavePartition(const MemoryBlockDevice& card, const EntryFields& entry,
+                          const std::string& path) {
   std::ofstream file(path, std::ios::binary);
   constexpr uint32_t kPiece = 2048;
   for (uint32_t done = 0; done < entry.count; done += kPiece) {
     const uint32_t count = std::min(kPiece, entry.count - done);
     const std::vector<uint8_t> bytes = card.GetBlocks(entry.start + done, count);
-    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    file.write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
   }
   return path;
 }
@@ -69,20 +71,30 @@ TEST_F(WithSystemTools, TableAndFileSystemsOfFullLayouts) {
     bool fat32;
   };
   const Case cases[] = {
-      {"FAT12 on a 3 MiB card", 6144, 0,
-       {"start=256,size=3584,type=1,bootable", "start=3840,size=6,type=53", "start=4096,size=2048,type=10"}, false},
-      {"FAT16 on a 16 MiB card", 32768, 0,
-       {"start=256,size=30208,type=6,bootable", "start=30464,size=6,type=53", "start=30720,size=2048,type=10"}, false},
-      {"two FAT32 partitions on a 256 MiB card", 524288, 64,
-       {"start=256,size=131072,type=b,bootable", "start=521984,size=6,type=53", "start=522240,size=2048,type=10",
-        "start=131328,size=390656,type=b,bootable"},
+      {"FAT12 on a 3 MiB card",
+       6144,
+       0,
+       {"start=256,size=3584,type=1,bootable", "start=3840,size=6,type=53",
+        "start=4096,size=2048,type=10"},
+       false},
+      {"FAT16 on a 16 MiB card",
+       32768,
+       0,
+       {"start=256,size=30208,type=6,bootable", "start=30464,size=6,type=53",
+        "start=30720,size=2048,type=10"},
+       false},
+      {"two FAT32 partitions on a 256 MiB card",
+       524288,
+       64,
+       {"start=256,size=131072,type=b,bootable", "start=521984,size=6,type=53",
+        "start=522240,size=2048,type=10", "start=131328,size=390656,type=b,bootable"},
        true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     CardPrepHarness card(c.blockCount);
     card.UseFirmware("firmware.sb", 1000);
-    RunSettings settings;
+    CKtCardPrep::Settings settings;
     settings.firstPartitionMiB = c.firstPartitionMiB;
     card.Run(settings);
     const std::string image = dir.File("card.img");

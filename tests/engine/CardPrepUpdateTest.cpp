@@ -39,10 +39,11 @@ void WriteTable(CardPrepHarness& card, const std::vector<TableEntry>& entries) {
 
 // A 1 GiB card laid out for the target with a 300,000-byte firmware (region at 2,092,800 for
 // the default targets, 2051 blocks).
-void LayOut(CardPrepHarness& card, RunSettings settings) {
+void LayOut(CardPrepHarness& card, CKtCardPrep::Settings settings) {
   card.UseFirmware("first.sb", 300000);
   settings.alwaysFormat = true;
-  settings.extraBlocks = settings.target == TargetKestal || settings.target == TargetLoram ? 0 : 1461;
+  settings.extraBlocks =
+      settings.target == TargetKestal || settings.target == TargetLoram ? 0 : 1461;
   card.Run(settings);
 }
 
@@ -67,7 +68,7 @@ TEST(InPlaceUpdate, RewritesOnlyTheFirmwareRegion) {
 
 TEST(InPlaceUpdate, WinCeTargetsWriteTheFirmwareAlone) {
   CardPrepHarness card(kGiBCard);
-  RunSettings loram;
+  CKtCardPrep::Settings loram;
   loram.target = TargetLoram;
   LayOut(card, loram);
   const std::vector<uint8_t> ldtBlock = card.Block(1);
@@ -84,46 +85,123 @@ TEST(InPlaceUpdate, WinCeTargetsWriteTheFirmwareAlone) {
 TEST(InPlaceUpdate, RefusalsLeaveTheCardUntouched) {
   struct Case {
     const char* what;
-    RunSettings layout;  // the card's earlier layout, when no table is given and it is not the default
+    CKtCardPrep::Settings
+        layout;  // the card's earlier layout, when no table is given and it is not the default
     std::vector<TableEntry> table;  // a hand-made table
-    RunSettings update;
+    CKtCardPrep::Settings update;
     uint32_t firmwareBytes;  // 0: no firmware named
     uint32_t extraBytes;     // 0: no extra image named
     const char* refusal;
   };
-  RunSettings jq1;
+  CKtCardPrep::Settings jq1;
   jq1.target = TargetJq1;
-  RunSettings kestal;
+  CKtCardPrep::Settings kestal;
   kestal.target = TargetKestal;
-  RunSettings loramTwoFats;
+  CKtCardPrep::Settings loramTwoFats;
   loramTwoFats.target = TargetLoram;
   loramTwoFats.firstPartitionMiB = 64;
   const std::vector<TableEntry> laidOut = {
       {0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}};
   const Case cases[] = {
-      {"firmware larger than the partition less its 4 reserved blocks", {}, laidOut, {}, 2047 * 512 + 1, 0,
+      {"firmware larger than the partition less its 4 reserved blocks",
+       {},
+       laidOut,
+       {},
+       2047 * 512 + 1,
+       0,
        engine_text::kNoRomForFirmware},
-      {"JQ1 card: the first partition at block 256 leaves no room", jq1, {}, jq1, 1000, 0,
+      {"JQ1 card: the first partition at block 256 leaves no room",
+       jq1,
+       {},
+       jq1,
+       1000,
+       0,
        engine_text::kNoFirmwareRoom},
-      {"JQ1 table with room before the FAT partition but no firmware entry", {},
-       {{0, 0x0B, 4096, 1000000}}, jq1, 1000, 0, engine_text::kNoFirmwareRoom},
-      {"JQ1 table whose first partition starts below block 256", {}, {{0, 0x0B, 100, 1000000}, {1, 0x53, 2, 50}},
-       jq1, 1000, 0, engine_text::kNoFirmwareRoom},
+      {"JQ1 table with room before the FAT partition but no firmware entry",
+       {},
+       {{0, 0x0B, 4096, 1000000}},
+       jq1,
+       1000,
+       0,
+       engine_text::kNoFirmwareRoom},
+      {"JQ1 table whose first partition starts below block 256",
+       {},
+       {{0, 0x0B, 100, 1000000}, {1, 0x53, 2, 50}},
+       jq1,
+       1000,
+       0,
+       engine_text::kNoFirmwareRoom},
       {"Kestal table of zeros", {}, {}, kestal, 1000, 0, engine_text::kNoFirmwareRoom},
-      {"firmware entry starting at block 0", {}, {{1, 0x53, 0, 4000}}, {}, 1000, 0,
+      {"firmware entry starting at block 0",
+       {},
+       {{1, 0x53, 0, 4000}},
+       {},
+       1000,
+       0,
        engine_text::kInvalidPartitionTable},
-      {"firmware entry running past the card", {}, {{1, 0x53, kGiBCard - 100, 4000}}, {}, 1000, 0,
+      {"firmware entry running past the card",
+       {},
+       {{1, 0x53, kGiBCard - 100, 4000}},
+       {},
+       1000,
+       0,
        engine_text::kInvalidPartitionTable},
-      {"third entry running past the card", {}, {{2, 0x10, kGiBCard - 2048, 4096}}, {}, 0, 5000,
+      {"third entry running past the card",
+       {},
+       {{2, 0x10, kGiBCard - 2048, 4096}},
+       {},
+       0,
+       5000,
        engine_text::kInvalidPartitionTable},
-      {"third entry starting at block 0", {}, {{2, 0x10, 0, 4096}}, {}, 0, 5000, engine_text::kInvalidPartitionTable},
-      {"third entry empty", {}, {{1, 0x53, 2092800, 2051}}, {}, 0, 5000, engine_text::kNoRomForExtra},
-      {"extra image larger than the third entry", {}, laidOut, {}, 0, 1000000, engine_text::kNoRomForExtra},
-      {"third entry holding a FAT partition", loramTwoFats, {}, loramTwoFats, 0, 5000, engine_text::kNoRomForExtra},
-      {"firmware fits but the extra image does not", {}, laidOut, {}, 1000, 1000000, engine_text::kNoRomForExtra},
-      {"named firmware without a firmware partition, extra image fits", {}, {{2, 0x10, 4096, 8192}}, {}, 1000, 5000,
+      {"third entry starting at block 0",
+       {},
+       {{2, 0x10, 0, 4096}},
+       {},
+       0,
+       5000,
+       engine_text::kInvalidPartitionTable},
+      {"third entry empty",
+       {},
+       {{1, 0x53, 2092800, 2051}},
+       {},
+       0,
+       5000,
+       engine_text::kNoRomForExtra},
+      {"extra image larger than the third entry",
+       {},
+       laidOut,
+       {},
+       0,
+       1000000,
+       engine_text::kNoRomForExtra},
+      {"third entry holding a FAT partition",
+       loramTwoFats,
+       {},
+       loramTwoFats,
+       0,
+       5000,
+       engine_text::kNoRomForExtra},
+      {"firmware fits but the extra image does not",
+       {},
+       laidOut,
+       {},
+       1000,
+       1000000,
+       engine_text::kNoRomForExtra},
+      {"named firmware without a firmware partition, extra image fits",
+       {},
+       {{2, 0x10, 4096, 8192}},
+       {},
+       1000,
+       5000,
        engine_text::kNoRomForFirmware},
-      {"skip larger than the firmware", {}, laidOut, {.skipBytes = 1001}, 1000, 0, engine_text::kSkipTooBig},
+      {"skip larger than the firmware",
+       {},
+       laidOut,
+       {.skipBytes = 1001},
+       1000,
+       0,
+       engine_text::kSkipTooBig},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -147,7 +225,7 @@ TEST(InPlaceUpdate, WinCeImageOutsideTheFirmwarePartitionIsRefused) {
   CardPrepHarness card(kGiBCard);
   WriteTable(card, {{0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}});
   card.UseFirmware("nk.nb0", 5000);
-  RunSettings kestal;
+  CKtCardPrep::Settings kestal;
   kestal.target = TargetKestal;
   EXPECT_EQ(card.RunExpectingFailure(kestal), engine_text::kNoRomForFirmware);
   EXPECT_EQ(card.WritesOfLastRun(), 0u);
@@ -172,7 +250,7 @@ TEST(InPlaceUpdate, RoomOfLargePartitionsIsCountedIn64Bits) {
 
 TEST(InPlaceUpdate, RedundantLayoutGetsBothCopiesAndAFreshConfigBlock) {
   CardPrepHarness card(kGiBCard);
-  RunSettings redundant;
+  CKtCardPrep::Settings redundant;
   redundant.redundantBoot = true;
   LayOut(card, redundant);  // region at 2,092,288, copies of 586 blocks
   const std::vector<uint8_t> mbr = card.Block(0);
@@ -198,7 +276,7 @@ TEST(InPlaceUpdate, RedundantCopiesMustFitThePartitionBlockForBlock) {
   CardPrepHarness card(kGiBCard);
   WriteTable(card, {{1, 0x53, 4096, 4}});
   card.UseFirmwareBytes("update.sb", Pattern(513, 3));
-  RunSettings redundant;
+  CKtCardPrep::Settings redundant;
   redundant.redundantBoot = true;
   EXPECT_EQ(card.RunExpectingFailure(redundant), engine_text::kNoRomForFirmware);
   EXPECT_EQ(card.WritesOfLastRun(), 0u);

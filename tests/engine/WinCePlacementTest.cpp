@@ -59,16 +59,17 @@ TEST(WinCePlacement, KestalEbootMarkerWord) {
     uint32_t block;
   };
   const Case cases[] = {
-      {4096, 0, 2},       // first word
-      {4096, 2044, 2},    // last word of the 2048 bytes scanned
+      {4096, 0, 2},         // first word
+      {4096, 2044, 2},      // last word of the 2048 bytes scanned
       {4096, 2048, 0x100},  // beyond them
-      {4096, 6, 0x100},   // not on a word boundary
-      {1000, 996, 2},     // short file: its last whole word
-      {1002, 997, 0x100},  // short file: the scan stops at its last whole word
-      {3, -1, 0x100},     // shorter than one word
+      {4096, 6, 0x100},     // not on a word boundary
+      {1000, 996, 2},       // short file: its last whole word
+      {1002, 997, 0x100},   // short file: the scan stops at its last whole word
+      {3, -1, 0x100},       // shorter than one word
   };
   for (const Case& c : cases) {
-    const auto placement = FindWinCePlacement(TargetKestal, "eboot.nb0", *Image(c.size, c.markerAt));
+    const auto placement =
+        FindWinCePlacement(TargetKestal, "eboot.nb0", *Image(c.size, c.markerAt));
     ASSERT_TRUE(placement.has_value());
     EXPECT_EQ(placement->block, c.block) << "size " << c.size << " marker at " << c.markerAt;
   }

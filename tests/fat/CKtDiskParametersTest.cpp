@@ -4,8 +4,8 @@
 
 #include <array>
 #include <optional>
-#include <stdexcept>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 
 void PrintTo(const ChsAddress& a, std::ostream* out) {
@@ -72,7 +72,8 @@ struct ConversionCase {
   ChsAddress address;
 };
 
-void ExpectConversions(const CKtDiskParameters& parameters, std::initializer_list<ConversionCase> cases) {
+void ExpectConversions(const CKtDiskParameters& parameters,
+                       std::initializer_list<ConversionCase> cases) {
   for (const ConversionCase& c : cases) {
     ChsAddress address{7, 7, 7};
     EXPECT_EQ(c.converts, parameters.SectorToChs(c.sector, address)) << "sector " << c.sector;

@@ -11,6 +11,7 @@
 #include "CKtSDisk.h"
 #include "KtErrorCodes.h"
 #include "MemoryBlockDevice.h"
+#include "RecordingSink.h"
 #include "kt_error.h"
 
 namespace {
@@ -26,7 +27,9 @@ std::vector<uint8_t> Padded(const std::vector<uint8_t>& bytes, uint32_t blockSiz
   return block;
 }
 
-std::vector<uint8_t> Bytes(const CKtByteArray& array) { return {array.Data(), array.Data() + array.GetSize()}; }
+std::vector<uint8_t> Bytes(const CKtByteArray& array) {
+  return {array.Data(), array.Data() + array.GetSize()};
+}
 
 std::vector<uint8_t> LabelEntry(const std::string& name) {
   std::vector<uint8_t> entry(32, 0);
@@ -49,7 +52,9 @@ struct Volume {
 // A card filled with kFill around and inside the volume's area, and a formatter for it.
 struct Card {
   explicit Card(const Volume& v)
-      : device(v.blockSize, v.deviceBlocks), formatter(0), end(v.start + v.reserved + 2 * v.fatSize + v.rootDirSectors) {
+      : device(v.blockSize, v.deviceBlocks),
+        formatter(0),
+        end(v.start + v.reserved + 2 * v.fatSize + v.rootDirSectors) {
     device.SetBytes(uint64_t{v.start - 1} * v.blockSize,
                     std::vector<uint8_t>(uint64_t{end - v.start + 2} * v.blockSize, kFill));
     device.ResetCounters();
@@ -82,8 +87,8 @@ uint32_t Runs(uint32_t blocks, uint32_t blockSize) {
 
 TEST(CKtFatPartitionFormatter, WritesTheVolumeStartAndNothingElse) {
   for (const Volume& v : kVolumes) {
-    SCOPED_TRACE("volume at " + std::to_string(v.start) + " on " + std::to_string(v.deviceBlocks) + " blocks of " +
-                 std::to_string(v.blockSize));
+    SCOPED_TRACE("volume at " + std::to_string(v.start) + " on " + std::to_string(v.deviceBlocks) +
+                 " blocks of " + std::to_string(v.blockSize));
     Card card(v);
     card.formatter.FormatFirstPartition();
     const CKtSDisk disk(v.deviceBlocks, v.size, v.start, v.blockSize, false, 0);
@@ -124,8 +129,8 @@ TEST(CKtFatPartitionFormatter, WritesTheVolumeStartAndNothingElse) {
 
     // Runs of up to 1 MiB, each read back once.
     const auto& counters = card.device.GetCounters();
-    const uint32_t runs =
-        Runs(v.reserved, v.blockSize) + 2 * Runs(v.fatSize, v.blockSize) + Runs(v.rootDirSectors, v.blockSize);
+    const uint32_t runs = Runs(v.reserved, v.blockSize) + 2 * Runs(v.fatSize, v.blockSize) +
+                          Runs(v.rootDirSectors, v.blockSize);
     EXPECT_EQ(runs, counters.writeCalls);
     EXPECT_EQ(runs, counters.readCalls);
     EXPECT_EQ(uint64_t{card.end - v.start}, counters.blocksWritten);
@@ -136,9 +141,9 @@ TEST(CKtFatPartitionFormatter, WritesTheVolumeStartAndNothingElse) {
 TEST(CKtFatPartitionFormatter, LargeFat32VolumeTakesTenRuns) {
   // Reserved area, 2 x 4 runs for the FATs of 7,513 blocks, root directory.
   Card card(kVolumes[0]);
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   card.formatter.FormatFirstPartition();
-  EXPECT_EQ("", testing::internal::GetCapturedStdout());
+  EXPECT_TRUE(output.Empty());
   EXPECT_EQ(10u, card.device.GetCounters().writeCalls);
   const uint32_t starts[] = {256, 288, 2336, 4384, 6432, 7801, 9849, 11897, 13945, 15314};
   ASSERT_EQ(10u, card.device.GetWriteLog().size());
@@ -187,7 +192,8 @@ TEST(CKtFatPartitionFormatter, PartitionPastTheDeviceIsShortened) {
   Entry entry{};
   card.formatter.GetFirstPartitionEntry(entry.data());
   const uint32_t shortened = 20480 - 256;
-  EXPECT_EQ((std::array<uint8_t, 4>{0x00, 0x4F, 0x00, 0x00}), (std::array<uint8_t, 4>{entry[12], entry[13], entry[14], entry[15]}));
+  EXPECT_EQ((std::array<uint8_t, 4>{0x00, 0x4F, 0x00, 0x00}),
+            (std::array<uint8_t, 4>{entry[12], entry[13], entry[14], entry[15]}));
   card.formatter.FormatFirstPartition();
   const std::vector<uint8_t> boot = card.Block(256);
   EXPECT_EQ(shortened, uint32_t{boot[19]} | uint32_t{boot[20]} << 8);
@@ -214,7 +220,8 @@ TEST(CKtFatPartitionFormatter, RefusedRequestsWriteNothing) {
       {"FAT16 partition of 8,400 blocks", 20480, 256, 8400, kt::kInvalidFileSystemRequest, ""},
       {"FAT32 partition of 66,600 blocks", 200000, 256, 66600, kt::kInvalidFileSystemRequest, ""},
       {"FAT12 partition too small for its FATs", 8192, 100, 34, kt::kInvalidFileSystemRequest, ""},
-      {"partition starting at the device's end", 8192, 8192, 100, kt::kInvalidFileSystemRequest, ""},
+      {"partition starting at the device's end", 8192, 8192, 100, kt::kInvalidFileSystemRequest,
+       ""},
       {"partition starting past the device", 8192, 9000, 100, kt::kInvalidFileSystemRequest, ""},
   };
   for (const RefusedCase& c : cases) {
@@ -225,7 +232,7 @@ TEST(CKtFatPartitionFormatter, RefusedRequestsWriteNothing) {
     formatter.SetFirstStart(c.start);
     formatter.SetFirstSize(c.size);
     for (bool format : {true, false}) {
-      testing::internal::CaptureStdout();
+      RecordingSink output;
       try {
         Entry entry{};
         format ? formatter.FormatFirstPartition() : formatter.GetFirstPartitionEntry(entry.data());
@@ -233,7 +240,8 @@ TEST(CKtFatPartitionFormatter, RefusedRequestsWriteNothing) {
       } catch (const kt_error& e) {
         EXPECT_EQ(c.code, e.code());
       }
-      EXPECT_EQ(c.output, testing::internal::GetCapturedStdout());
+      EXPECT_EQ(c.output, output.warnings);
+      EXPECT_EQ(c.output, output.text);
     }
     EXPECT_EQ(0u, device.GetCounters().writeCalls);
   }
@@ -269,8 +277,10 @@ TEST(CKtFatPartitionFormatter, SecondPartitionAndSlotBase) {
     formatter.GetSecondPartitionEntry(second.data());
     const CKtSDisk firstDisk(300000, 100000, 2048, 512, false, 0);
     const CKtSDisk secondDisk(300000, 197952, 102048, 512, false, 0);
-    EXPECT_TRUE(std::equal(first.begin(), first.end(), firstDisk.GetPartitionSector().Data() + 446));
-    EXPECT_TRUE(std::equal(second.begin(), second.end(), secondDisk.GetPartitionSector().Data() + 446));
+    EXPECT_TRUE(
+        std::equal(first.begin(), first.end(), firstDisk.GetPartitionSector().Data() + 446));
+    EXPECT_TRUE(
+        std::equal(second.begin(), second.end(), secondDisk.GetPartitionSector().Data() + 446));
     formatter.FormatSecondPartition();
     const uint32_t root = 102048 + 32 + 2 * secondDisk.GetVolume().fatSize;
     EXPECT_EQ(Padded(LabelEntry("WinCE_2"), 512), device.GetBlocks(root, 1));

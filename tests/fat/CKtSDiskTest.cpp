@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "KtErrorCodes.h"
+#include "RecordingSink.h"
 
 namespace {
 
@@ -78,9 +79,10 @@ TEST(CKtSDisk, Fat16BootSector) {
   const std::vector<uint8_t> expected = WithSignature(Image(Concat({
       {0xEB, 0x3E, 0x90},
       Text("MSWIN4.1"),
-      {0x00, 0x02, 0x01, 0x01, 0x00, 0x02, 0x00, 0x02},  // 512 bytes, 1 per cluster, 1 reserved, 2 FATs, 512 entries
-      {0x20, 0x4E, 0xF8, 0x4E, 0x00},                    // 20,000 sectors, media, FAT size 78
-      {0x28, 0x00, 0x00, 0x01},                          // 40 sectors per track, 256 heads
+      {0x00, 0x02, 0x01, 0x01, 0x00, 0x02, 0x00,
+       0x02},                          // 512 bytes, 1 per cluster, 1 reserved, 2 FATs, 512 entries
+      {0x20, 0x4E, 0xF8, 0x4E, 0x00},  // 20,000 sectors, media, FAT size 78
+      {0x28, 0x00, 0x00, 0x01},        // 40 sectors per track, 256 heads
       {0x00, 0x01, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00},  // 256 hidden, no 32-bit total
       {0x80, 0x00, 0x29, 0x00, 0x00, 0x00, 0x00},        // drive, reserved, signature, serial
       std::vector<uint8_t>(11, 0),
@@ -94,9 +96,10 @@ TEST(CKtSDisk, Fat32BootRecord) {
   const std::vector<uint8_t> expected = WithSignature(Image(Concat({
       {0xEB, 0x3E, 0x90},
       Text("MSWIN4.1"),
-      {0x00, 0x02, 0x08, 0x20, 0x00, 0x02, 0x00, 0x00},  // 8 per cluster, 32 reserved, no root entries
-      {0x00, 0x00, 0xF8, 0x00, 0x00},                    // totals in 32 bits, media, FAT size in 32 bits
-      {0x28, 0x00, 0xC2, 0x00},                          // 40 sectors per track, 194 heads
+      {0x00, 0x02, 0x08, 0x20, 0x00, 0x02, 0x00,
+       0x00},                          // 8 per cluster, 32 reserved, no root entries
+      {0x00, 0x00, 0xF8, 0x00, 0x00},  // totals in 32 bits, media, FAT size in 32 bits
+      {0x28, 0x00, 0xC2, 0x00},        // 40 sectors per track, 194 heads
       {0x00, 0x01, 0x00, 0x00, 0x20, 0x7E, 0x75, 0x00},  // 256 hidden, 7,700,000 sectors
       {0x59, 0x1D, 0x00, 0x00},                          // FAT size 7,513
       {0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00},  // flags, version, root cluster 2
@@ -107,10 +110,11 @@ TEST(CKtSDisk, Fat32BootRecord) {
       Text("FAT32   "),
   })));
   EXPECT_EQ(expected, Bytes(disk.GetBootSector()));
-  EXPECT_EQ(Image({0x52, 0x52, 0x61, 0x41}, 484,
-                  {0x72, 0x72, 0x41, 0x61, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 0, 0, 0, 0, 0,
-                   0, 0, 0, 0x00, 0x00, 0x55, 0xAA}),
-            Bytes(disk.GetFsInfoSector()));
+  EXPECT_EQ(
+      Image({0x52, 0x52, 0x61, 0x41}, 484,
+            {0x72, 0x72, 0x41, 0x61, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0,    0,
+             0,    0,    0,    0,    0,    0,    0,    0,    0,    0,    0x00, 0x00, 0x55, 0xAA}),
+      Bytes(disk.GetFsInfoSector()));
   EXPECT_EQ(WithSignature(Image({})), Bytes(disk.GetThirdBootSector()));
 }
 
@@ -141,11 +145,11 @@ TEST(CKtSDisk, FatTypeFollowsTheDeviceSize) {
     FatType type;
   };
   const TypeCase cases[] = {
-      {8192, 512, false, FatType::kFat12},   {8193, 512, false, FatType::kFat16},
-      {65536, 512, false, FatType::kFat16},  {65537, 512, false, FatType::kFat32},
-      {1024, 4096, false, FatType::kFat12},  {1025, 4096, false, FatType::kFat16},
+      {8192, 512, false, FatType::kFat12},     {8193, 512, false, FatType::kFat16},
+      {65536, 512, false, FatType::kFat16},    {65537, 512, false, FatType::kFat32},
+      {1024, 4096, false, FatType::kFat12},    {1025, 4096, false, FatType::kFat16},
       {16777216, 512, false, FatType::kFat32}, {UINT32_MAX, 4096, false, FatType::kFat32},
-      {8192, 512, true, FatType::kFat16},    {16777216, 512, true, FatType::kFat16},
+      {8192, 512, true, FatType::kFat16},      {16777216, 512, true, FatType::kFat16},
   };
   for (const TypeCase& c : cases) {
     EXPECT_EQ(c.type, fat_volume::ChooseType(c.deviceBlocks, c.bytesPerBlock, c.forceFat16))
@@ -162,17 +166,21 @@ TEST(CKtSDisk, ClusterSizeTables) {
     uint32_t sectorsPerCluster;  // 0: refused
   };
   const ClusterCase cases[] = {
-      {FatType::kFat16, 8400, 0},      {FatType::kFat16, 8401, 1},      {FatType::kFat16, 65536, 1},
-      {FatType::kFat16, 65537, 2},     {FatType::kFat16, 262144, 4},    {FatType::kFat16, 524288, 8},
-      {FatType::kFat16, 1048576, 16},  {FatType::kFat16, 2097152, 32},  {FatType::kFat16, 4194304, 64},
-      {FatType::kFat16, 4194305, 0},   {FatType::kFat32, 66600, 0},     {FatType::kFat32, 66601, 1},
-      {FatType::kFat32, 131073, 2},    {FatType::kFat32, 532480, 4},    {FatType::kFat32, 532481, 8},
-      {FatType::kFat32, 16777217, 16}, {FatType::kFat32, 33554433, 32}, {FatType::kFat32, 67108865, 64},
+      {FatType::kFat16, 8400, 0},        {FatType::kFat16, 8401, 1},
+      {FatType::kFat16, 65536, 1},       {FatType::kFat16, 65537, 2},
+      {FatType::kFat16, 262144, 4},      {FatType::kFat16, 524288, 8},
+      {FatType::kFat16, 1048576, 16},    {FatType::kFat16, 2097152, 32},
+      {FatType::kFat16, 4194304, 64},    {FatType::kFat16, 4194305, 0},
+      {FatType::kFat32, 66600, 0},       {FatType::kFat32, 66601, 1},
+      {FatType::kFat32, 131073, 2},      {FatType::kFat32, 532480, 4},
+      {FatType::kFat32, 532481, 8},      {FatType::kFat32, 16777217, 16},
+      {FatType::kFat32, 33554433, 32},   {FatType::kFat32, 67108865, 64},
       {FatType::kFat32, UINT32_MAX, 64}, {FatType::kFat12, 8192, 8},
   };
   for (const ClusterCase& c : cases) {
     const auto volume = fat_volume::Compute(c.type, c.partitionBlocks, 512);
-    EXPECT_EQ(c.sectorsPerCluster, volume ? volume->sectorsPerCluster : 0) << c.partitionBlocks << " blocks";
+    EXPECT_EQ(c.sectorsPerCluster, volume ? volume->sectorsPerCluster : 0)
+        << c.partitionBlocks << " blocks";
   }
   // Forced FAT16 on a 1 GiB partition.
   const CKtSDisk forced(4194304, 2097152, 2048, 512, true, 0);
@@ -186,8 +194,10 @@ TEST(CKtSDisk, TotalSectorsField) {
     const CKtSDisk disk(16777216, blocks, 0, 512, true, 0);
     ASSERT_EQ(0, disk.GetErrorCode());
     const bool small = blocks < 65536;
-    EXPECT_EQ(small ? Concat({{0xFF, 0xFF}}) : Concat({{0x00, 0x00}}), Bytes(disk.GetBootSector(), 19, 2));
-    EXPECT_EQ(small ? Concat({{0, 0, 0, 0}}) : Concat({{0x00, 0x00, 0x01, 0x00}}), Bytes(disk.GetBootSector(), 32, 4));
+    EXPECT_EQ(small ? Concat({{0xFF, 0xFF}}) : Concat({{0x00, 0x00}}),
+              Bytes(disk.GetBootSector(), 19, 2));
+    EXPECT_EQ(small ? Concat({{0, 0, 0, 0}}) : Concat({{0x00, 0x00, 0x01, 0x00}}),
+              Bytes(disk.GetBootSector(), 32, 4));
   }
 }
 
@@ -201,13 +211,29 @@ TEST(CKtSDisk, PartitionEntry) {
   };
   const EntryCase cases[] = {
       // 998 x 194 x 40: sector 257 is (0, 6, 17), sector 7,700,256 is (992, 58, 16).
-      {7744512, 256, 7700000, 0, {0x80, 0x06, 0x11, 0x00, 0x0B, 0x3A, 0xD0, 0xE0, 0x00, 0x01, 0, 0, 0x20, 0x7E, 0x75, 0x00}},
+      {7744512,
+       256,
+       7700000,
+       0,
+       {0x80, 0x06, 0x11, 0x00, 0x0B, 0x3A, 0xD0, 0xE0, 0x00, 0x01, 0, 0, 0x20, 0x7E, 0x75, 0x00}},
       // Past 1024 x 255 x 63 the end converts to (1022, 254, 63).
-      {31116288, 256, 31000000, 2, {0x80, 0x04, 0x05, 0x00, 0x0B, 0xFE, 0xFF, 0xFE, 0x00, 0x01, 0, 0, 0xC0, 0x05, 0xD9, 0x01}},
+      {31116288,
+       256,
+       31000000,
+       2,
+       {0x80, 0x04, 0x05, 0x00, 0x0B, 0xFE, 0xFF, 0xFE, 0x00, 0x01, 0, 0, 0xC0, 0x05, 0xD9, 0x01}},
       // FAT12 on 1 x 256 x 32: (0, 3, 5) to (0, 253, 4); FAT16 on 2 x 256 x 40: (0, 6, 17) to
       // (1, 250, 16).
-      {8192, 100, 8000, 3, {0x80, 0x03, 0x05, 0x00, 0x01, 0xFD, 0x04, 0x00, 0x64, 0, 0, 0, 0x40, 0x1F, 0, 0}},
-      {20480, 256, 20000, 1, {0x80, 0x06, 0x11, 0x00, 0x06, 0xFA, 0x10, 0x01, 0x00, 0x01, 0, 0, 0x20, 0x4E, 0, 0}},
+      {8192,
+       100,
+       8000,
+       3,
+       {0x80, 0x03, 0x05, 0x00, 0x01, 0xFD, 0x04, 0x00, 0x64, 0, 0, 0, 0x40, 0x1F, 0, 0}},
+      {20480,
+       256,
+       20000,
+       1,
+       {0x80, 0x06, 0x11, 0x00, 0x06, 0xFA, 0x10, 0x01, 0x00, 0x01, 0, 0, 0x20, 0x4E, 0, 0}},
   };
   for (const EntryCase& c : cases) {
     const CKtSDisk disk(c.deviceBlocks, c.partitionBlocks, c.start, 512, false, c.tableSlot);
@@ -220,9 +246,10 @@ TEST(CKtSDisk, PartitionEntry) {
 }
 
 TEST(CKtSDisk, ZeroBlockDeviceHasNoGeometry) {
-  testing::internal::CaptureStdout();
+  RecordingSink output;
   const CKtSDisk disk(0, 0, 0, 512, false, 0);
-  EXPECT_EQ("ERROR - bad CHS solution\r\n", testing::internal::GetCapturedStdout());
+  EXPECT_EQ("ERROR - bad CHS solution\r\n", output.warnings);
+  EXPECT_EQ(output.warnings, output.text);
   EXPECT_EQ(kt::kBadChsSolution, disk.GetErrorCode());
   EXPECT_EQ(Image({}), Bytes(disk.GetBootSector()));
 }
@@ -247,9 +274,10 @@ TEST(CKtSDisk, PartitionsWithoutUsableLayoutAreRefused) {
       {"table slot past the table", 8192, 8000, 512, false, 4},
   };
   for (const RefusedCase& c : cases) {
-    testing::internal::CaptureStdout();
-    const CKtSDisk disk(c.deviceBlocks, c.partitionBlocks, 64, c.bytesPerBlock, c.forceFat16, c.tableSlot);
-    EXPECT_EQ("", testing::internal::GetCapturedStdout()) << c.what;
+    RecordingSink output;
+    const CKtSDisk disk(c.deviceBlocks, c.partitionBlocks, 64, c.bytesPerBlock, c.forceFat16,
+                        c.tableSlot);
+    EXPECT_TRUE(output.Empty()) << c.what;
     EXPECT_EQ(kt::kInvalidFileSystemRequest, disk.GetErrorCode()) << c.what;
   }
   // The smallest FAT12 layouts that fit: the reserved sector, two FATs and the root directory.

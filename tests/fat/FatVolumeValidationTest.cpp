@@ -20,6 +20,7 @@
 #include "CKtFatPartitionFormatter.h"
 #include "CKtSDisk.h"
 #include "FatCheck.h"
+#include "Lines.h"
 #include "MemoryBlockDevice.h"
 #include "RunCommand.h"
 #include "TempDir.h"
@@ -27,15 +28,6 @@
 namespace {
 
 constexpr uint32_t kBlockSize = 512;
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::stringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 uint64_t DigitsOf(const std::string& text) {
   std::string digits;
@@ -81,14 +73,17 @@ class FatVolumeValidation : public testing::TestWithParam<VolumeCase> {
     // The partition alone for fsck.fat: the written start of the volume, then the data
     // clusters, which the format leaves as the card held them (zero here).
     const CKtSDisk disk(c.deviceBlocks, c.size, c.start, kBlockSize, false, 0);
-    const uint64_t written = uint64_t{disk.GetVolume().RootDirStart() + disk.GetRootDirSectors()} * kBlockSize;
-    partition_ = dir_.WriteFile("partition.img", card.GetBytes(uint64_t{c.start} * kBlockSize, written));
+    const uint64_t written =
+        uint64_t{disk.GetVolume().RootDirStart() + disk.GetRootDirSectors()} * kBlockSize;
+    partition_ =
+        dir_.WriteFile("partition.img", card.GetBytes(uint64_t{c.start} * kBlockSize, written));
     std::filesystem::resize_file(partition_, uint64_t{c.size} * kBlockSize);
   }
 
   std::string Mtools(const std::string& tool) const {
     return "MTOOLS_SKIP_CHECK=1 " + tool + " -i " +
-           ShellQuote(image_ + "@@" + std::to_string(uint64_t{GetParam().start} * kBlockSize)) + " ::";
+           ShellQuote(image_ + "@@" + std::to_string(uint64_t{GetParam().start} * kBlockSize)) +
+           " ::";
   }
 
   TempDir dir_;
@@ -102,11 +97,13 @@ TEST_P(FatVolumeValidation, FsckFindsOnlyTheAcceptedComplaints) {
   const bool fat32 = std::string(c.type) == "FAT32";
   EXPECT_EQ(fsck.unexpected, std::vector<std::string>{}) << fsck.output;
   // In use: the FAT32 root directory's cluster.
-  EXPECT_EQ(fsck.summary, partition_ + ": 1 files, " + (fat32 ? "1/" : "0/") + std::to_string(c.clusters) + " clusters")
+  EXPECT_EQ(fsck.summary, partition_ + ": 1 files, " + (fat32 ? "1/" : "0/") +
+                              std::to_string(c.clusters) + " clusters")
       << fsck.output;
   EXPECT_TRUE(fsck.labelComplaint) << fsck.output;
-  EXPECT_EQ(fsck.freeCountComplaint,
-            fat32 ? "Free cluster summary uninitialized (should be " + std::to_string(c.clusters - 1) + ")" : "")
+  EXPECT_EQ(fsck.freeCountComplaint, fat32 ? "Free cluster summary uninitialized (should be " +
+                                                 std::to_string(c.clusters - 1) + ")"
+                                           : "")
       << fsck.output;
   EXPECT_EQ(1, fsck.status) << "exit status 1: errors found (the accepted ones), nothing changed";
 }
@@ -131,14 +128,17 @@ TEST_P(FatVolumeValidation, MtoolsShowLabelAndSizes) {
   ASSERT_EQ(0, minfo.status) << minfo.output;
   const std::string total = c.size < 65536 ? "small size: " + std::to_string(c.size) + " sectors"
                                            : "big size: " + std::to_string(c.size) + " sectors";
-  const std::string fatSize = fat32 ? "Big fatlen=" + std::to_string(disk.GetVolume().fatSize)
-                                    : "sectors per fat: " + std::to_string(disk.GetVolume().fatSize);
+  const std::string fatSize = fat32
+                                  ? "Big fatlen=" + std::to_string(disk.GetVolume().fatSize)
+                                  : "sectors per fat: " + std::to_string(disk.GetVolume().fatSize);
   for (const std::string& expected :
        {std::string("disk type=\"") + c.type + "   \"", total, fatSize,
         "cluster size: " + std::to_string(disk.GetVolume().sectorsPerCluster) + " sectors",
-        "hidden sectors: " + std::to_string(c.start), "heads: " + std::to_string(disk.GetGeometry().heads),
+        "hidden sectors: " + std::to_string(c.start),
+        "heads: " + std::to_string(disk.GetGeometry().heads),
         "sectors per track: " + std::to_string(disk.GetGeometry().sectorsPerTrack)}) {
-    EXPECT_NE(std::string::npos, minfo.output.find(expected + "\n")) << expected << "\n" << minfo.output;
+    EXPECT_NE(std::string::npos, minfo.output.find(expected + "\n")) << expected << "\n"
+                                                                     << minfo.output;
   }
 }
 
@@ -146,8 +146,11 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatVolumeValidation,
                          testing::Values(VolumeCase{"Fat12", 8192, 100, 8000, "FAT12", 994},
                                          VolumeCase{"Fat16", 20480, 256, 20000, "FAT16", 19811},
                                          VolumeCase{"Fat32", 200000, 256, 190000, "FAT32", 94244},
-                                         VolumeCase{"Fat32Large", 7744512, 256, 7700000, "FAT32", 960617}),
-                         [](const testing::TestParamInfo<VolumeCase>& volume) { return std::string(volume.param.name); });
+                                         VolumeCase{"Fat32Large", 7744512, 256, 7700000, "FAT32",
+                                                    960617}),
+                         [](const testing::TestParamInfo<VolumeCase>& volume) {
+                           return std::string(volume.param.name);
+                         });
 
 }  // namespace
 

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdint>
 #include <cstddef>
+#include <cstdint>
 #include <cstdlib>
 #include <optional>
 #include <random>
@@ -37,7 +37,8 @@ constexpr uint32_t kLastSearchedTotal = geometry::kLargeDiskSectors - 1;
 
 uint32_t RandomSampleCount() {
   const char* text = std::getenv("CARDPREP_GEOMETRY_SAMPLES");
-  return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10)) : kDefaultRandomSamples;
+  return text != nullptr ? static_cast<uint32_t>(std::strtoul(text, nullptr, 10))
+                         : kDefaultRandomSamples;
 }
 
 std::string Describe(const std::optional<DiskGeometry>& g) {
@@ -65,9 +66,10 @@ const SweptGeometryTable& Swept() {
 TEST(GeometrySearch, SweptTableAgreesWithTheLiteralWalk) {
   // Exact fits at c = 1 and beyond, and totals without one (primes, a prime times a small
   // factor) whose walks run to the end.
-  for (uint32_t total : {1u, 2u, 64u, 127u, 1031u, 16127u, 16128u, 16129u, 65537u, 131071u, 262147u, 299993u,
-                         2u * 149993u, kSweptTotals}) {
-    EXPECT_EQ(Describe(literal_geometry::Search(total)), Describe(Swept().Lookup(total))) << "total " << total;
+  for (uint32_t total : {1u, 2u, 64u, 127u, 1031u, 16127u, 16128u, 16129u, 65537u, 131071u, 262147u,
+                         299993u, 2u * 149993u, kSweptTotals}) {
+    EXPECT_EQ(Describe(literal_geometry::Search(total)), Describe(Swept().Lookup(total)))
+        << "total " << total;
   }
 }
 
@@ -77,7 +79,8 @@ TEST(GeometrySearch, MatchesTheLiteralRuleForEveryTotalUpTo300000) {
     const std::optional<DiskGeometry> expected = Swept().Lookup(total);
     const std::optional<DiskGeometry> actual = geometry::SearchGeometry(total);
     if (expected != actual && ++differences <= 20) {
-      ADD_FAILURE() << "total " << total << ": expected " << Describe(expected) << ", got " << Describe(actual);
+      ADD_FAILURE() << "total " << total << ": expected " << Describe(expected) << ", got "
+                    << Describe(actual);
     }
   }
   EXPECT_EQ(0u, differences);
@@ -86,8 +89,8 @@ TEST(GeometrySearch, MatchesTheLiteralRuleForEveryTotalUpTo300000) {
 TEST(GeometrySearch, MatchesTheLiteralWalkAroundProductBoundaries) {
   std::vector<uint32_t> centres;
   // Multiples of 256 x 63: the smallest cylinder count that can hold the total steps up.
-  for (uint32_t c : {1u, 2u, 3u, 5u, 16u, 17u, 63u, 64u, 127u, 255u, 256u, 257u, 480u, 481u, 511u, 512u, 513u,
-                     767u, 768u, 1000u, 1021u, 1022u, 1023u}) {
+  for (uint32_t c : {1u,   2u,   3u,   5u,   16u,  17u,  63u,  64u,   127u,  255u,  256u, 257u,
+                     480u, 481u, 511u, 512u, 513u, 767u, 768u, 1000u, 1021u, 1022u, 1023u}) {
     centres.push_back(c * geometry::kMaxHeads * geometry::kMaxSectorsPerTrack);
   }
   // Multiples of 1024 x 256: the largest row product, crossed at each sector count.
@@ -99,8 +102,8 @@ TEST(GeometrySearch, MatchesTheLiteralWalkAroundProductBoundaries) {
   for (uint32_t bit = 1; bit < 24; ++bit) {
     centres.push_back(1u << bit);
   }
-  for (uint32_t centre : {1024u * 255u * 63u, 1024u * 63u, 1024u * 256u, 1024u * 255u, 3862528u, 7744512u,
-                          3969024u, 1984512u, 15523840u / 2u}) {
+  for (uint32_t centre : {1024u * 255u * 63u, 1024u * 63u, 1024u * 256u, 1024u * 255u, 3862528u,
+                          7744512u, 3969024u, 1984512u, 15523840u / 2u}) {
     centres.push_back(centre);
   }
   std::vector<uint32_t> totals;

@@ -10,7 +10,8 @@ SweptGeometryTable::SweptGeometryTable(uint32_t lastTotal)
         if (product <= lastTotal_ && !firstWithProduct_[product]) {
           firstWithProduct_[product] = current;
         }
-        const std::optional<literal_geometry::Triple> preceding = literal_geometry::Preceding(current);
+        const std::optional<literal_geometry::Triple> preceding =
+            literal_geometry::Preceding(current);
         if (!preceding) {
           continue;
         }

@@ -4,12 +4,16 @@
 #include <functional>
 #include <utility>
 
-FakeStorageSystem::FakeStorageSystem(std::shared_ptr<FakeStorageState> state) : state_(std::move(state)) {}
+FakeStorageSystem::FakeStorageSystem(std::shared_ptr<FakeStorageState> state)
+    : state_(std::move(state)) {}
 
 FakeStorageSystem::~FakeStorageSystem() = default;
 
-std::function<std::unique_ptr<KtStorageSystem>()> FakeStorageSystem::Factory(std::shared_ptr<FakeStorageState> state) {
-  return [state]() -> std::unique_ptr<KtStorageSystem> { return std::make_unique<FakeStorageSystem>(state); };
+std::function<std::unique_ptr<KtStorageSystem>()> FakeStorageSystem::Factory(
+    std::shared_ptr<FakeStorageState> state) {
+  return [state]() -> std::unique_ptr<KtStorageSystem> {
+    return std::make_unique<FakeStorageSystem>(state);
+  };
 }
 
 // Handle ids: kVolumeId for the volume, the drive index for a physical drive.
@@ -22,12 +26,15 @@ std::string FakeStorageSystem::Name(const KtStorageHandle& handle) const {
 
 bool FakeStorageSystem::Valid(const KtStorageHandle& handle) const { return handle.IsValid(); }
 
-std::string FakeStorageSystem::PrepareVolume(const KtVolumeTarget& /*target*/) { return state_->refusal; }
+std::string FakeStorageSystem::PrepareVolume(const KtVolumeTarget& /*target*/) {
+  return state_->refusal;
+}
 
 KtStorageHandle FakeStorageSystem::OpenVolume(const KtVolumeTarget& target) {
   const std::string name =
       target.IsLetter() ? std::string(1, static_cast<char>(target.driveLetter)) : target.path;
-  if (state_->Fails("OpenVolume " + name + (target.IsReadOnly() ? " read-only" : "")) || !state_->volumeNumber) {
+  if (state_->Fails("OpenVolume " + name + (target.IsReadOnly() ? " read-only" : "")) ||
+      !state_->volumeNumber) {
     return {};
   }
   ++state_->openHandles;
@@ -35,8 +42,8 @@ KtStorageHandle FakeStorageSystem::OpenVolume(const KtVolumeTarget& target) {
 }
 
 KtStorageHandle FakeStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpenMode mode) {
-  const std::string call =
-      "OpenPhysicalDrive " + std::to_string(index) + (mode == KtOpenMode::kReadOnly ? " read-only" : "");
+  const std::string call = "OpenPhysicalDrive " + std::to_string(index) +
+                           (mode == KtOpenMode::kReadOnly ? " read-only" : "");
   if (state_->Fails(call) || index >= state_->drives.size() || !state_->drives[index]) {
     return {};
   }
@@ -61,7 +68,8 @@ bool FakeStorageSystem::GetDeviceNumber(const KtStorageHandle& handle, KtDeviceN
     return false;
   }
   number.deviceType = KtDeviceNumber::kDiskDevice;
-  number.deviceNumber = handle.GetId() == kVolumeId ? *state_->volumeNumber : *state_->drives[handle.GetId()];
+  number.deviceNumber =
+      handle.GetId() == kVolumeId ? *state_->volumeNumber : *state_->drives[handle.GetId()];
   number.partitionNumber = 0;
   return true;
 }
@@ -98,10 +106,18 @@ bool FakeStorageSystem::GetLayout(const KtStorageHandle& handle, KtDriveLayout& 
   return true;
 }
 
-bool FakeStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) {
-  const std::string call = "ReadAt " + Name(handle) + " " + std::to_string(offset) + " " + std::to_string(bytes);
-  if (state_->Fails(call) || !Valid(handle) || offset > state_->medium.size() ||
-      bytes > state_->medium.size() - offset) {
+bool FakeStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+                               uint64_t bytes) {
+  const std::string call =
+      "ReadAt " + Name(handle) + " " + std::to_string(offset) + " " + std::to_string(bytes);
+  const bool fails = state_->Fails(call);
+  if (!Valid(handle) || offset > state_->medium.size() || bytes > state_->medium.size() - offset) {
+    return false;
+  }
+  if (fails) {
+    if (state_->scribbleOnFailedReads) {
+      std::memset(data, 0xA5, static_cast<size_t>(bytes / 2));  // what a read cut short leaves
+    }
     return false;
   }
   std::memcpy(data, state_->medium.data() + offset, bytes);
@@ -110,7 +126,8 @@ bool FakeStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, u
 
 bool FakeStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
                                 uint64_t bytes) {
-  const std::string call = "WriteAt " + Name(handle) + " " + std::to_string(offset) + " " + std::to_string(bytes);
+  const std::string call =
+      "WriteAt " + Name(handle) + " " + std::to_string(offset) + " " + std::to_string(bytes);
   if (state_->Fails(call) || !Valid(handle) || offset > state_->medium.size() ||
       bytes > state_->medium.size() - offset) {
     return false;
@@ -133,7 +150,17 @@ std::vector<KtDiskUse> FakeStorageSystem::DiskUses() {
   return state_->diskUses;
 }
 
+bool FakeStorageSystem::QueryDescriptor(const KtStorageHandle& handle,
+                                        KtStorageDescriptor& descriptor) {
+  if (state_->Fails("QueryDescriptor " + Name(handle)) || !Valid(handle) || !state_->descriptor) {
+    return false;
+  }
+  descriptor = *state_->descriptor;
+  return true;
+}
+
 void FakeStorageSystem::Release(KtStorageHandle::Id id) {
-  state_->calls.push_back(id == kVolumeId ? "Release volume" : "Release drive " + std::to_string(id));
+  state_->calls.push_back(id == kVolumeId ? "Release volume"
+                                          : "Release drive " + std::to_string(id));
   --state_->openHandles;
 }

@@ -17,7 +17,8 @@ class FakeStorageSystem : public KtStorageSystem {
   ~FakeStorageSystem() override;
 
   // A factory for CKtNTScsiBlockDevice that gives each transport a fake playing `state`.
-  static std::function<std::unique_ptr<KtStorageSystem>()> Factory(std::shared_ptr<FakeStorageState> state);
+  static std::function<std::unique_ptr<KtStorageSystem>()> Factory(
+      std::shared_ptr<FakeStorageState> state);
 
   std::string PrepareVolume(const KtVolumeTarget& target) override;
   KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
@@ -31,11 +32,14 @@ class FakeStorageSystem : public KtStorageSystem {
   bool DeleteLayout(const KtStorageHandle& handle) override;
   bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
   bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
-  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data, uint64_t bytes) override;
-  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data, uint64_t bytes) override;
+  bool ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
+              uint64_t bytes) override;
+  bool WriteAt(const KtStorageHandle& handle, uint64_t offset, const uint8_t* data,
+               uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
   std::vector<KtDiskUse> DiskUses() override;
+  bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
   int32_t LastError() const override { return 2; }
 
  protected:

@@ -34,7 +34,8 @@ bool MemoryBlockDevice::Touches(uint32_t first, uint32_t count, uint32_t block) 
   return block >= first && static_cast<uint64_t>(block) < static_cast<uint64_t>(first) + count;
 }
 
-void MemoryBlockDevice::Check(bool isWrite, uint32_t first, uint32_t count, uint64_t callNumber) const {
+void MemoryBlockDevice::Check(bool isWrite, uint32_t first, uint32_t count,
+                              uint64_t callNumber) const {
   const int32_t code = isWrite ? kt::kFailedWriteSector : kt::kFailedReadSector;
   if (!open_) {
     throw kt_error(kt::kInvalidDeviceHandle);
@@ -59,7 +60,8 @@ void MemoryBlockDevice::ReadBlocks(uint32_t first, uint32_t count, uint8_t* data
   const uint64_t length = static_cast<uint64_t>(count) * blockSize_;
   CopyOut(offset, data, length);
   counters_.blocksRead += count;
-  if (auto it = corruptReadCalls_.find(callNumber); it != corruptReadCalls_.end() && it->second < length) {
+  if (auto it = corruptReadCalls_.find(callNumber);
+      it != corruptReadCalls_.end() && it->second < length) {
     data[it->second] = static_cast<uint8_t>(~data[it->second]);
   }
   for (const auto& [block, byte] : corruptBlocks_) {
@@ -74,16 +76,39 @@ void MemoryBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const uint8_
   const uint64_t callNumber = ++counters_.writeCalls;
   writeLog_.push_back({first, count});
   Check(true, first, count, callNumber);
-  CopyIn(static_cast<uint64_t>(first) * blockSize_, data, static_cast<uint64_t>(count) * blockSize_);
+  CopyIn(static_cast<uint64_t>(first) * blockSize_, data,
+         static_cast<uint64_t>(count) * blockSize_);
   counters_.blocksWritten += count;
 }
+
+void MemoryBlockDevice::UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) {
+  layoutUpdates_.push_back({firstBlock, blockCount, writeLog_.size()});
+}
+
+void MemoryBlockDevice::DismountVolume() { ++counters_.dismounts; }
+
+void MemoryBlockDevice::BeginWriteBehind() { ++writeBehindDepth_; }
+
+void MemoryBlockDevice::EndWriteBehind() {
+  if (writeBehindDepth_ == 0) {
+    throw std::logic_error("MemoryBlockDevice: write-behind ended without a begin");
+  }
+  if (--writeBehindDepth_ == 0) {
+    FlushWrites();
+  }
+}
+
+void MemoryBlockDevice::FlushWrites() { ++counters_.flushes; }
 
 void MemoryBlockDevice::ResetCounters() {
   counters_ = Counters{};
   writeLog_.clear();
+  layoutUpdates_.clear();
 }
 
-void MemoryBlockDevice::FailWriteCall(uint64_t callNumber) { failWriteCalls_.push_back(callNumber); }
+void MemoryBlockDevice::FailWriteCall(uint64_t callNumber) {
+  failWriteCalls_.push_back(callNumber);
+}
 void MemoryBlockDevice::FailReadCall(uint64_t callNumber) { failReadCalls_.push_back(callNumber); }
 void MemoryBlockDevice::FailWriteAtBlock(uint32_t block) { failWriteBlocks_.push_back(block); }
 void MemoryBlockDevice::FailReadAtBlock(uint32_t block) { failReadBlocks_.push_back(block); }
@@ -92,7 +117,9 @@ void MemoryBlockDevice::CorruptReadCall(uint64_t callNumber, uint64_t offset) {
   corruptReadCalls_[callNumber] = offset;
 }
 
-void MemoryBlockDevice::CorruptBlockOnRead(uint32_t block, uint32_t offset) { corruptBlocks_[block] = offset; }
+void MemoryBlockDevice::CorruptBlockOnRead(uint32_t block, uint32_t offset) {
+  corruptBlocks_[block] = offset;
+}
 
 void MemoryBlockDevice::ClearFaults() {
   failWriteCalls_.clear();
@@ -152,7 +179,8 @@ std::vector<uint8_t> MemoryBlockDevice::GetBytes(uint64_t offset, uint64_t lengt
 }
 
 std::vector<uint8_t> MemoryBlockDevice::GetBlocks(uint32_t first, uint32_t count) const {
-  return GetBytes(static_cast<uint64_t>(first) * blockSize_, static_cast<uint64_t>(count) * blockSize_);
+  return GetBytes(static_cast<uint64_t>(first) * blockSize_,
+                  static_cast<uint64_t>(count) * blockSize_);
 }
 
 void MemoryBlockDevice::SetBytes(uint64_t offset, const std::vector<uint8_t>& bytes) {
@@ -208,7 +236,8 @@ void MemoryBlockDevice::LoadImage(const std::string& path) {
     if (static_cast<uint64_t>(in.gcount()) != n) {
       throw std::runtime_error("cannot read image file " + path);
     }
-    if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n), [](uint8_t b) { return b != 0; })) {
+    if (std::any_of(buffer.begin(), buffer.begin() + static_cast<std::ptrdiff_t>(n),
+                    [](uint8_t b) { return b != 0; })) {
       CopyIn(offset, buffer.data(), n);
     }
   }

@@ -21,22 +21,37 @@
 // - injected faults raise the same kt_error as a real failing read (-36) or write (-37), and
 //   the failing request moves nothing.
 //
+// The other operations of a block device are kept as a real device would see them: layout
+// updates and dismounts are recorded (with the number of raw writes made before each, so a
+// test sees where in the run they came), write-behind scopes nest and each outermost end and
+// each FlushWrites counts as a flush; an end without a begin is a fault of the caller and
+// raises std::logic_error. Writes reach the card at once either way.
+//
 // Raw-form calls are counted (calls and blocks moved); a failing call counts as a call but
 // moves no block. Call numbers given to the fault setters are 1-based and count every raw
 // call of that kind since construction (or since ResetCounters), so FailWriteCall(1) fails
 // the very next write of a fresh device.
 class MemoryBlockDevice : public CKtBlockDevice {
  public:
-  using CKtBlockDevice::ReadBlocks;
-  using CKtBlockDevice::WriteBlocks;
   using CKtBlockDevice::ReadBlock;
+  using CKtBlockDevice::ReadBlocks;
   using CKtBlockDevice::WriteBlock;
+  using CKtBlockDevice::WriteBlocks;
 
   struct Counters {
     uint64_t readCalls = 0;
     uint64_t writeCalls = 0;
     uint64_t blocksRead = 0;
     uint64_t blocksWritten = 0;
+    uint64_t flushes = 0;
+    uint64_t dismounts = 0;
+  };
+
+  // One UpdateDriveLayout as it reached the device.
+  struct LayoutUpdate {
+    uint32_t first;
+    uint32_t count;
+    size_t writesBefore;  // raw write requests made before it (the write log's length then)
   };
 
   // One raw write request as it reached the device (failed ones included).
@@ -57,19 +72,27 @@ class MemoryBlockDevice : public CKtBlockDevice {
   bool IsOpen() override { return open_; }
   void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override;
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
+  void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) override;
+  void DismountVolume() override;
+  void BeginWriteBehind() override;
+  void EndWriteBehind() override;
+  void FlushWrites() override;
 
   // --- counting ---
   const Counters& GetCounters() const { return counters_; }
   // Every raw write request in order (first block, count).
   const std::vector<WriteRequest>& GetWriteLog() const { return writeLog_; }
-  // Zeroes the counters, the write log and the call numbering of the fault setters.
+  const std::vector<LayoutUpdate>& GetLayoutUpdates() const { return layoutUpdates_; }
+  // Write-behind scopes begun and not yet ended.
+  int GetWriteBehindDepth() const { return writeBehindDepth_; }
+  // Zeroes the counters, the write and layout logs and the call numbering of the fault setters.
   void ResetCounters();
 
   // --- faults (each stays armed until ClearFaults) ---
-  void FailWriteCall(uint64_t callNumber);    // the Nth raw write fails
-  void FailReadCall(uint64_t callNumber);     // the Nth raw read fails
-  void FailWriteAtBlock(uint32_t block);      // any write touching the block fails
-  void FailReadAtBlock(uint32_t block);       // any read touching the block fails
+  void FailWriteCall(uint64_t callNumber);  // the Nth raw write fails
+  void FailReadCall(uint64_t callNumber);   // the Nth raw read fails
+  void FailWriteAtBlock(uint32_t block);    // any write touching the block fails
+  void FailReadAtBlock(uint32_t block);     // any read touching the block fails
   // The Nth raw read returns the data with one byte inverted (byte `offset` of the request);
   // the card itself keeps the right data.
   void CorruptReadCall(uint64_t callNumber, uint64_t offset = 0);
@@ -106,11 +129,13 @@ class MemoryBlockDevice : public CKtBlockDevice {
   std::map<uint64_t, std::unique_ptr<uint8_t[]>> pieces_;
   Counters counters_;
   std::vector<WriteRequest> writeLog_;
+  std::vector<LayoutUpdate> layoutUpdates_;
+  int writeBehindDepth_ = 0;
 
   std::vector<uint64_t> failWriteCalls_;
   std::vector<uint64_t> failReadCalls_;
   std::vector<uint32_t> failWriteBlocks_;
   std::vector<uint32_t> failReadBlocks_;
-  std::map<uint64_t, uint64_t> corruptReadCalls_;   // call number -> byte offset
-  std::map<uint32_t, uint32_t> corruptBlocks_;      // block -> byte offset in the block
+  std::map<uint64_t, uint64_t> corruptReadCalls_;  // call number -> byte offset
+  std::map<uint32_t, uint32_t> corruptBlocks_;     // block -> byte offset in the block
 };

@@ -37,9 +37,11 @@ PartitionedLoopDevice::PartitionedLoopDevice(const std::string& image) {
   std::error_code error;
   { std::ofstream(image, std::ios::binary | std::ios::trunc); }
   std::filesystem::resize_file(image, kCardBlocks * 512, error);
-  const std::string table = "label: dos\\n" + std::to_string(kFirstStart) + "," + std::to_string(kFirstBlocks) +
-                            ",83\\n" + std::to_string(kSecondStart) + ",,83\\n";
-  const CommandResult partitioned = RunTool("printf '" + table + "' | sfdisk -q " + ShellQuote(image));
+  const std::string table = "label: dos\\n" + std::to_string(kFirstStart) + "," +
+                            std::to_string(kFirstBlocks) + ",83\\n" + std::to_string(kSecondStart) +
+                            ",,83\\n";
+  const CommandResult partitioned =
+      RunTool("printf '" + table + "' | sfdisk -q " + ShellQuote(image));
   if (error || partitioned.status != 0) {
     reason_ = "the test card's table could not be written: " + partitioned.output;
     return;
@@ -53,9 +55,11 @@ PartitionedLoopDevice::PartitionedLoopDevice(const std::string& image) {
   kernelReadsMbr_ = WaitForPartitions(2);
   if (!kernelReadsMbr_) {
     const std::string second = std::to_string(kCardBlocks - kSecondStart);
-    if (RunTool("addpart " + path_ + " 1 " + std::to_string(kFirstStart) + " " + std::to_string(kFirstBlocks))
+    if (RunTool("addpart " + path_ + " 1 " + std::to_string(kFirstStart) + " " +
+                std::to_string(kFirstBlocks))
                 .status != 0 ||
-        RunTool("addpart " + path_ + " 2 " + std::to_string(kSecondStart) + " " + second).status != 0) {
+        RunTool("addpart " + path_ + " 2 " + std::to_string(kSecondStart) + " " + second).status !=
+            0) {
       reason_ = "the kernel took no partitions of " + path_;
       return;
     }

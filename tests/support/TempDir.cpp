@@ -51,7 +51,8 @@ std::string TempDir::File(const std::string& name) const { return (path_ / name)
 std::string TempDir::WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const {
   const std::string path = File(name);
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
   out.close();
   if (!out) {
     throw std::runtime_error("cannot write " + path);

@@ -1,1 +1,0 @@
-// Keeps a subsystem library linkable while its folder holds headers only.

@@ -1,0 +1,366 @@
+// The block device on real kernel block devices: a sparse card image attached to a loop
+// device, with partitions, a mounted ext4 file system and the kernel's partition list.
+// Skipped, with the reason, where the kernel offers no loop devices or the tests are not root.
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "CKtDevicePath.h"
+#include "CKtNTScsiBlockDevice.h"
+#include "KtErrorCodes.h"
+#include "TempDir.h"
+#include "kt_error.h"
+
+namespace {
+
+constexpr uint32_t kCardBlocks = 131072;  // 64 MiB of 512-byte blocks
+
+std::string Output(const std::string& command) {
+  std::string text;
+  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
+    std::array<char, 256> buffer{};
+    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
+      text += buffer.data();
+    }
+    ::pclose(pipe);
+  }
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
+    text.pop_back();
+  }
+  return text;
+}
+
+bool Shell(const std::string& command) {
+  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+std::string ReadLine(const std::filesystem::path& file) {
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  return line;
+}
+
+bool IsMounted(const std::string& mountPoint) {
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, root, point;
+    fields >> id >> parent >> numbers >> root >> point;
+    if (point == mountPoint) {
+      return true;
+    }
+  }
+  return false;
+}
+
+struct KernelPartition {
+  uint32_t number;
+  uint64_t start;
+  uint64_t size;
+  bool operator==(const KernelPartition& other) const {
+    return number == other.number && start == other.start && size == other.size;
+  }
+};
+
+std::ostream& operator<<(std::ostream& out, const KernelPartition& p) {
+  return out << "p" << p.number << " " << p.start << "+" << p.size;
+}
+
+class LinuxLoopDevice : public testing::Test {
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) {
+      GTEST_SKIP() << "loop device tests need root";
+    }
+    if (!std::filesystem::exists("/dev/loop-control")) {
+      GTEST_SKIP() << "the kernel offers no loop devices (/dev/loop-control is missing)";
+    }
+    image = dir.File("card.img");
+    dir.WriteFile("card.img", {});
+    std::filesystem::resize_file(image, static_cast<uint64_t>(kCardBlocks) * 512);
+    ASSERT_TRUE(Shell("printf 'label: dos\\n2048,32768,83\\n34816,,83\\n' | sfdisk -q " + image))
+        << "sfdisk could not write the test card's table";
+    loop = Output("losetup -P -f --show " + image);
+    if (loop.rfind("/dev/loop", 0) != 0) {
+      GTEST_SKIP() << "no loop device could be attached (losetup -P -f failed)";
+    }
+    name = loop.substr(5);
+    // Kernels without a parser for MBR tables list no partitions: add them the way a
+    // partitioning tool would.
+    kernelReadsMbr = WaitForPartitions(2);
+    if (!kernelReadsMbr) {
+      ASSERT_TRUE(Shell("addpart " + loop + " 1 2048 32768") &&
+                  Shell("addpart " + loop + " 2 34816 96256"));
+    }
+    MakeNodes();
+  }
+
+  void TearDown() override {
+    if (!mountPoint.empty() && IsMounted(mountPoint)) {
+      ::umount2(mountPoint.c_str(), 0);
+    }
+    if (!loop.empty()) {
+      Shell("losetup -d " + loop);
+    }
+    for (const std::string& node : madeNodes) {
+      std::filesystem::remove(node);
+    }
+  }
+
+  bool WaitForPartitions(size_t count) {
+    for (int i = 0; i < 10; ++i) {
+      if (Partitions().size() >= count) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return false;
+  }
+
+  // Partition nodes for the partitions the kernel lists, where nothing has made them.
+  void MakeNodes() {
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block")) {
+      const std::string part = entry.path().filename().string();
+      const std::string node = "/dev/" + part;
+      if (part.rfind(name + "p", 0) != 0 || std::filesystem::exists(node)) {
+        continue;
+      }
+      unsigned int major = 0;
+      unsigned int minor = 0;
+      ASSERT_EQ(2, std::sscanf(ReadLine(entry.path() / "dev").c_str(), "%u:%u", &major, &minor));
+      ASSERT_EQ(0, ::mknod(node.c_str(), S_IFBLK | 0600, makedev(major, minor)));
+      madeNodes.push_back(node);
+    }
+  }
+
+  std::vector<KernelPartition> Partitions() const {
+    std::vector<KernelPartition> found;
+    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block/" + name)) {
+      if (std::filesystem::exists(entry.path() / "partition")) {
+        found.push_back({static_cast<uint32_t>(std::stoul(ReadLine(entry.path() / "partition"))),
+                         std::stoull(ReadLine(entry.path() / "start")),
+                         std::stoull(ReadLine(entry.path() / "size"))});
+      }
+    }
+    std::sort(found.begin(), found.end(),
+              [](const auto& a, const auto& b) { return a.number < b.number; });
+    return found;
+  }
+
+  // An ext4 file system on the first partition, mounted, with a file on it.
+  void MountFirstPartition() {
+    ASSERT_TRUE(Shell("mke2fs -q -F -t ext4 " + loop + "p1")) << "mke2fs failed";
+    mountPoint = (dir.Path() / "mnt").string();
+    std::filesystem::create_directory(mountPoint);
+    ASSERT_EQ(0, ::mount((loop + "p1").c_str(), mountPoint.c_str(), "ext4", 0, nullptr))
+        << std::strerror(errno);
+    std::ofstream(mountPoint + "/file") << "data";
+  }
+
+  TempDir dir;
+  std::string image;
+  std::string loop;  // /dev/loopN
+  std::string name;  // loopN
+  std::string mountPoint;
+  bool kernelReadsMbr = false;
+  std::vector<std::string> madeNodes;
+};
+
+TEST_F(LinuxLoopDevice, OpeningTheDiskUnmountsItAndHoldsItExclusively) {
+  MountFirstPartition();
+  CKtDevicePath reference(loop);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive();
+  EXPECT_FALSE(IsMounted(mountPoint));
+  EXPECT_EQ(512u, device.GetBlockSize());
+  EXPECT_EQ(kCardBlocks, device.GetBlockCount());
+  EXPECT_EQ(ReadLine("/sys/class/block/" + name + "/removable") == "1", device.IsRemovable());
+
+  const int exclusive = ::open(loop.c_str(), O_RDWR | O_EXCL);
+  EXPECT_EQ(-1, exclusive);
+  EXPECT_EQ(EBUSY, errno);
+  const int other = ::open(loop.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(-1, ::flock(other, LOCK_EX | LOCK_NB));
+  EXPECT_EQ(EWOULDBLOCK, errno);
+
+  device.Close();
+  EXPECT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  ::close(other);
+  const int afterwards = ::open(loop.c_str(), O_RDWR | O_EXCL);
+  EXPECT_GE(afterwards, 0);
+  ::close(afterwards);
+}
+
+// Opened for looking only, a card with a mounted file system stays mounted and usable: no
+// lock keeps others out, the kernel's partitions stay, and nothing can be written through it.
+TEST_F(LinuxLoopDevice, OpeningForReadingLeavesAMountedCardAsItIs) {
+  MountFirstPartition();
+  const std::vector<KernelPartition> partitions = Partitions();
+  CKtDevicePath reference(loop);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive(KtOpenMode::kReadOnly);
+  EXPECT_TRUE(IsMounted(mountPoint));
+  EXPECT_EQ(kCardBlocks, device.GetBlockCount());
+  const int other = ::open(loop.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  ::close(other);
+
+  CKtByteArray superBlock(512);
+  device.ReadBlock(2048 + 2, superBlock);  // ext4's superblock, 1024 bytes into the partition
+  EXPECT_EQ(0x53, superBlock.Data()[56]);  // its magic, 0xEF53
+  EXPECT_EQ(0xEF, superBlock.Data()[57]);
+  const std::vector<KtDiskUse> mounted = device.MountedFileSystems();
+  ASSERT_EQ(1u, mounted.size());
+  EXPECT_EQ(loop + "p1", mounted[0].device);
+  EXPECT_EQ(mountPoint, mounted[0].place);
+
+  CKtByteArray zeros(512);
+  EXPECT_THROW(device.WriteBlock(0, zeros), kt_error);
+  EXPECT_THROW(device.UpdateDriveLayout(2048, 8192), kt_error);
+  device.Close();
+  EXPECT_TRUE(IsMounted(mountPoint));
+  EXPECT_EQ(partitions, Partitions());
+  std::string text;
+  std::getline(std::ifstream(mountPoint + "/file"), text);
+  EXPECT_EQ("data", text);
+}
+
+TEST_F(LinuxLoopDevice, APartitionNodeLeadsToItsWholeDisk) {
+  MountFirstPartition();
+  CKtDevicePath reference(loop + "p1");
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive();
+  EXPECT_FALSE(IsMounted(mountPoint));
+  EXPECT_EQ(kCardBlocks, device.GetBlockCount());
+}
+
+// A file system in use stays mounted: the open fails after its retries instead of tearing
+// the file system away from whoever uses it.
+TEST_F(LinuxLoopDevice, ABusyFileSystemIsNotTornAway) {
+  MountFirstPartition();
+  const int inUse = ::open((mountPoint + "/file").c_str(), O_RDONLY);
+  ASSERT_GE(inUse, 0);
+  CKtDevicePath reference(loop);
+  CKtNTScsiBlockDevice device(&reference);
+  try {
+    device.OpenDrive();
+    ADD_FAILURE() << "a busy card was opened";
+  } catch (const kt_error& error) {
+    EXPECT_EQ(kt::kFailedDismount, error.code());
+  }
+  EXPECT_TRUE(IsMounted(mountPoint));
+  device.Close();
+  ::close(inUse);
+}
+
+TEST_F(LinuxLoopDevice, BlocksWrittenThroughTheDeviceAreOnTheImage) {
+  CKtDevicePath reference(loop);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive();
+  CKtByteArray data(3000 * 512);
+  for (uint32_t i = 0; i < data.GetSize(); ++i) {
+    data.SetAt(i, static_cast<uint8_t>(i * 31 + i / 4096));
+  }
+  device.WriteBlocks(5000, 3000, data);
+  CKtByteArray back(3000 * 512);
+  device.ReadBlocks(5000, 3000, back);
+  EXPECT_TRUE(back.IsEqual(data));
+  CKtByteArray block(512);
+  EXPECT_THROW(device.WriteBlock(kCardBlocks, block), kt_error);
+  device.Close();
+
+  std::vector<uint8_t> onImage(data.GetSize());
+  const int fd = ::open(image.c_str(), O_RDONLY);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(static_cast<ssize_t>(onImage.size()),
+            ::pread(fd, onImage.data(), onImage.size(), 5000 * 512));
+  ::close(fd);
+  EXPECT_TRUE(std::equal(onImage.begin(), onImage.end(), data.Data()));
+  EXPECT_EQ(static_cast<uint64_t>(kCardBlocks) * 512, std::filesystem::file_size(image));
+}
+
+// A verifying read must see the medium, not what the page cache kept of the write: change the
+// blocks behind the device's back (in the backing file) and the read shows the change.
+TEST_F(LinuxLoopDevice, ReadsComeFromTheMediumNotFromTheCache) {
+  CKtDevicePath reference(loop);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive();
+  CKtByteArray written(8 * 512);
+  written.Fill(0x11);
+  device.WriteBlocks(700, 8, written);
+
+  const std::vector<uint8_t> changed(8 * 512, 0x22);
+  const int fd = ::open(image.c_str(), O_WRONLY);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(static_cast<ssize_t>(changed.size()),
+            ::pwrite(fd, changed.data(), changed.size(), 700 * 512));
+  ::fdatasync(fd);
+  ::close(fd);
+
+  CKtByteArray read(8 * 512);
+  device.ReadBlocks(700, 8, read);
+  EXPECT_TRUE(std::equal(changed.begin(), changed.end(), read.Data()));
+}
+
+// Before the MBR is written the kernel's partitions are replaced by the one entry; after a run
+// that wrote block 0, the kernel reads the table anew at close.
+TEST_F(LinuxLoopDevice, TheKernelsPartitionListIsReplacedAndReread) {
+  CKtDevicePath reference(loop);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive();
+  device.UpdateDriveLayout(2048, 8192);
+  EXPECT_EQ((std::vector<KernelPartition>{{1, 2048, 8192}}), Partitions());
+
+  CKtByteArray mbr(512);
+  const struct {
+    uint32_t start;
+    uint32_t count;
+    uint8_t type;
+  } entries[] = {{2048, 8192, 0x0B}, {10240, 4096, 0x53}, {14336, 2048, 0x83}};
+  for (uint32_t i = 0; i < 3; ++i) {
+    const uint32_t at = 446 + 16 * i;
+    mbr.SetAt(at + 4, entries[i].type);
+    for (uint32_t b = 0; b < 4; ++b) {
+      mbr.SetAt(at + 8 + b, static_cast<uint8_t>(entries[i].start >> (8 * b)));
+      mbr.SetAt(at + 12 + b, static_cast<uint8_t>(entries[i].count >> (8 * b)));
+    }
+  }
+  mbr.SetAt(510, 0x55);
+  mbr.SetAt(511, 0xAA);
+  device.WriteBlock(0, mbr);
+  device.Close();
+
+  // A kernel without an MBR parser finds no partitions when it reads the table again.
+  const std::vector<KernelPartition> reread =
+      kernelReadsMbr
+          ? std::vector<KernelPartition>{{1, 2048, 8192}, {2, 10240, 4096}, {3, 14336, 2048}}
+          : std::vector<KernelPartition>{};
+  for (int i = 0; i < 20 && Partitions() != reread; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  EXPECT_EQ(reread, Partitions());
+}
+
+}  // namespace

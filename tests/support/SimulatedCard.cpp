@@ -1,0 +1,229 @@
+#include "SimulatedCard.h"
+
+#ifdef __linux__
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+#include "RunCommand.h"
+
+extern char** environ;
+
+namespace {
+
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+using std::chrono::steady_clock;
+
+std::string Range(const SimulatedCardOptions::Range& range) {
+  return std::to_string(range.start) + "+" + std::to_string(range.length);
+}
+
+std::vector<std::string> ProgramArguments(const SimulatedCardOptions& options,
+                                          const std::string& backingFile,
+                                          const std::string& mountPoint) {
+  std::vector<std::string> words = {"simcard", "--capacity", std::to_string(options.capacity),
+                                    "--backing", backingFile};
+  const auto add = [&words](const char* option, uint64_t value) {
+    words.emplace_back(option);
+    words.push_back(std::to_string(value));
+  };
+  if (options.realSize != 0) {
+    add("--real-size", options.realSize);
+  }
+  if (options.readRate != 0) {
+    add("--read-rate", options.readRate);
+  }
+  if (options.writeRate != 0) {
+    add("--write-rate", options.writeRate);
+  }
+  if (options.removeAfter) {
+    add("--remove-after", *options.removeAfter);
+  }
+  if (!options.removedError.empty()) {
+    words.emplace_back("--removed-error");
+    words.push_back(options.removedError);
+  }
+  for (const auto& range : options.badRanges) {
+    words.emplace_back("--bad");
+    words.push_back(Range(range));
+  }
+  for (const auto& range : options.droppedWrites) {
+    words.emplace_back("--drop");
+    words.push_back(Range(range));
+  }
+  words.push_back(mountPoint);
+  return words;
+}
+
+bool IsMounted(const std::string& mountPoint) {
+  std::ifstream in("/proc/self/mountinfo");
+  std::string line;
+  while (std::getline(in, line)) {
+    std::istringstream fields(line);
+    std::string id, parent, numbers, root, point;
+    fields >> id >> parent >> numbers >> root >> point;
+    if (point == mountPoint) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string ReadText(const std::string& path) {
+  std::ifstream in(path);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+}  // namespace
+
+std::string SimulatedCard::Unavailable() {
+#ifndef CARDPREP_SIMCARD
+  return "the simulated card program (simcard) was not built";
+#else
+  if (::geteuid() != 0) {
+    return "a simulated card needs root (FUSE mount and loop devices)";
+  }
+  const int fuse = ::open("/dev/fuse", O_RDWR | O_CLOEXEC);
+  if (fuse < 0) {
+    return "the kernel offers no FUSE (/dev/fuse cannot be opened)";
+  }
+  ::close(fuse);
+  if (!HaveTool("fusermount3")) {
+    return "fusermount3 is not installed (Debian package fuse3)";
+  }
+  return LoopDevice::Unavailable();
+#endif
+}
+
+SimulatedCard::SimulatedCard(const SimulatedCardOptions& options)
+    : mountPoint_(dir_.File("mount")),
+      backingFile_(options.backingFile.empty() ? dir_.File("card.bin") : options.backingFile),
+      log_(dir_.File("simcard.log")) {
+  try {
+    Start(options);
+    WaitForMount();
+    loop_ = std::make_unique<LoopDevice>(CardFile());
+  } catch (...) {
+    Stop();
+    throw;
+  }
+}
+
+SimulatedCard::~SimulatedCard() { Stop(); }
+
+std::string SimulatedCard::CardFile() const { return mountPoint_ + "/card"; }
+
+void SimulatedCard::Start(const SimulatedCardOptions& options) {
+#ifndef CARDPREP_SIMCARD
+  (void)options;
+  throw std::runtime_error(Unavailable());
+#else
+  std::filesystem::create_directory(mountPoint_);
+  std::vector<std::string> words = ProgramArguments(options, backingFile_, mountPoint_);
+  std::vector<char*> argv;
+  for (std::string& word : words) {
+    argv.push_back(word.data());
+  }
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
+                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
+  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
+  pid_t pid = -1;
+  const int error = ::posix_spawn(&pid, CARDPREP_SIMCARD, &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) {
+    throw std::runtime_error(std::string("cannot start ") + CARDPREP_SIMCARD);
+  }
+  pid_ = pid;
+#endif
+}
+
+void SimulatedCard::WaitForMount() {
+  const auto deadline = steady_clock::now() + seconds(20);
+  while (!IsMounted(mountPoint_)) {
+    int status = 0;
+    if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+      pid_ = -1;
+      throw std::runtime_error("simcard ended before its card was mounted: " + ReadText(log_));
+    }
+    if (steady_clock::now() > deadline) {
+      throw std::runtime_error("simcard did not mount its card within 20 s: " + ReadText(log_));
+    }
+    std::this_thread::sleep_for(milliseconds(10));
+  }
+}
+
+// Detaches the loop device, unmounts (the program then ends by itself), and makes sure: the
+// program is told to end, then killed, and a mount left behind is detached lazily.
+void SimulatedCard::Stop() {
+  loop_.reset();
+  const bool unmounted =
+      IsMounted(mountPoint_) && RunTool("fusermount3 -u " + ShellQuote(mountPoint_)).status == 0;
+  if (pid_ > 0) {
+    const auto waitUntil = [this](steady_clock::time_point deadline) {
+      int status = 0;
+      while (::waitpid(pid_, &status, WNOHANG) == 0) {
+        if (steady_clock::now() > deadline) {
+          return false;
+        }
+        std::this_thread::sleep_for(milliseconds(10));
+      }
+      return true;
+    };
+    if (!waitUntil(steady_clock::now() + seconds(unmounted ? 5 : 0))) {
+      ::kill(pid_, SIGTERM);
+      if (!waitUntil(steady_clock::now() + seconds(5))) {
+        ::kill(pid_, SIGKILL);
+        ::waitpid(pid_, nullptr, 0);
+      }
+    }
+    pid_ = -1;
+  }
+  if (IsMounted(mountPoint_)) {
+    ::umount2(mountPoint_.c_str(), MNT_DETACH);
+  }
+}
+
+SimulatedCardCounters SimulatedCard::Counters() const {
+  std::istringstream text(ReadText(mountPoint_ + "/stats"));
+  SimulatedCardCounters counters;
+  std::string name;
+  uint64_t value = 0;
+  while (text >> name >> value) {
+    if (name == "read") {
+      counters.bytesRead = value;
+    } else if (name == "written") {
+      counters.bytesWritten = value;
+    } else if (name == "failed") {
+      counters.failedRequests = value;
+    } else if (name == "removed") {
+      counters.removed = value != 0;
+    }
+  }
+  return counters;
+}
+
+void SimulatedCard::ResetCounters() const {
+  std::ofstream out(mountPoint_ + "/stats");
+  out << "reset\n";
+}
+
+#endif
