@@ -46,7 +46,10 @@ void CardPrepTool::RunSequence() {
     createdImagePath = options.devicePath;
   }
   CKtNTScsiBlockDevice blockDevice(reference.get(), storageFactory);
-  blockDevice.OpenDrive();
+  // The report and the dry run only look: the card is opened for reading, nothing locked or
+  // unmounted.
+  const bool looksOnly = options.infoOnly || options.planOnly;
+  blockDevice.OpenDrive(looksOnly ? KtOpenMode::kReadOnly : KtOpenMode::kWrite);
   PrepareCard(blockDevice);
   blockDevice.Close();
 }
@@ -194,7 +197,8 @@ CKtCardPrep::Settings CardPrepTool::EngineSettings(uint32_t extraBlocks) const {
 }
 
 // The card's state, then who the device says it is when it answers SCSI commands (a card
-// reader does; an image file or a loop device does not, and nothing more is printed then).
+// reader does; an image file or a loop device does not, and nothing more is printed then),
+// then the card's mounted file systems, if any: the report leaves them mounted.
 void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtBlockDevice& device,
                              DriveReport& report) const {
   report.firmwarePartitionValid = engine.IsFirmwarePartitionValid();
@@ -202,6 +206,7 @@ void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtBlockDevice& device,
     report.firmwarePartitionBlocks = engine.GetFirmwarePartitionBlockCount();
   }
   report.identity = QueryDeviceIdentity(device);
+  report.mounted = device.MountedFileSystems();
   if (options.jsonReport) {
     std::fputs(run_report::InfoJson(report).c_str(), stdout);
     return;
@@ -212,6 +217,14 @@ void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtBlockDevice& device,
   }
   if (report.identity) {
     std::fputs(FormatDeviceIdentity(*report.identity).c_str(), stdout);
+  }
+  std::string mounted;
+  for (const KtDiskUse& use : report.mounted) {
+    mounted += (mounted.empty() ? "" : tooltext::kListSeparator) + use.device +
+               tooltext::kMountedOn + use.place;
+  }
+  if (!mounted.empty()) {
+    std::printf(tooltext::kMountedPartitionsLine, mounted.c_str());
   }
 }
 

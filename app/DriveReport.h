@@ -3,8 +3,10 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "KtDeviceIdentity.h"
+#include "KtDiskUse.h"
 
 // What a run has learned of the card and the firmware file before it reports or writes: the
 // numbers behind the drive, firmware and -i lines.
@@ -21,4 +23,5 @@ struct DriveReport {
   bool firmwarePartitionValid = false;
   uint32_t firmwarePartitionBlocks = 0;
   std::optional<KtDeviceIdentity> identity;
+  std::vector<KtDiskUse> mounted;  // the card's mounted file systems
 };

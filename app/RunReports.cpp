@@ -98,6 +98,12 @@ std::string InfoJson(const DriveReport& drive) {
     }
     json.EndObject();
   }
+  json.Key("mounted_partitions").BeginArray();
+  for (const KtDiskUse& use : drive.mounted) {
+    json.BeginObject().Key("device").String(use.device).Key("mount_point").String(use.place);
+    json.EndObject();
+  }
+  json.EndArray();
   json.EndObject();
   return json.Text() + "\n";
 }

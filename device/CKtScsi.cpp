@@ -66,3 +66,7 @@ int32_t CKtScsi::EndWriteBehind() { return kt::kSuccess; }
 int32_t CKtScsi::FlushWrites() { return kt::kSuccess; }
 
 bool CKtScsi::IsRemovableMedium() { return false; }
+
+std::string CKtScsi::SystemDiskRefusal() { return {}; }
+
+std::vector<KtDiskUse> CKtScsi::MountedFileSystems() { return {}; }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include "KtDiskUse.h"
+
 // Fixed texts of the block devices.
 namespace kt::text {
 
@@ -9,5 +13,10 @@ inline constexpr char kDeviceNotOpen[] = "device is not open";
 inline constexpr char kCardTooLarge[] = "card too large: 2^32 blocks or more are not supported";
 inline constexpr char kTransferTooLarge[] = "transfer too large";
 inline constexpr char kNoScsiCommands[] = "the device answers no SCSI commands";
+
+// The line that refuses a device the running system lives on, naming its use of it:
+// "/dev/sda holds the running system's /boot (/dev/sda1): it is not a card" or
+// "/dev/sda holds the running system's swap area /dev/sda2: it is not a card".
+std::string SystemDiskRefused(const std::string& device, const KtDiskUse& use);
 
 }  // namespace kt::text

@@ -181,6 +181,12 @@ const RefusalCase kRefusals[] = {
      {},
      {"-f", "{fw}"},
      "cannot open {card}: No such file or directory; -size creates a new image file"},
+    // The report only looks: with -size it still makes no image file.
+    {"ReportOnMissingImageFile",
+     "",
+     {},
+     {"-f", "{fw}", "-size", "64M", "-i"},
+     "cannot open {card}: No such file or directory"},
     {"ImageSizeDiffers",
      "64M",
      {},

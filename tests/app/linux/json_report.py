@@ -43,6 +43,9 @@ def info_lines(report):
             lines.append("device capacity = %d bytes (%d blocks of %d bytes)" % (
                 identity["block_count"] * identity["block_length"], identity["block_count"],
                 identity["block_length"]))
+    mounted = ["%s on %s" % (use["device"], use["mount_point"]) for use in report["mounted_partitions"]]
+    if mounted:
+        lines.append("mounted partitions = %s" % ", ".join(mounted))
     return lines
 
 
