@@ -66,3 +66,5 @@ int32_t CKtScsi::EndWriteBehind() { return kt::kSuccess; }
 int32_t CKtScsi::FlushWrites() { return kt::kSuccess; }
 
 bool CKtScsi::IsRemovableMedium() { return false; }
+
+bool CKtScsi::IsWriteProtectedMedium() { return false; }

@@ -64,6 +64,8 @@ class CKtScsi : public CKtBase {
   virtual int32_t FlushWrites();
   // Whether the medium is removable. The default: false.
   virtual bool IsRemovableMedium();
+  // Whether the medium refuses writes (a write-protect switch). The default: it does not.
+  virtual bool IsWriteProtectedMedium();
 
   // Sense bytes of the last command that ended with a SCSI status; null until then.
   const CKtByteArray* GetSenseData() const { return senseData_.get(); }

@@ -33,6 +33,10 @@ bool CKtScsiBlockDevice::IsOpen() { return transport_ != nullptr; }
 
 bool CKtScsiBlockDevice::IsRemovable() { return removable_; }
 
+bool CKtScsiBlockDevice::IsWriteProtected() {
+  return transport_ != nullptr && transport_->IsWriteProtectedMedium();
+}
+
 void CKtScsiBlockDevice::Open() {
   transport_ = CreateTransport();
   if (transport_ == nullptr) {

@@ -28,7 +28,8 @@ struct FakeStorageState {
   std::vector<uint8_t> medium = std::vector<uint8_t>(64 * 512);
   KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
   bool removable = true;
-  std::string refusal;  // what PrepareVolume answers
+  bool writeProtected = false;  // IsWritable answers false
+  std::string refusal;          // what PrepareVolume answers
   std::map<std::string, int> failures;
   // A failing ReadAt has filled the first half of the caller's buffer with 0xA5 before it
   // fails, as a real read cut short part way does.
