@@ -36,7 +36,8 @@ const char* YesNo(bool value) { return value ? tooltext::kYes : tooltext::kNo; }
 void CardPrepTool::RunSequence() {
   const std::unique_ptr<CKtDeviceReference> reference = MakeDriveReference();
   CKtNTScsiBlockDevice blockDevice(reference.get(), storageFactory);
-  blockDevice.OpenDrive();
+  // The report only looks: the card is opened for reading, nothing locked or unmounted.
+  blockDevice.OpenDrive(options.infoOnly ? KtOpenMode::kReadOnly : KtOpenMode::kWrite);
   PrintDriveLines(blockDevice);
   const uint32_t blockSize = blockDevice.GetBlockSize();
 
@@ -174,7 +175,8 @@ CKtCardPrep::Settings CardPrepTool::EngineSettings(uint32_t extraBlocks) const {
 }
 
 // The card's state, then who the device says it is when it answers SCSI commands (a card
-// reader does; an image file or a loop device does not, and nothing more is printed then).
+// reader does; an image file or a loop device does not, and nothing more is printed then),
+// then the card's mounted file systems, if any: the report leaves them mounted.
 void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDevice) {
   const bool valid = engine.IsFirmwarePartitionValid();
   std::printf(tooltext::kFirmwareValidLine, YesNo(valid));
@@ -183,6 +185,14 @@ void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtNTScsiBlockDevice& blockDev
   }
   if (const std::optional<KtDeviceIdentity> identity = QueryDeviceIdentity(blockDevice)) {
     std::fputs(FormatDeviceIdentity(*identity).c_str(), stdout);
+  }
+  std::string mounted;
+  for (const KtDiskUse& use : blockDevice.MountedFileSystems()) {
+    mounted += (mounted.empty() ? "" : tooltext::kListSeparator) + use.device +
+               tooltext::kMountedOn + use.place;
+  }
+  if (!mounted.empty()) {
+    std::printf(tooltext::kMountedPartitionsLine, mounted.c_str());
   }
 }
 

@@ -107,6 +107,11 @@ inline constexpr char kFirmwareSizeLine[] = "firmware size = %#x bytes (%#x bloc
 inline constexpr char kExtraBlocksLine[] = "extra blocks = %u\n";
 inline constexpr char kFirmwareValidLine[] = "firmware partition valid = %s\n";
 inline constexpr char kFirmwareBlockCountLine[] = "firmware partition block count = %#x\n";
+// After the report on a card with mounted file systems: each as "<device> on <mount point>",
+// separated by kListSeparator.
+inline constexpr char kMountedPartitionsLine[] = "mounted partitions = %s\n";
+inline constexpr char kMountedOn[] = " on ";
+inline constexpr char kListSeparator[] = ", ";
 inline constexpr char kYes[] = "yes";
 inline constexpr char kNo[] = "no";
 inline constexpr char kDone[] = "done!\r\n\r\n";

@@ -19,7 +19,7 @@ class MemoryScsiSystem : public KtStorageSystem {
  public:
   std::string PrepareVolume(const KtVolumeTarget&) override { return {}; }
   KtStorageHandle OpenVolume(const KtVolumeTarget&) override { return MakeHandle(1); }
-  KtStorageHandle OpenPhysicalDrive(uint32_t) override { return {}; }
+  KtStorageHandle OpenPhysicalDrive(uint32_t, KtOpenMode) override { return {}; }
   bool Lock(const KtStorageHandle&) override { return true; }
   bool Unlock(const KtStorageHandle&) override { return true; }
   bool Dismount(const KtStorageHandle&) override { return true; }
@@ -35,6 +35,7 @@ class MemoryScsiSystem : public KtStorageSystem {
   }
   bool Flush(const KtStorageHandle&) override { return true; }
   void Sleep(uint32_t) override {}
+  std::vector<KtDiskUse> DiskUses() override { return {}; }
   int32_t LastError() const override { return 0; }
   int32_t SendPassThrough(const KtStorageHandle&, KtPassThroughRequest& request) override {
     std::memcpy(request.DataArea(), medium_.data(), request.GetDataLength());

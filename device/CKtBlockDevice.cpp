@@ -80,6 +80,8 @@ void CKtBlockDevice::UpdateDriveLayout(uint32_t /*firstBlock*/, uint32_t /*block
 
 void CKtBlockDevice::DismountVolume() {}
 
+std::vector<KtDiskUse> CKtBlockDevice::MountedFileSystems() { return {}; }
+
 void CKtBlockDevice::BeginWriteBehind() {}
 
 void CKtBlockDevice::EndWriteBehind() {}

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "CKtByteArray.h"
 #include "CKtDeviceReference.h"
+#include "KtDiskUse.h"
 
 // The card as a run of fixed-size blocks addressed by 32-bit block numbers. Transfers return
 // nothing: a transfer that returns has completed, every failure is an exception.
@@ -54,6 +56,9 @@ class CKtBlockDevice {
   // Lets go of the system's mount of the card at the end of a run; a failure is ignored. The
   // default: nothing is mounted.
   virtual void DismountVolume();
+  // Once open: the file systems the operating system has mounted from the card, in the order
+  // it mounted them. The default: none.
+  virtual std::vector<KtDiskUse> MountedFileSystems();
   // Write-behind for a run of writes that belong together (see KtWriteBehind): between Begin
   // and End, raw writes need not reach the medium one by one; FlushWrites puts what is pending
   // on the medium, and End does so when the outermost Begin is ended. Both raise kt_error -37

@@ -14,6 +14,7 @@ CKtNTScsiBlockDevice::~CKtNTScsiBlockDevice() = default;
 
 std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
   KtVolumeTarget target = GetReference()->GetVolumeTarget();
+  target.mode = openMode_;
   std::unique_ptr<KtStorageSystem> system = storage_ ? storage_() : nullptr;
   if (system == nullptr) {
     return nullptr;
@@ -25,13 +26,19 @@ std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
   return std::make_unique<CKtScsi_Nt>(std::move(system), std::move(target), "CKtScsi_Nt");
 }
 
-void CKtNTScsiBlockDevice::OpenDrive() {
+void CKtNTScsiBlockDevice::OpenDrive(KtOpenMode mode) {
+  openMode_ = mode;
   Open();
   CKtScsi& transport = *Transport();
-  ThrowIfError(transport.Dismount(true));
+  const bool write = mode == KtOpenMode::kWrite;
+  if (write) {
+    ThrowIfError(transport.Dismount(true));
+  }
   ThrowIfError(transport.FindPhysicalDrive());
-  ThrowIfError(transport.Lock(false));
-  ThrowIfError(transport.Dismount(false));
+  if (write) {
+    ThrowIfError(transport.Lock(false));
+    ThrowIfError(transport.Dismount(false));
+  }
   KtDiskGeometry geometry;
   ThrowIfError(transport.GetDriveGeometry(geometry));
   uint64_t blocks = 0;
@@ -53,7 +60,7 @@ void CKtNTScsiBlockDevice::UpdateDriveLayout(uint32_t firstBlock, uint32_t block
 }
 
 void CKtNTScsiBlockDevice::DismountVolume() {
-  if (IsOpen()) {
+  if (IsOpen() && openMode_ == KtOpenMode::kWrite) {
     Transport()->Dismount(true);
   }
 }

@@ -5,12 +5,17 @@
 #include <memory>
 
 #include "CKtScsiBlockDevice.h"
+#include "KtOpenMode.h"
 #include "KtStorageSystem.h"
 
-// The SCSI block device the tool uses: OpenDrive takes the card for exclusive use (volume
-// locked and dismounted, the physical drive behind it found, locked and dismounted) and takes
-// the block size and count from the drive's geometry. Every step is the transport's to take;
-// a transport that has no physical drive behind its volume takes the ones that apply to it.
+// The SCSI block device the tool uses. OpenDrive refuses a device the running system lives on,
+// then takes the card for exclusive use (volume locked and dismounted, the physical drive
+// behind it found, locked and dismounted) and takes the block size and count from the drive's
+// geometry. OpenDrive(KtOpenMode::kReadOnly) opens it for looking only: volume and drive
+// opened for reading, nothing locked or dismounted, and the device refuses every write and
+// every change of the system's layout; a mounted card stays mounted. Every step is the
+// transport's to take; a transport that has no physical drive behind its volume takes the ones
+// that apply to it.
 class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
  public:
   using StorageFactory = std::function<std::unique_ptr<KtStorageSystem>()>;
@@ -22,7 +27,7 @@ class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
   ~CKtNTScsiBlockDevice() override;
 
   std::unique_ptr<CKtScsi> CreateTransport() override;
-  virtual void OpenDrive();
+  virtual void OpenDrive(KtOpenMode mode = KtOpenMode::kWrite);
   // Replaces the operating system's partition layout by one entry for the partition of
   // blockCount blocks from firstBlock; called right before the MBR is written.
   void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) override;

@@ -3,10 +3,12 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CKtBase.h"
 #include "CKtByteArray.h"
 #include "KtDiskGeometry.h"
+#include "KtDiskUse.h"
 #include "KtDriveLayout.h"
 
 class CKtDdiApi;
@@ -66,6 +68,13 @@ class CKtScsi : public CKtBase {
   virtual bool IsRemovableMedium();
   // Whether the medium refuses writes (a write-protect switch). The default: it does not.
   virtual bool IsWriteProtectedMedium();
+  // Once open: the line that refuses the device because the running system lives on it (a
+  // file system of its own mounted from it, an active swap area), or "" for a device that may
+  // be a card. Asked before anything is locked, dismounted or written.
+  virtual std::string SystemDiskRefusal();
+  // Once open: the file systems mounted from the disk behind it, in the order the system
+  // mounted them. The default: none (a medium the system mounts nothing from).
+  virtual std::vector<KtDiskUse> MountedFileSystems();
 
   // Sense bytes of the last command that ended with a SCSI status; null until then.
   const CKtByteArray* GetSenseData() const { return senseData_.get(); }

@@ -37,6 +37,10 @@ bool CKtScsiBlockDevice::IsWriteProtected() {
   return transport_ != nullptr && transport_->IsWriteProtectedMedium();
 }
 
+std::vector<KtDiskUse> CKtScsiBlockDevice::MountedFileSystems() {
+  return IsOpen() ? transport_->MountedFileSystems() : std::vector<KtDiskUse>{};
+}
+
 void CKtScsiBlockDevice::Open() {
   transport_ = CreateTransport();
   if (transport_ == nullptr) {
@@ -48,14 +52,22 @@ void CKtScsiBlockDevice::Open() {
     ThrowIfPathNotOpened();
   }
   ThrowIfError(opened);
-  ThrowIfError(transport_->LockVolume());
+  if (std::string refusal = transport_->SystemDiskRefusal(); !refusal.empty()) {
+    // Nothing is locked yet: release the transport, so that closing has nothing to unlock.
+    transport_.reset();
+    throw std::runtime_error(refusal);
+  }
+  if (openMode_ == KtOpenMode::kWrite) {
+    ThrowIfError(transport_->LockVolume());
+  }
 }
 
 void CKtScsiBlockDevice::ThrowIfPathNotOpened() {
   if (GetReference()->GetKind() != CKtDeviceReference::Kind::DevicePath) {
     return;  // a drive letter keeps the library's code
   }
-  const std::string path = GetReference()->GetVolumeTarget().path;
+  const KtVolumeTarget target = GetReference()->GetVolumeTarget();
+  const std::string& path = target.path;
   std::string reason = std::system_category().message(transport_->GetSystemError());
   while (!reason.empty() && std::isspace(static_cast<unsigned char>(reason.back()))) {
     reason.pop_back();  // the system's text may end with a line break
@@ -63,7 +75,8 @@ void CKtScsiBlockDevice::ThrowIfPathNotOpened() {
   // A path that does not exist in an existing folder is where -size would make an image file.
   std::error_code ignored;
   const std::filesystem::path folder = std::filesystem::path(path).parent_path();
-  const bool creatable = !std::filesystem::exists(path, ignored) &&
+  // A report given -size has created nothing there: the hint would only repeat it.
+  const bool creatable = target.imageSize == 0 && !std::filesystem::exists(path, ignored) &&
                          (folder.empty() || std::filesystem::is_directory(folder, ignored));
   const std::string line = kt::text::CannotOpenDevice(path, reason, creatable);
   // Nothing was opened or locked: release the transport now, so that closing the device does
@@ -76,7 +89,7 @@ void CKtScsiBlockDevice::Close() {
   if (!IsOpen()) {
     return;
   }
-  if (transport_->UnlockVolume() != 0) {
+  if (openMode_ == KtOpenMode::kWrite && transport_->UnlockVolume() != 0) {
     KtOutputSink::Current().PrintWarning(kt::text::kUnlockWarning);
   }
   const int32_t result = transport_->Close();

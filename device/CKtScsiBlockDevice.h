@@ -5,10 +5,13 @@
 
 #include "CKtBlockDevice.h"
 #include "CKtScsi.h"
+#include "KtOpenMode.h"
 
 // A block device that reaches its medium through a transport (CKtScsi), which it owns from
 // Open to Close. Failures are raised: kt_error with the transport's code, or
-// std::runtime_error with a fixed text.
+// std::runtime_error with a fixed text. Open refuses a device the running system lives on
+// before anything is locked; in the write mode it then locks the volume (Close unlocks it),
+// in the read-only mode nothing is locked.
 class CKtScsiBlockDevice : public CKtBlockDevice {
  public:
   explicit CKtScsiBlockDevice(CKtDeviceReference* reference);
@@ -28,6 +31,7 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
   bool IsRemovable() override;
   bool IsWriteProtected() override;
+  std::vector<KtDiskUse> MountedFileSystems() override;
   virtual std::unique_ptr<CKtScsi> CreateTransport() = 0;
   // INQUIRY: the 96 bytes of standard inquiry data into the caller's buffer.
   void Inquiry(uint8_t* reply) override;
@@ -41,6 +45,8 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   void EndWriteBehind() override;
   void FlushWrites() override;
 
+  KtOpenMode GetOpenMode() const { return openMode_; }
+
  protected:
   CKtScsi* Transport() const { return transport_.get(); }
 
@@ -48,6 +54,7 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   uint32_t blockSize_ = 0;
   uint32_t blockCount_ = 0;
   bool removable_ = false;
+  KtOpenMode openMode_ = KtOpenMode::kWrite;
 
  private:
   CKtScsi& OpenTransport();

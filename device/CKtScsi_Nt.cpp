@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "KtCheckedMultiply.h"
+#include "KtDeviceTexts.h"
 #include "KtErrorCodes.h"
 
 CKtScsi_Nt::CKtScsi_Nt(std::unique_ptr<KtStorageSystem> system, KtVolumeTarget target,
@@ -104,7 +105,7 @@ int32_t CKtScsi_Nt::FindPhysicalDrive() {
     return kt::kFailedLocateScsiDevice;
   }
   for (uint32_t index = 0; index < kDriveSearchLimit; ++index) {
-    drive_ = system_->OpenPhysicalDrive(index);
+    drive_ = system_->OpenPhysicalDrive(index, target_.mode);
     if (!drive_.IsValid()) {
       continue;
     }
@@ -118,8 +119,43 @@ int32_t CKtScsi_Nt::FindPhysicalDrive() {
   return kt::kFailedLocateScsiDevice;
 }
 
+std::vector<KtDiskUse> CKtScsi_Nt::UsesOfDisk() {
+  KtDeviceNumber number;
+  if (!volume_.IsValid() || !system_->GetDeviceNumber(volume_, number) ||
+      number.deviceType != KtDeviceNumber::kDiskDevice) {
+    return {};
+  }
+  std::vector<KtDiskUse> uses = system_->DiskUses();
+  uses.erase(
+      std::remove_if(uses.begin(), uses.end(),
+                     [&](const KtDiskUse& use) { return use.deviceNumber != number.deviceNumber; }),
+      uses.end());
+  return uses;
+}
+
+std::string CKtScsi_Nt::SystemDiskRefusal() {
+  for (const KtDiskUse& use : UsesOfDisk()) {
+    if (use.system) {
+      return kt::text::SystemDiskRefused(target_.Name(), use);
+    }
+  }
+  return {};
+}
+
+std::vector<KtDiskUse> CKtScsi_Nt::MountedFileSystems() {
+  std::vector<KtDiskUse> mounted = UsesOfDisk();
+  mounted.erase(
+      std::remove_if(mounted.begin(), mounted.end(),
+                     [](const KtDiskUse& use) { return use.kind != KtDiskUse::Kind::kMount; }),
+      mounted.end());
+  return mounted;
+}
+
 int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock,
                                    uint32_t blockCount) {
+  if (target_.IsReadOnly()) {
+    return kt::kFailedIoControl;  // the system's view of a card only looked at stays as it is
+  }
   // The system's temporary entry spans the first partition, from its first block for its
   // length in blocks; the MBR written right afterwards is the layout the card keeps.
   KtDriveLayout layout;
@@ -158,7 +194,7 @@ int32_t CKtScsi_Nt::WriteFrom(const uint8_t* data, uint32_t count, uint32_t firs
                               uint32_t blockSize) {
   const uint64_t offset = static_cast<uint64_t>(first) * blockSize;
   const uint64_t total = static_cast<uint64_t>(count) * blockSize;
-  if (!OnDrive(offset, total)) {
+  if (target_.IsReadOnly() || !OnDrive(offset, total)) {
     return kt::kFailedWriteSector;
   }
   const uint64_t portion = static_cast<uint64_t>(blockSize) * kWritePortionBlocks;

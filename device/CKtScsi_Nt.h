@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "CKtScsi.h"
 #include "KtDeviceNumber.h"
@@ -14,9 +15,11 @@
 
 // The transport on the operating system's storage stack. It works with two handles: the
 // volume of its target, used for locking and dismounting, and the physical drive behind it,
-// used for locking, dismounting, geometry and layout and every block transfer. The drive's
-// geometry is asked for once, when the drive has been found (GetDriveGeometry), and kept for
-// the bounds of every transfer until the drive is closed.
+// used for locking, dismounting, geometry and layout and every block transfer. A target opened
+// read-only is opened so on both handles, and the transport itself refuses to write to it or
+// to change the system's layout of it. The drive's geometry is asked for once, when the drive
+// has been found (GetDriveGeometry), and kept for the bounds of every transfer until the drive
+// is closed.
 class CKtScsi_Nt : public CKtScsi {
  public:
   static constexpr int kAttempts = 10;
@@ -44,6 +47,8 @@ class CKtScsi_Nt : public CKtScsi {
   int32_t Initialize() override;
   int32_t PassThrough(const CKtByteArray& command, uint32_t cdbLength, bool dataOut,
                       CKtByteArray& response) override;
+  std::string SystemDiskRefusal() override;
+  std::vector<KtDiskUse> MountedFileSystems() override;
   int32_t Lock(bool useVolume) override;
   int32_t Unlock(bool useVolume) override;
   int32_t Dismount(bool useVolume) override;
@@ -77,6 +82,12 @@ class CKtScsi_Nt : public CKtScsi {
   const KtStorageHandle& Selected(bool useVolume) const { return useVolume ? volume_ : drive_; }
   // Up to kAttempts tries, kRetryDelayMs after each failed one; 0 or failureCode.
   int32_t Retry(const std::function<bool()>& attempt, int32_t failureCode);
+  // The uses the system makes of the disk behind the open volume; none for an image file or a
+  // volume whose disk cannot be told.
+  std::vector<KtDiskUse> UsesOfDisk();
+  // For a target opened read-only: answers an INQUIRY or READ CAPACITY(10) from the storage
+  // stack's descriptor of the disk, as the device would; false when it cannot.
+  bool AnswerFromDescriptor(const CKtByteArray& command, CKtByteArray& response);
   // Whether bytes at offset lie wholly within the physical drive's blocks.
   bool OnDrive(uint64_t offset, uint64_t bytes);
   // Forgets the physical drive and what was kept about it.

@@ -1,8 +1,10 @@
 // Running SCSI command objects through the operating system's pass-through request.
 #include <system_error>
 #include <thread>
+#include <vector>
 
 #include "CKtScsi_Nt.h"
+#include "KtDescriptorReply.h"
 #include "KtErrorCodes.h"
 #include "KtPassThroughRequest.h"
 
@@ -13,6 +15,11 @@ int32_t CKtScsi_Nt::PassThrough(const CKtByteArray& command, uint32_t cdbLength,
     if (opened != kt::kSuccess) {
       return opened;
     }
+  }
+  // The report opens the card for reading only, and Windows sends no SCSI commands on such a
+  // handle: who the device is comes from the storage stack there, in the reply it would give.
+  if (target_.IsReadOnly() && !dataOut && AnswerFromDescriptor(command, response)) {
+    return kt::kSuccess;
   }
   KtPassThroughRequest request;
   const int32_t built = request.Build(command, cdbLength, dataOut, response.GetSize());
@@ -41,4 +48,16 @@ int32_t CKtScsi_Nt::PassThrough(const CKtByteArray& command, uint32_t cdbLength,
   }
   request.CopyReply(response);
   return kt::kSuccess;
+}
+
+bool CKtScsi_Nt::AnswerFromDescriptor(const CKtByteArray& command, CKtByteArray& response) {
+  KtStorageDescriptor descriptor;
+  if (command.GetSize() == 0 ||
+      !system_->QueryDescriptor(drive_.IsValid() ? drive_ : volume_, descriptor)) {
+    return false;
+  }
+  std::vector<uint8_t> reply(response.GetSize());
+  return scsi::ReplyFromDescriptor(command.Data()[0], descriptor, reply.data(),
+                                   static_cast<uint32_t>(reply.size())) &&
+         response.SetBytes(reply.data(), static_cast<uint32_t>(reply.size()), 0) == kt::kSuccess;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+#include <string>
+
+#include "KtDiskUse.h"
+
 // Fixed texts of the block devices.
 namespace kt::text {
 
@@ -15,5 +19,10 @@ inline constexpr char kInterruptedWhileWriting[] =
     "interrupted while writing: the card is incomplete and must be prepared again";
 inline constexpr char kCounterfeitCapacity[] =
     "the card holds fewer blocks than it reports (a counterfeit capacity): nothing was written";
+
+// The line that refuses a device the running system lives on, naming its use of it:
+// "/dev/sda holds the running system's /boot (/dev/sda1): it is not a card" or
+// "/dev/sda holds the running system's swap area /dev/sda2: it is not a card".
+std::string SystemDiskRefused(const std::string& device, const KtDiskUse& use);
 
 }  // namespace kt::text

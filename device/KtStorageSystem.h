@@ -9,7 +9,9 @@
 // both keeping these meanings):
 // - OpenVolume: the volume of a drive letter ("\\.\G:", read/write, shared, write-through) or
 //   of a device path; OpenPhysicalDrive(index): the disk "\\.\PhysicalDrive<index>". An
-//   invalid handle on failure, with the system's error number kept for LastError().
+//   invalid handle on failure, with the system's error number kept for LastError(). In the
+//   read-only mode both are opened for reading only, shared, never exclusively: nothing that
+//   keeps other users out, and nothing written through them.
 // - Lock / Unlock / Dismount: FSCTL_LOCK_VOLUME, FSCTL_UNLOCK_VOLUME, FSCTL_DISMOUNT_VOLUME on
 //   the handle; one attempt each (the transport retries).
 // - GetDeviceNumber: IOCTL_STORAGE_GET_DEVICE_NUMBER (type, number, partition).
@@ -23,17 +25,29 @@
 // - PrepareVolume: for an image path, create or check the file before it is opened; drive
 //   letters need nothing.
 // - Sleep: wait the given milliseconds.
+// - DiskUses: every use the running system makes of its disks (mounted file systems, active
+//   swap areas), each with the device number of the disk it lies on, through whatever is
+//   stacked between (device-mapper, RAID, LVM); marked `system` where the system itself runs
+//   from it. Only reads the system's tables.
 // - SendPassThrough: IOCTL_SCSI_PASS_THROUGH with the request as input and output (SG_IO on
 //   Linux); the device fills ScsiStatus, SenseInfoLength, the sense area and the reply.
+// - QueryDescriptor: who the disk is without a SCSI command, on any handle, also one opened
+//   for reading only (where Windows refuses pass-through): IOCTL_STORAGE_QUERY_PROPERTY's
+//   storage device descriptor (vendor, product, revision) and IOCTL_DISK_GET_DRIVE_GEOMETRY_EX
+//   (disk size, bytes per sector). A system whose pass-through needs no write access answers
+//   false and is asked by pass-through instead.
 // Failures are reported by the results alone; nothing here throws for a failing device.
 
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "KtDeviceNumber.h"
 #include "KtDiskGeometry.h"
+#include "KtDiskUse.h"
 #include "KtDriveLayout.h"
+#include "KtStorageDescriptor.h"
 #include "KtStorageHandle.h"
 #include "KtVolumeTarget.h"
 
@@ -54,7 +68,7 @@ class KtStorageSystem {
   virtual std::string PrepareVolume(const KtVolumeTarget& target) = 0;
 
   virtual KtStorageHandle OpenVolume(const KtVolumeTarget& target) = 0;
-  virtual KtStorageHandle OpenPhysicalDrive(uint32_t index) = 0;
+  virtual KtStorageHandle OpenPhysicalDrive(uint32_t index, KtOpenMode mode) = 0;
 
   virtual bool Lock(const KtStorageHandle& handle) = 0;
   virtual bool Unlock(const KtStorageHandle& handle) = 0;
@@ -79,11 +93,16 @@ class KtStorageSystem {
 
   virtual void Sleep(uint32_t milliseconds) = 0;
 
+  virtual std::vector<KtDiskUse> DiskUses() = 0;
+
   // Sends one SCSI pass-through request on the handle. 0 when the device answered, whatever
   // its SCSI status; otherwise the system's error number, never 0 (kPassThroughUnsupported
   // from a system that cannot send them at all).
   static constexpr int32_t kPassThroughUnsupported = -1;
   virtual int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request);
+
+  // Fills the disk's descriptor; false when the system tells none (the default).
+  virtual bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor);
 
   // The system's error number of the last failed primitive.
   virtual int32_t LastError() const = 0;

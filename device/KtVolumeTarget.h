@@ -4,17 +4,29 @@
 #include <string>
 #include <utility>
 
+#include "KtOpenMode.h"
+
 // What a transport opens as its volume: a drive letter, or a path that names a block device
-// node or a card image file (with the image size asked for on the command line, 0 for none).
+// node or a card image file (with the image size asked for on the command line, 0 for none),
+// and how: for a run that writes, or for reading only.
 struct KtVolumeTarget {
   char16_t driveLetter = 0;  // 0 when the target is a path
   std::string path;
   uint64_t imageSize = 0;
+  KtOpenMode mode = KtOpenMode::kWrite;
 
-  static KtVolumeTarget ForLetter(char16_t letter) { return KtVolumeTarget{letter, {}, 0}; }
-  static KtVolumeTarget ForPath(std::string devicePath, uint64_t size) {
-    return KtVolumeTarget{0, std::move(devicePath), size};
+  static KtVolumeTarget ForLetter(char16_t letter, KtOpenMode openMode = KtOpenMode::kWrite) {
+    return KtVolumeTarget{letter, {}, 0, openMode};
+  }
+  static KtVolumeTarget ForPath(std::string devicePath, uint64_t size,
+                                KtOpenMode openMode = KtOpenMode::kWrite) {
+    return KtVolumeTarget{0, std::move(devicePath), size, openMode};
   }
 
   bool IsLetter() const { return driveLetter != 0; }
+  bool IsReadOnly() const { return mode == KtOpenMode::kReadOnly; }
+  // How the target is named in a line to the user: "G:" or the path.
+  std::string Name() const {
+    return IsLetter() ? std::string(1, static_cast<char>(driveLetter)) + ":" : path;
+  }
 };

@@ -37,10 +37,10 @@ std::string Create(const std::string& path, uint64_t size) {
 
 }  // namespace
 
-std::string KtImageFile::Prepare(const std::string& path, uint64_t size) {
+std::string KtImageFile::Prepare(const std::string& path, uint64_t size, KtOpenMode mode) {
   struct stat st {};
   if (::stat(path.c_str(), &st) != 0) {
-    if (errno == ENOENT && size != 0) {
+    if (errno == ENOENT && size != 0 && mode == KtOpenMode::kWrite) {
       return Create(path, size);
     }
     return {};

@@ -14,6 +14,7 @@
 #include <string>
 #include <thread>
 
+#include "KtDiskUses.h"
 #include "KtImageFile.h"
 #include "KtMountTable.h"
 #include "KtSysfsDisk.h"
@@ -74,6 +75,15 @@ void KtLinuxStorageSystem::NoReadAhead(const Entry& entry) {
   }
 }
 
+KtLinuxStorageSystem::Entry* KtLinuxStorageSystem::FindWritable(const KtStorageHandle& handle) {
+  Entry* entry = Find(handle);
+  if (entry != nullptr && entry->readOnly) {
+    lastError_ = EROFS;
+    return nullptr;
+  }
+  return entry;
+}
+
 KtStorageHandle KtLinuxStorageSystem::Add(Entry entry) {
   const KtStorageHandle::Id id = nextId_++;
   entries_.emplace(id, std::move(entry));
@@ -81,7 +91,8 @@ KtStorageHandle KtLinuxStorageSystem::Add(Entry entry) {
 }
 
 std::string KtLinuxStorageSystem::PrepareVolume(const KtVolumeTarget& target) {
-  return target.IsLetter() ? std::string() : KtImageFile::Prepare(target.path, target.imageSize);
+  return target.IsLetter() ? std::string()
+                           : KtImageFile::Prepare(target.path, target.imageSize, target.mode);
 }
 
 KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {
@@ -95,6 +106,7 @@ KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {
     return {};
   }
   Entry entry;
+  entry.readOnly = target.IsReadOnly();
   if (S_ISBLK(st.st_mode)) {
     entry.disk.device = KtSysfsDisk::WholeDisk(st.st_rdev);
     entry.disk.node =
@@ -110,7 +122,8 @@ KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {
     entry.disk.image = true;
     entry.disk.node = target.path;
     entry.disk.key = {st.st_dev, st.st_ino};
-    entry.fd = KtFileDescriptor(::open(target.path.c_str(), O_RDWR | O_CLOEXEC));
+    entry.fd = KtFileDescriptor(
+        ::open(target.path.c_str(), (entry.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
   } else {
     Fail(ENODEV);
     return {};
@@ -127,15 +140,17 @@ KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {
   return Add(std::move(entry));
 }
 
-KtStorageHandle KtLinuxStorageSystem::OpenPhysicalDrive(uint32_t index) {
+KtStorageHandle KtLinuxStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpenMode mode) {
   if (index >= drives_.size()) {
     Fail(ENXIO);
     return {};
   }
   Entry entry;
   entry.physicalDrive = true;
+  entry.readOnly = mode == KtOpenMode::kReadOnly;
   entry.disk = drives_[index];
-  entry.fd = KtFileDescriptor(::open(entry.disk.node.c_str(), O_RDWR | O_CLOEXEC));
+  entry.fd = KtFileDescriptor(
+      ::open(entry.disk.node.c_str(), (entry.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
   if (!entry.fd.IsOpen()) {
     Fail(errno);
     return {};
@@ -166,7 +181,7 @@ void KtLinuxStorageSystem::ReleaseDiskLock(const Disk& disk) {
 }
 
 bool KtLinuxStorageSystem::Lock(const KtStorageHandle& handle) {
-  Entry* entry = Find(handle);
+  Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
@@ -211,7 +226,7 @@ bool KtLinuxStorageSystem::Unlock(const KtStorageHandle& handle) {
 }
 
 bool KtLinuxStorageSystem::Dismount(const KtStorageHandle& handle) {
-  Entry* entry = Find(handle);
+  Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
@@ -294,7 +309,7 @@ bool KtLinuxStorageSystem::IsWritable(const KtStorageHandle& handle) {
 }
 
 bool KtLinuxStorageSystem::DeleteLayout(const KtStorageHandle& handle) {
-  const Entry* entry = Find(handle);
+  const Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
@@ -313,7 +328,7 @@ bool KtLinuxStorageSystem::DeleteLayout(const KtStorageHandle& handle) {
 }
 
 bool KtLinuxStorageSystem::SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) {
-  const Entry* entry = Find(handle);
+  const Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
@@ -371,7 +386,7 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
   if (entry == nullptr) {
     return false;
   }
-  if (!entry->disk.image) {
+  if (!entry->disk.image && !entry->readOnly) {
     // What this program wrote is flushed, so the cached pages are clean and can be dropped:
     // the read that follows comes from the medium.
     // The kernel drops whole pages only, so the range is widened to the pages it touches.
@@ -417,7 +432,7 @@ int KtLinuxStorageSystem::DirectDescriptor(Entry& entry, uint64_t offset, const 
 
 bool KtLinuxStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset,
                                    const uint8_t* data, uint64_t bytes) {
-  Entry* entry = Find(handle);
+  Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
@@ -459,6 +474,8 @@ bool KtLinuxStorageSystem::Flush(const KtStorageHandle& handle) {
 void KtLinuxStorageSystem::Sleep(uint32_t milliseconds) {
   std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
 }
+
+std::vector<KtDiskUse> KtLinuxStorageSystem::DiskUses() { return KtDiskUses::Read(); }
 
 void KtLinuxStorageSystem::Release(KtStorageHandle::Id id) {
   const auto found = entries_.find(id);

@@ -33,6 +33,12 @@
 //   flush, which direct writes into a sparse file cannot. Either way Flush makes the writes
 //   durable. Reads on block devices drop the range from the page cache first, so that they
 //   come from the medium.
+// - Read-only mode: the volume and the physical drive are opened O_RDONLY, without O_EXCL and
+//   without the flock; whatever would lock, unmount, change the kernel's partitions or write
+//   through such a handle fails (EROFS) without touching the disk, and reads leave the page
+//   cache as it is, so that a mounted file system keeps its cached blocks.
+// - Disk uses: the mounts of this process's mount namespace and the active swap areas, each
+//   on the whole disks beneath it (KtDiskUses).
 // - Pass-through: SG_IO on the handle's node; image files and loop devices refuse it.
 class KtLinuxStorageSystem : public KtStorageSystem {
  public:
@@ -41,7 +47,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
 
   std::string PrepareVolume(const KtVolumeTarget& target) override;
   KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
-  KtStorageHandle OpenPhysicalDrive(uint32_t index) override;
+  KtStorageHandle OpenPhysicalDrive(uint32_t index, KtOpenMode mode) override;
   bool Lock(const KtStorageHandle& handle) override;
   bool Unlock(const KtStorageHandle& handle) override;
   bool Dismount(const KtStorageHandle& handle) override;
@@ -58,6 +64,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
                uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
+  std::vector<KtDiskUse> DiskUses() override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
   int32_t LastError() const override { return lastError_; }
 
@@ -79,6 +86,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   };
   struct Entry {
     bool physicalDrive = false;
+    bool readOnly = false;
     Disk disk;
     uint32_t partitionNumber = 0;  // of the volume's node
     KtFileDescriptor fd;
@@ -93,6 +101,8 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   };
 
   Entry* Find(const KtStorageHandle& handle);
+  // The entry of a handle that may change the disk; null (EROFS) for one opened read-only.
+  Entry* FindWritable(const KtStorageHandle& handle);
   KtStorageHandle Add(Entry entry);
   static void NoReadAhead(const Entry& entry);
   bool Fail(int error);

@@ -7,9 +7,7 @@
 #include <fstream>
 #include <sstream>
 
-namespace {
-
-std::string DecodeEscapes(const std::string& field) {
+std::string KtMountTable::DecodeEscapes(const std::string& field) {
   std::string out;
   for (size_t i = 0; i < field.size(); ++i) {
     if (field[i] == '\\' && i + 3 < field.size()) {
@@ -24,8 +22,6 @@ std::string DecodeEscapes(const std::string& field) {
   }
   return out;
 }
-
-}  // namespace
 
 std::vector<KtMountTable::Mount> KtMountTable::Parse(const std::string& text) {
   std::vector<Mount> mounts;

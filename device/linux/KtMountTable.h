@@ -18,6 +18,9 @@ class KtMountTable {
   static std::vector<Mount> Parse(const std::string& text);
   static std::vector<Mount> Read();
 
+  // A field of the kernel's tables with its octal escapes (\040 for a blank) decoded.
+  static std::string DecodeEscapes(const std::string& field);
+
   // A plain unmount (no lazy or forced detach): a busy file system stays mounted.
   static bool Unmount(const std::string& mountPoint);
 };

@@ -36,7 +36,43 @@ uint64_t ReadNumber(const std::filesystem::path& file) {
   }
 }
 
+// Stacks are a few levels deep; a deeper walk is a loop in what sysfs showed.
+constexpr int kMaxStackDepth = 16;
+
+void CollectDisksUnder(dev_t device, int depth, std::vector<dev_t>& disks) {
+  const std::filesystem::path directory = KtSysfsDisk::Directory(device);
+  if (directory.empty() || depth > kMaxStackDepth) {
+    return;
+  }
+  std::vector<dev_t> slaves;
+  std::error_code error;
+  for (const auto& entry : std::filesystem::directory_iterator(directory / "slaves", error)) {
+    if (const dev_t slave = ParseDevice(ReadFirstLine(entry.path() / "dev")); slave != 0) {
+      slaves.push_back(slave);
+    }
+  }
+  if (slaves.empty()) {
+    const dev_t disk = KtSysfsDisk::WholeDisk(device);
+    if (disk != 0 && disk != device) {
+      CollectDisksUnder(disk, depth + 1,
+                        disks);  // a partition of a disk that may be stacked itself
+    } else if (disk != 0 && std::find(disks.begin(), disks.end(), disk) == disks.end()) {
+      disks.push_back(disk);
+    }
+    return;
+  }
+  for (const dev_t slave : slaves) {
+    CollectDisksUnder(slave, depth + 1, disks);
+  }
+}
+
 }  // namespace
+
+std::vector<dev_t> KtSysfsDisk::DisksUnder(dev_t device) {
+  std::vector<dev_t> disks;
+  CollectDisksUnder(device, 0, disks);
+  return disks;
+}
 
 std::string KtSysfsDisk::Directory(dev_t device) {
   std::error_code error;

@@ -29,5 +29,10 @@ class KtSysfsDisk {
   // The kernel's partitions of a whole disk, by number.
   static std::vector<Partition> Partitions(dev_t disk);
 
+  // The whole disks a device lies on: its own whole disk, or for a device stacked on others
+  // (device-mapper, RAID, LVM: it lists them under slaves/) the disks beneath them all. Empty
+  // when the kernel knows no such block device.
+  static std::vector<dev_t> DisksUnder(dev_t device);
+
   static std::string Directory(dev_t device);
 };

@@ -43,7 +43,7 @@ std::string Create(const std::string& path, const std::wstring& wide, uint64_t s
 
 }  // namespace
 
-std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size) {
+std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size, KtOpenMode mode) {
   if (kt::windows::PhysicalDriveIndex(path)) {
     return size == 0 ? std::string() : kt::text::SizeOnBlockDevice(path);
   }
@@ -51,7 +51,8 @@ std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size) 
   WIN32_FILE_ATTRIBUTE_DATA attributes{};
   if (!::GetFileAttributesExW(wide.c_str(), GetFileExInfoStandard, &attributes)) {
     const DWORD error = ::GetLastError();
-    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && size != 0) {
+    if ((error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND) && size != 0 &&
+        mode == KtOpenMode::kWrite) {
       return Create(path, wide, size);
     }
     return {};

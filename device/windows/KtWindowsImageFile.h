@@ -3,6 +3,8 @@
 #include <cstdint>
 #include <string>
 
+#include "KtOpenMode.h"
+
 // A regular file that holds a card image of 512-byte blocks, as on every platform.
 class KtWindowsImageFile {
  public:
@@ -12,6 +14,7 @@ class KtWindowsImageFile {
   // with a size: a missing file is created with that length, an existing file of another
   // length is refused (never cut or grown). Any image whose length is not a whole number of
   // blocks is refused. Returns "" when the path may be opened, otherwise the one line that
-  // says why not; a missing path without a size is left for the open to fail on.
-  static std::string Prepare(const std::string& path, uint64_t size);
+  // says why not; a missing path without a size, or one opened read-only (nothing is
+  // created then), is left for the open to fail on.
+  static std::string Prepare(const std::string& path, uint64_t size, KtOpenMode mode);
 };

@@ -14,7 +14,11 @@ namespace {
 // The reported layout may list more partitions than the four the tool looks at.
 constexpr size_t kLayoutEntriesAsked = 128;
 
-HANDLE OpenForTransfers(const std::wstring& path) {
+HANDLE OpenForTransfers(const std::wstring& path, KtOpenMode mode) {
+  if (mode == KtOpenMode::kReadOnly) {
+    return ::CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                         OPEN_EXISTING, 0, nullptr);
+  }
   return ::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE,
                        FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
                        FILE_FLAG_WRITE_THROUGH, nullptr);
@@ -59,6 +63,15 @@ KtWindowsStorageSystem::Entry* KtWindowsStorageSystem::Find(const KtStorageHandl
   return &found->second;
 }
 
+KtWindowsStorageSystem::Entry* KtWindowsStorageSystem::FindWritable(const KtStorageHandle& handle) {
+  Entry* entry = Find(handle);
+  if (entry != nullptr && entry->readOnly) {
+    Fail(ERROR_WRITE_PROTECT);
+    return nullptr;
+  }
+  return entry;
+}
+
 KtStorageHandle KtWindowsStorageSystem::Add(Entry entry) {
   if (!entry.handle.IsOpen()) {
     Fail(::GetLastError());
@@ -80,19 +93,23 @@ bool KtWindowsStorageSystem::Control(const Entry& entry, DWORD code, const void*
 }
 
 std::string KtWindowsStorageSystem::PrepareVolume(const KtVolumeTarget& target) {
-  return target.IsLetter() ? std::string()
-                           : KtWindowsImageFile::Prepare(target.path, target.imageSize);
+  return target.IsLetter()
+             ? std::string()
+             : KtWindowsImageFile::Prepare(target.path, target.imageSize, target.mode);
 }
 
 KtStorageHandle KtWindowsStorageSystem::OpenVolume(const KtVolumeTarget& target) {
   Entry entry;
+  entry.readOnly = target.IsReadOnly();
   if (target.IsLetter()) {
-    entry.handle = KtWinHandle(OpenForTransfers(kt::windows::VolumePath(target.driveLetter)));
+    entry.handle =
+        KtWinHandle(OpenForTransfers(kt::windows::VolumePath(target.driveLetter), target.mode));
   } else if (const auto index = kt::windows::PhysicalDriveIndex(target.path)) {
-    entry.handle = KtWinHandle(OpenForTransfers(kt::windows::PhysicalDrivePath(*index)));
+    entry.handle =
+        KtWinHandle(OpenForTransfers(kt::windows::PhysicalDrivePath(*index), target.mode));
   } else {
     const std::wstring path = kt::windows::WidePath(target.path);
-    entry.handle = KtWinHandle(OpenForTransfers(path));
+    entry.handle = KtWinHandle(OpenForTransfers(path, target.mode));
     entry.image = true;
     const auto known = std::find(images_.begin(), images_.end(), path);
     entry.imageIndex = static_cast<uint32_t>(known - images_.begin());
@@ -103,12 +120,13 @@ KtStorageHandle KtWindowsStorageSystem::OpenVolume(const KtVolumeTarget& target)
   return Add(std::move(entry));
 }
 
-KtStorageHandle KtWindowsStorageSystem::OpenPhysicalDrive(uint32_t index) {
+KtStorageHandle KtWindowsStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpenMode mode) {
   Entry entry;
+  entry.readOnly = mode == KtOpenMode::kReadOnly;
   if (images_.empty()) {
-    entry.handle = KtWinHandle(OpenForTransfers(kt::windows::PhysicalDrivePath(index)));
+    entry.handle = KtWinHandle(OpenForTransfers(kt::windows::PhysicalDrivePath(index), mode));
   } else if (index < images_.size()) {
-    entry.handle = KtWinHandle(OpenForTransfers(images_[index]));
+    entry.handle = KtWinHandle(OpenForTransfers(images_[index], mode));
     entry.image = true;
     entry.imageIndex = index;
   } else {
@@ -119,19 +137,19 @@ KtStorageHandle KtWindowsStorageSystem::OpenPhysicalDrive(uint32_t index) {
 }
 
 bool KtWindowsStorageSystem::Lock(const KtStorageHandle& handle) {
-  const Entry* entry = Find(handle);
+  const Entry* entry = FindWritable(handle);
   return entry != nullptr &&
          (entry->image || Control(*entry, FSCTL_LOCK_VOLUME, nullptr, 0, nullptr, 0));
 }
 
 bool KtWindowsStorageSystem::Unlock(const KtStorageHandle& handle) {
-  const Entry* entry = Find(handle);
+  const Entry* entry = FindWritable(handle);
   return entry != nullptr &&
          (entry->image || Control(*entry, FSCTL_UNLOCK_VOLUME, nullptr, 0, nullptr, 0));
 }
 
 bool KtWindowsStorageSystem::Dismount(const KtStorageHandle& handle) {
-  const Entry* entry = Find(handle);
+  const Entry* entry = FindWritable(handle);
   return entry != nullptr &&
          (entry->image || Control(*entry, FSCTL_DISMOUNT_VOLUME, nullptr, 0, nullptr, 0));
 }
@@ -204,13 +222,13 @@ bool KtWindowsStorageSystem::IsWritable(const KtStorageHandle& handle) {
 }
 
 bool KtWindowsStorageSystem::DeleteLayout(const KtStorageHandle& handle) {
-  const Entry* entry = Find(handle);
+  const Entry* entry = FindWritable(handle);
   return entry != nullptr &&
          (entry->image || Control(*entry, IOCTL_DISK_DELETE_DRIVE_LAYOUT, nullptr, 0, nullptr, 0));
 }
 
 bool KtWindowsStorageSystem::SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) {
-  const Entry* entry = Find(handle);
+  const Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
@@ -291,7 +309,7 @@ bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offs
 
 bool KtWindowsStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset,
                                      const uint8_t* data, uint64_t bytes) {
-  const Entry* entry = Find(handle);
+  const Entry* entry = FindWritable(handle);
   if (entry == nullptr || (entry->image && !WithinImage(*entry, offset, bytes)) ||
       !Seek(*entry, offset)) {
     return false;

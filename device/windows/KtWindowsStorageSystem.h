@@ -27,6 +27,14 @@
 // - Transfers: one positioning, then ReadFile/WriteFile in pieces through a page-aligned
 //   buffer; a short transfer is continued, one that moves nothing fails. Image files are
 //   never extended: a range past their end fails before anything moves.
+// - Read-only mode: volume, physical drive and image file are opened for reading only,
+//   shared for reading and writing; lock, dismount, layout and write requests on such a
+//   handle fail (ERROR_WRITE_PROTECT) without reaching the storage stack.
+// - Disk uses: the disks that hold the system volume (the volume of the Windows directory,
+//   from its disk extents), each marked as the system's with the volume's mount point.
+// - Descriptor: IOCTL_STORAGE_QUERY_PROPERTY (the storage device descriptor's vendor, product
+//   and revision) and IOCTL_DISK_GET_DRIVE_GEOMETRY_EX (disk size, bytes per sector); they need
+//   no write access. An image file has none (false).
 // - SCSI pass-through: IOCTL_SCSI_PASS_THROUGH on the handle given (ScsiPassThroughIo).
 class KtWindowsStorageSystem : public KtStorageSystem {
  public:
@@ -35,13 +43,17 @@ class KtWindowsStorageSystem : public KtStorageSystem {
 
   // A device number from IOCTL_STORAGE_GET_DEVICE_NUMBER; false for a device that is not a disk.
   static bool DiskNumber(const STORAGE_DEVICE_NUMBER& reported, KtDeviceNumber& number);
+  // Vendor, product and revision from the `length` bytes of a storage device descriptor as
+  // IOCTL_STORAGE_QUERY_PROPERTY returned them (offset 0: none; a text runs to its NUL or to
+  // the end of what was returned); false when the bytes hold no whole descriptor.
+  static bool ParseDescriptor(const uint8_t* bytes, size_t length, KtStorageDescriptor& descriptor);
 
   KtWindowsStorageSystem();
   ~KtWindowsStorageSystem() override;
 
   std::string PrepareVolume(const KtVolumeTarget& target) override;
   KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
-  KtStorageHandle OpenPhysicalDrive(uint32_t index) override;
+  KtStorageHandle OpenPhysicalDrive(uint32_t index, KtOpenMode mode) override;
   bool Lock(const KtStorageHandle& handle) override;
   bool Unlock(const KtStorageHandle& handle) override;
   bool Dismount(const KtStorageHandle& handle) override;
@@ -58,7 +70,9 @@ class KtWindowsStorageSystem : public KtStorageSystem {
                uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
+  std::vector<KtDiskUse> DiskUses() override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
+  bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
   int32_t LastError() const override { return lastError_; }
 
  protected:
@@ -67,11 +81,15 @@ class KtWindowsStorageSystem : public KtStorageSystem {
  private:
   struct Entry {
     KtWinHandle handle;
+    bool readOnly = false;
     bool image = false;
     uint32_t imageIndex = 0;  // image files: the position in images_
   };
 
   Entry* Find(const KtStorageHandle& handle);
+  // The entry of a handle that may change the disk; null (ERROR_WRITE_PROTECT) for one opened
+  // read-only.
+  Entry* FindWritable(const KtStorageHandle& handle);
   KtStorageHandle Add(Entry entry);
   bool Fail(DWORD error);
   bool Control(const Entry& entry, DWORD code, const void* in, DWORD inBytes, void* out,

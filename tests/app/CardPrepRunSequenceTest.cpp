@@ -56,17 +56,29 @@ constexpr char kDriveLines[] =
     "drive = G\nremovable = yes\ndevice block size = 512 bytes\ndevice block count = 0x40\n\n"
     "firmware size = 0x3e8 bytes (0x2 blocks)\nextra blocks = 2045\n";
 
-// -i: the card's own lines first and unchanged, then who the device says it is, if it answers.
+// -i: the card's own lines first and unchanged, then who the device says it is, if it answers:
+// by SCSI pass-through (a reader on Linux), or, where the system sends no SCSI commands on a
+// handle opened for reading only (Windows), from the storage stack's descriptor of the disk,
+// with the very same lines.
 TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
   TempDir dir;
   const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
-  for (const bool answers : {true, false}) {
-    SCOPED_TRACE(answers ? "answers" : "silent");
+  const struct {
+    const char* name;
+    bool passThrough;
+    bool descriptor;
+  } cases[] = {
+      {"pass-through", true, false}, {"descriptor", false, true}, {"silent", false, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
     const auto state = std::make_shared<FakeStorageState>();
-    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, answers);
+    if (c.descriptor) {
+      state->descriptor = KtStorageDescriptor{"ACME", "SD Reader", "1.00", 64 * 512, 512};
+    }
+    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, c.passThrough);
     EXPECT_EQ(0, run.result);
     std::string expected = std::string(kDriveLines) + "firmware partition valid = no\n";
-    if (answers) {
+    if (c.passThrough || c.descriptor) {
       expected +=
           "device vendor = ACME\ndevice product = SD Reader\n"
           "device capacity = 32768 bytes (0x40 blocks of 512 bytes)\n";
@@ -75,6 +87,56 @@ TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
     EXPECT_TRUE(
         std::none_of(state->calls.begin(), state->calls.end(),  // -i writes nothing
                      [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; }));
+  }
+}
+
+bool ChangesTheCard(const std::string& call) {
+  for (const char* prefix :
+       {"Lock", "Unlock", "Dismount", "DeleteLayout", "SetLayout", "WriteAt"}) {
+    if (call.rfind(prefix, 0) == 0) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// -i only looks: the card is opened read-only, nothing is locked, dismounted or written, and its
+// mounted file systems are named after the report.
+TEST(CardPrepRunSequence, InfoOpensReadOnlyAndNamesTheMountedPartitions) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
+  const auto state = std::make_shared<FakeStorageState>();
+  state->diskUses = {{7, KtDiskUse::Kind::kMount, "/dev/sdb1", "/media/card", false},
+                     {3, KtDiskUse::Kind::kMount, "/dev/sda1", "/", true},
+                     {7, KtDiskUse::Kind::kMount, "/dev/sdb2", "/media/my card", false}};
+  const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, false);
+  EXPECT_EQ(0, run.result);
+  EXPECT_EQ(std::string(kDriveLines) +
+                "firmware partition valid = no\n"
+                "mounted partitions = /dev/sdb1 on /media/card, /dev/sdb2 on /media/my card\n",
+            run.output);
+  EXPECT_EQ("OpenVolume G read-only", state->calls.at(0));
+  EXPECT_EQ(1, state->Count("OpenPhysicalDrive 0 read-only"));
+  EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
+      << testing::PrintToString(state->calls);
+}
+
+// The disk that holds the system volume (here the Windows volume C:\ on the drive letter's disk)
+// is refused before anything is locked, dismounted or written, with one line naming it.
+TEST(CardPrepRunSequence, TheSystemDiskIsRefusedWithOneLine) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
+  for (const char* option : {"-a", "-i"}) {
+    SCOPED_TRACE(option);
+    const auto state = std::make_shared<FakeStorageState>();
+    state->diskUses = {{7, KtDiskUse::Kind::kMount, "C:\\", "C:\\", true}};
+    const StepOutcome run = RunOnFakeCard({option, "-f", firmware, "-d", "G"}, state, false);
+    EXPECT_EQ(1, run.result);
+    EXPECT_EQ("Exception found: G: holds the running system's C:\\: it is not a card\n",
+              run.output);
+    EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
+        << testing::PrintToString(state->calls);
+    EXPECT_EQ(0, state->openHandles);
   }
 }
 

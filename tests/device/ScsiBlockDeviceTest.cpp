@@ -49,10 +49,10 @@ class ScsiBlockDevice : public testing::Test {
 TEST_F(ScsiBlockDevice, OpenDriveTakesTheCardStepByStep) {
   auto device = MakeDevice();
   device->OpenDrive();
-  EXPECT_EQ((std::vector<std::string>{"OpenVolume G", "Lock volume", "Dismount volume",
-                                      "GetDeviceNumber volume", "OpenPhysicalDrive 0",
-                                      "GetDeviceNumber drive", "Lock drive", "Dismount drive",
-                                      "GetGeometry drive", "IsRemovable drive"}),
+  EXPECT_EQ((std::vector<std::string>{"OpenVolume G", "GetDeviceNumber volume", "DiskUses",
+                                      "Lock volume", "Dismount volume", "GetDeviceNumber volume",
+                                      "OpenPhysicalDrive 0", "GetDeviceNumber drive", "Lock drive",
+                                      "Dismount drive", "GetGeometry drive", "IsRemovable drive"}),
             state->calls);
   EXPECT_TRUE(device->IsOpen());
 }

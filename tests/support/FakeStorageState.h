@@ -7,19 +7,22 @@
 #include <vector>
 
 #include "KtDiskGeometry.h"
+#include "KtDiskUse.h"
 #include "KtDriveLayout.h"
+#include "KtStorageDescriptor.h"
 
 // The world a FakeStorageSystem plays: one volume, the physical drives the search may open,
 // and one card medium behind them. Tests keep it (shared) and look at it after the transport
 // that owned the fake is gone.
 //
 // Every primitive the fake receives is written to `calls` as one line: "OpenVolume G",
-// "OpenVolume ./card.img", "OpenPhysicalDrive 4", "Lock volume", "Lock drive", "Unlock volume",
+// "OpenVolume ./card.img", "OpenPhysicalDrive 4" (both followed by " read-only" when opened
+// for reading only), "DiskUses", "Lock volume", "Lock drive", "Unlock volume",
 // "Dismount drive", "GetDeviceNumber volume", "GetGeometry drive", "IsRemovable drive",
 // "DeleteLayout drive", "SetLayout drive", "GetLayout drive", "ReadAt drive <offset> <bytes>",
 // "WriteAt drive <offset> <bytes>", "Flush drive", "Release volume", "Release drive 4",
-// "Sleep 100". An invalid handle is named "invalid". A line listed in `failures` fails as many
-// times as its count says (then succeeds); a count below 0 fails for ever.
+// "Sleep 100", "QueryDescriptor drive". An invalid handle is named "invalid". A line listed in
+// `failures` fails as many times as its count says (then succeeds); a count below 0 fails for ever.
 struct FakeStorageState {
   // --- configuration ---
   std::optional<uint64_t> volumeNumber = 7;  // nullopt: the volume cannot be opened
@@ -28,8 +31,11 @@ struct FakeStorageState {
   std::vector<uint8_t> medium = std::vector<uint8_t>(64 * 512);
   KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
   bool removable = true;
-  bool writeProtected = false;  // IsWritable answers false
-  std::string refusal;          // what PrepareVolume answers
+  bool writeProtected = false;      // IsWritable answers false
+  std::string refusal;              // what PrepareVolume answers
+  std::vector<KtDiskUse> diskUses;  // what DiskUses answers: the system's uses of every disk
+  // What QueryDescriptor answers; none: the system tells no descriptor.
+  std::optional<KtStorageDescriptor> descriptor;
   std::map<std::string, int> failures;
   // A failing ReadAt has filled the first half of the caller's buffer with 0xA5 before it
   // fails, as a real read cut short part way does.

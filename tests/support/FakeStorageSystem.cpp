@@ -33,15 +33,17 @@ std::string FakeStorageSystem::PrepareVolume(const KtVolumeTarget& /*target*/) {
 KtStorageHandle FakeStorageSystem::OpenVolume(const KtVolumeTarget& target) {
   const std::string name =
       target.IsLetter() ? std::string(1, static_cast<char>(target.driveLetter)) : target.path;
-  if (state_->Fails("OpenVolume " + name) || !state_->volumeNumber) {
+  if (state_->Fails("OpenVolume " + name + (target.IsReadOnly() ? " read-only" : "")) ||
+      !state_->volumeNumber) {
     return {};
   }
   ++state_->openHandles;
   return MakeHandle(kVolumeId);
 }
 
-KtStorageHandle FakeStorageSystem::OpenPhysicalDrive(uint32_t index) {
-  const std::string call = "OpenPhysicalDrive " + std::to_string(index);
+KtStorageHandle FakeStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpenMode mode) {
+  const std::string call = "OpenPhysicalDrive " + std::to_string(index) +
+                           (mode == KtOpenMode::kReadOnly ? " read-only" : "");
   if (state_->Fails(call) || index >= state_->drives.size() || !state_->drives[index]) {
     return {};
   }
@@ -145,6 +147,20 @@ bool FakeStorageSystem::Flush(const KtStorageHandle& handle) {
 void FakeStorageSystem::Sleep(uint32_t milliseconds) {
   state_->calls.push_back("Sleep " + std::to_string(milliseconds));
   state_->sleeps.push_back(milliseconds);
+}
+
+std::vector<KtDiskUse> FakeStorageSystem::DiskUses() {
+  state_->calls.push_back("DiskUses");
+  return state_->diskUses;
+}
+
+bool FakeStorageSystem::QueryDescriptor(const KtStorageHandle& handle,
+                                        KtStorageDescriptor& descriptor) {
+  if (state_->Fails("QueryDescriptor " + Name(handle)) || !Valid(handle) || !state_->descriptor) {
+    return false;
+  }
+  descriptor = *state_->descriptor;
+  return true;
 }
 
 void FakeStorageSystem::Release(KtStorageHandle::Id id) {

@@ -22,7 +22,7 @@ class FakeStorageSystem : public KtStorageSystem {
 
   std::string PrepareVolume(const KtVolumeTarget& target) override;
   KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;
-  KtStorageHandle OpenPhysicalDrive(uint32_t index) override;
+  KtStorageHandle OpenPhysicalDrive(uint32_t index, KtOpenMode mode) override;
   bool Lock(const KtStorageHandle& handle) override;
   bool Unlock(const KtStorageHandle& handle) override;
   bool Dismount(const KtStorageHandle& handle) override;
@@ -39,6 +39,8 @@ class FakeStorageSystem : public KtStorageSystem {
                uint64_t bytes) override;
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
+  std::vector<KtDiskUse> DiskUses() override;
+  bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
   int32_t LastError() const override { return 2; }
 
  protected:

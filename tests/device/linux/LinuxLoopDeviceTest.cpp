@@ -212,6 +212,41 @@ TEST_F(LinuxLoopDevice, OpeningTheDiskUnmountsItAndHoldsItExclusively) {
   ::close(afterwards);
 }
 
+// Opened for looking only, a card with a mounted file system stays mounted and usable: no
+// lock keeps others out, the kernel's partitions stay, and nothing can be written through it.
+TEST_F(LinuxLoopDevice, OpeningForReadingLeavesAMountedCardAsItIs) {
+  MountFirstPartition();
+  const std::vector<KernelPartition> partitions = Partitions();
+  CKtDevicePath reference(loop);
+  CKtNTScsiBlockDevice device(&reference);
+  device.OpenDrive(KtOpenMode::kReadOnly);
+  EXPECT_TRUE(IsMounted(mountPoint));
+  EXPECT_EQ(kCardBlocks, device.GetBlockCount());
+  const int other = ::open(loop.c_str(), O_RDONLY);
+  ASSERT_GE(other, 0);
+  EXPECT_EQ(0, ::flock(other, LOCK_EX | LOCK_NB));
+  ::close(other);
+
+  CKtByteArray superBlock(512);
+  device.ReadBlock(2048 + 2, superBlock);  // ext4's superblock, 1024 bytes into the partition
+  EXPECT_EQ(0x53, superBlock.Data()[56]);  // its magic, 0xEF53
+  EXPECT_EQ(0xEF, superBlock.Data()[57]);
+  const std::vector<KtDiskUse> mounted = device.MountedFileSystems();
+  ASSERT_EQ(1u, mounted.size());
+  EXPECT_EQ(loop + "p1", mounted[0].device);
+  EXPECT_EQ(mountPoint, mounted[0].place);
+
+  CKtByteArray zeros(512);
+  EXPECT_THROW(device.WriteBlock(0, zeros), kt_error);
+  EXPECT_THROW(device.UpdateDriveLayout(2048, 8192), kt_error);
+  device.Close();
+  EXPECT_TRUE(IsMounted(mountPoint));
+  EXPECT_EQ(partitions, Partitions());
+  std::string text;
+  std::getline(std::ifstream(mountPoint + "/file"), text);
+  EXPECT_EQ("data", text);
+}
+
 TEST_F(LinuxLoopDevice, APartitionNodeLeadsToItsWholeDisk) {
   MountFirstPartition();
   CKtDevicePath reference(loop + "p1");

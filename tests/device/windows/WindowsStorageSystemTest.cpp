@@ -73,6 +73,38 @@ TEST(WindowsStorageSystem, OnlyDisksHaveADeviceNumber) {
   }
 }
 
+// A storage device descriptor as the stack returns it: the fixed part, then the texts its
+// offsets point at. A text runs to its NUL or to the end of what was returned, never beyond.
+TEST(WindowsStorageSystem, TheDescriptorsTextsAreReadWithinWhatWasReturned) {
+  std::vector<uint8_t> bytes(sizeof(STORAGE_DEVICE_DESCRIPTOR), 0);
+  const auto put = [&bytes](const std::string& text, bool terminated) {
+    const auto offset = static_cast<DWORD>(bytes.size());
+    bytes.insert(bytes.end(), text.begin(), text.end());
+    if (terminated) {
+      bytes.push_back(0);
+    }
+    return offset;
+  };
+  STORAGE_DEVICE_DESCRIPTOR fixed{};
+  fixed.VendorIdOffset = put("Generic-", true);
+  fixed.ProductIdOffset = put("SD/MMC          ", true);
+  fixed.ProductRevisionOffset = put("1.0", false);  // cut off by the end of the reply
+  std::memcpy(bytes.data(), &fixed, sizeof fixed);
+  KtStorageDescriptor descriptor;
+  ASSERT_TRUE(KtWindowsStorageSystem::ParseDescriptor(bytes.data(), bytes.size(), descriptor));
+  EXPECT_EQ("Generic-", descriptor.vendor);
+  EXPECT_EQ("SD/MMC          ", descriptor.product);
+  EXPECT_EQ("1.0", descriptor.revision);
+
+  fixed.VendorIdOffset = 0;                                        // none told
+  fixed.ProductIdOffset = static_cast<DWORD>(bytes.size() + 100);  // past the reply
+  std::memcpy(bytes.data(), &fixed, sizeof fixed);
+  ASSERT_TRUE(KtWindowsStorageSystem::ParseDescriptor(bytes.data(), bytes.size(), descriptor));
+  EXPECT_EQ("", descriptor.vendor);
+  EXPECT_EQ("", descriptor.product);
+  EXPECT_FALSE(KtWindowsStorageSystem::ParseDescriptor(bytes.data(), sizeof fixed - 1, descriptor));
+}
+
 uint64_t Field(const uint8_t* bytes, size_t offset, size_t width) {
   uint64_t value = 0;
   for (size_t i = 0; i < width; ++i) {

@@ -4,7 +4,6 @@
 // Every such run ends with exit status 1 and one "Exception found: ..." line; a healthy card
 // ends with "done!" and is left exactly as an image file of the same size is.
 // Skipped, with the reason, where the machine can host no simulated card.
-#ifdef __linux__
 
 #include <fcntl.h>
 #include <signal.h>
@@ -289,5 +288,3 @@ TEST_F(FaultyCardTest, InterruptedRunStopsAtTheNextPiece) {
 }
 
 }  // namespace
-
-#endif

@@ -8,8 +8,6 @@
 // cluster count left unknown in the FSInfo sector ("Free cluster summary uninitialized
 // (should be N)").
 
-#ifndef _WIN32  // fsck.fat and mtools are run on Linux only
-
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -153,5 +151,3 @@ INSTANTIATE_TEST_SUITE_P(Volumes, FatVolumeValidation,
                          });
 
 }  // namespace
-
-#endif  // _WIN32

@@ -1,7 +1,5 @@
 #include "FatCheck.h"
 
-#ifndef _WIN32  // fsck.fat is run on Linux only
-
 #include <sstream>
 
 #include "RunCommand.h"
@@ -29,5 +27,3 @@ FsckFatReport CheckFatFile(const std::string& volume, const std::string& label) 
   }
   return report;
 }
-
-#endif  // _WIN32

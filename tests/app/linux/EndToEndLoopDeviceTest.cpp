@@ -1,7 +1,6 @@
 // The built program on a real block device: a sparse card image attached to a loop device is
 // laid out, reported on and updated in place through /dev/loopN, then judged on the image file.
 // Skipped, with the reason, where no loop device can be attached (no loop driver, not root).
-#ifdef __linux__
 
 #include <unistd.h>
 
@@ -86,5 +85,3 @@ TEST_F(EndToEndTest, LoopDeviceLayoutReportAndUpdate) {
 }
 
 }  // namespace
-
-#endif  // __linux__

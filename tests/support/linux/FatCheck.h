@@ -19,6 +19,4 @@ struct FsckFatReport {
   std::string summary;             // "<file>: N files, U/C clusters"; empty when missing
 };
 
-#ifndef _WIN32
 FsckFatReport CheckFatFile(const std::string& volume, const std::string& label);
-#endif

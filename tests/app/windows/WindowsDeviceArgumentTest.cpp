@@ -1,6 +1,5 @@
 // On Windows a -d argument longer than a letter and a colon with a '\' or '/' in it is a
 // device path: "\\.\PhysicalDrive2" or an image file; anything else gives the drive letter.
-#ifdef _WIN32
 
 #include <gtest/gtest.h>
 
@@ -33,5 +32,3 @@ TEST(WindowsDeviceArgument, BackslashPathsAreDevicePathsLettersStayLetters) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

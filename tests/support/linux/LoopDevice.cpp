@@ -1,7 +1,5 @@
 #include "LoopDevice.h"
 
-#ifdef __linux__
-
 #include <unistd.h>
 
 #include <filesystem>
@@ -39,5 +37,3 @@ LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo) {
 }
 
 LoopDevice::~LoopDevice() { RunTool("losetup -d " + ShellQuote(path_)); }
-
-#endif

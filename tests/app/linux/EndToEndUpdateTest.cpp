@@ -1,6 +1,5 @@
 // In-place updates through the built program: a card laid out earlier gets a new firmware and a
 // new extra image inside its existing partitions; block 0 and the FAT partition stay as they were.
-#ifndef _WIN32
 
 #include <string>
 #include <vector>
@@ -125,5 +124,3 @@ TEST_F(InPlaceUpdate, NoRoomMessageEndsWithStatusZero) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

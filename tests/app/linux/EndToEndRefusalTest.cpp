@@ -1,7 +1,6 @@
 // Runs the program refuses: each ends with one line and exit status 1, and the card image is
 // left exactly as it was (no block written, the file neither cut nor grown). A direct write
 // has announced its phase when it finds the file does not fit; it still writes nothing.
-#ifndef _WIN32
 
 #include <map>
 #include <ostream>
@@ -163,6 +162,12 @@ const RefusalCase kRefusals[] = {
      {},
      {"-f", "{fw}"},
      "cannot open {card}: No such file or directory; -size creates a new image file"},
+    // The report only looks: with -size it still makes no image file.
+    {"ReportOnMissingImageFile",
+     "",
+     {},
+     {"-f", "{fw}", "-size", "64M", "-i"},
+     "cannot open {card}: No such file or directory"},
     {"ImageSizeDiffers",
      "64M",
      {},
@@ -188,5 +193,3 @@ INSTANTIATE_TEST_SUITE_P(Runs, Refusal, testing::ValuesIn(kRefusals),
                          });
 
 }  // namespace
-
-#endif  // _WIN32

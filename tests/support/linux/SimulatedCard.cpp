@@ -1,7 +1,5 @@
 #include "SimulatedCard.h"
 
-#ifdef __linux__
-
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -225,5 +223,3 @@ void SimulatedCard::ResetCounters() const {
   std::ofstream out(mountPoint_ + "/stats");
   out << "reset\n";
 }
-
-#endif

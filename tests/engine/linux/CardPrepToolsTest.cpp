@@ -2,7 +2,6 @@
 // own tools: sfdisk reads the partition table, fsck.fat each FAT file system.
 #include <gtest/gtest.h>
 
-#ifndef _WIN32
 #include <algorithm>
 #include <fstream>
 #include <sstream>
@@ -122,5 +121,3 @@ TEST_F(WithSystemTools, TableAndFileSystemsOfFullLayouts) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

@@ -1,6 +1,5 @@
 // The worked example of a 1 GiB card (0x200000 blocks of 512 bytes) with a 300,000-byte
 // firmware, byte for byte, and the -i report before and after.
-#ifndef _WIN32
 
 #include <string>
 #include <vector>
@@ -59,5 +58,3 @@ TEST_F(EndToEndTest, InfoOnFreshCardWritesNothing) {
 }
 
 }  // namespace
-
-#endif  // _WIN32

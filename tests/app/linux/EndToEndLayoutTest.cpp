@@ -1,6 +1,5 @@
 // Full layouts through the built program on sparse card image files, judged with sfdisk,
 // fsck.fat, mtools, e2fsck and cmp, and by the bytes of the blocks the boot ROM reads.
-#ifndef _WIN32
 
 #include <algorithm>
 #include <filesystem>
@@ -316,5 +315,3 @@ INSTANTIATE_TEST_SUITE_P(Names, WinCePlacement, testing::ValuesIn(kPlacements),
                          });
 
 }  // namespace
-
-#endif  // _WIN32

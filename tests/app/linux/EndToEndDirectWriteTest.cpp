@@ -1,6 +1,5 @@
 // Direct writes through the built program: an image (-img) or any file (-raw, with -offset and
 // -skip) written at one place of the card, and nothing else.
-#ifndef _WIN32
 
 #include <ostream>
 #include <string>
@@ -72,5 +71,3 @@ INSTANTIATE_TEST_SUITE_P(Files, DirectWrite, testing::ValuesIn(kDirectWrites),
                          });
 
 }  // namespace
-
-#endif  // _WIN32

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <cstdint>
+
+#include "KtStorageDescriptor.h"
+
+// The reply a disk gives to INQUIRY or READ CAPACITY(10), made from what the storage stack
+// says of it, for a handle on which the system sends no SCSI commands. Standard inquiry data
+// carry the vendor, product and revision space-padded to 8, 16 and 4 bytes after a direct-access
+// device with its unit present; READ CAPACITY(10) carries the last block address (0xFFFFFFFF
+// when it would not fit) and the block length, both big-endian.
+namespace scsi {
+
+// Fills `length` bytes of `reply` (zeros beyond the data) when `operationCode` is one of the
+// two and the descriptor tells the capacity it needs; false otherwise, with `reply` untouched.
+bool ReplyFromDescriptor(uint8_t operationCode, const KtStorageDescriptor& descriptor,
+                         uint8_t* reply, uint32_t length);
+
+}  // namespace scsi
