@@ -6,7 +6,10 @@
 #     sparse image file, as du counts it);
 #   - bytes read: at most 1.1 times the bytes written (the read-back reads what was written
 #     once; the capacity probe and the checks add a few blocks);
-#   - wall time: at most 1.3 times what those bytes take at those speeds.
+#   - wall time: at most 1.3 times what those bytes take at those speeds. The simulated card
+#     seldom reaches its caps (FUSE serves one request at a time, through a loop device), so
+#     the same bytes are also timed with dd (oflag=direct writes, iflag=direct reads in 1 MiB
+#     requests) on the same card: what this card really takes for them.
 #
 # Usage: bench/simulated_card.sh [-r rounds] [-p cardprep] [-s simcard]
 #   -r  rounds (default 3; the medians are shown)
@@ -79,7 +82,7 @@ truncate -s "$cardBytes" "$workdir/image.img"
 "$program" -a -f "$firmware" -e "$extra" -d "$workdir/image.img" >/dev/null
 needed=$(du --block-size=1 "$workdir/image.img" | cut -f1)
 
-written=() read=() took=() ideal=()
+written=() read=() took=() ideal=() byDd=()
 for ((round = 0; round < rounds; round++)); do
   startCard
   echo reset >"$mountPoint/stats"
@@ -92,13 +95,21 @@ for ((round = 0; round < rounds; round++)); do
   took+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
   ideal+=("$(awk -v w="${written[-1]}" -v r="${read[-1]}" -v wr="$writeRate" -v rr="$readRate" \
     'BEGIN { printf "%.3f", w / wr + r / rr }')")
+  # The same bytes by dd on this card.
+  start=$EPOCHREALTIME
+  dd if=/dev/zero of="$loopDevice" bs=1M count=$((written[-1] / 1048576)) oflag=direct status=none
+  dd if="$loopDevice" of=/dev/null bs=1M count=$((read[-1] / 1048576)) iflag=direct status=none
+  end=$EPOCHREALTIME
+  byDd+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
   stopCard
 done
 
 w=$(median "${written[@]}"); r=$(median "${read[@]}"); t=$(median "${took[@]}"); i=$(median "${ideal[@]}")
+d=$(median "${byDd[@]}")
 echo "1 GiB simulated card, 40 MB/s writes, 80 MB/s reads; 8 MiB firmware, 64 MiB extra image; medians of $rounds"
-awk -v n="$needed" -v w="$w" -v r="$r" -v t="$t" -v i="$i" 'BEGIN {
+awk -v n="$needed" -v w="$w" -v r="$r" -v t="$t" -v i="$i" -v d="$d" 'BEGIN {
   printf "bytes written  %12d  layout needs %12d  ratio %.4f (goal within 1 %%)\n", w, n, w / n
   printf "bytes read     %12d  bytes written %11d  ratio %.3f (goal at most 1.1)\n", r, w, r / w
   printf "wall time      %9.2f s  at the card speeds %.2f s  ratio %.3f (goal at most 1.3)\n", t, i, t / i
+  printf "               %9.2f s  dd, the same bytes on this card %.2f s  ratio %.3f\n", t, d, t / d
 }'
