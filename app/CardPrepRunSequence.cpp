@@ -1,6 +1,7 @@
 // The run sequence: open the card, show what it is, load and check the input files, hand every
 // setting to the imaging engine and let it prepare the card (or report on it with -i).
 #include <cstdio>
+#include <filesystem>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -14,6 +15,8 @@
 #include "CKtFwComponent.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "CardPrepTool.h"
+#include "EngineMessages.h"
+#include "KtCheckedCard.h"
 #include "KtDeviceIdentity.h"
 #include "ToolTexts.h"
 #include "kt_error.h"
@@ -48,13 +51,21 @@ void CardPrepTool::RunSequence() {
   CheckFirstPartition(blockDevice.GetBlockCount(), blockSize,
                       firmwareFile.GetSizeInBlocks(blockSize));
 
+  if (!options.infoOnly && blockDevice.IsWriteProtected()) {
+    throw std::runtime_error(tooltext::kWriteProtected);
+  }
+
   try {
+    // The engine reaches the card through the checked card: interruptions, the capacity probe
+    // before the first write and the log of what was written for the read-back.
+    KtCheckedCard card(blockDevice, {.probeCapacity = !IsImageFile()});
     CKtCardPrep engine;
-    engine.Configure(EngineSettings(extraBlocks), blockDevice, firmwareFile, extraFile, this);
+    engine.Configure(EngineSettings(extraBlocks), card, firmwareFile, extraFile, this);
     if (options.infoOnly) {
       PrintInfo(engine, blockDevice);
     } else {
       engine.Run();
+      ReadBack(card);
       blockDevice.DismountVolume();
       std::printf(tooltext::kDone);
     }
@@ -62,6 +73,22 @@ void CardPrepTool::RunSequence() {
     std::printf(tooltext::kNoFirmwareRoom);
   }
   blockDevice.Close();
+}
+
+bool CardPrepTool::IsImageFile() const {
+  std::error_code ignored;
+  return !options.devicePath.empty() &&
+         std::filesystem::is_regular_file(options.devicePath, ignored);
+}
+
+// Every block the run wrote, read back from the medium at the end, so that a later write that
+// landed on an earlier region (a card that wraps) or a write the card dropped is seen.
+void CardPrepTool::ReadBack(KtCheckedCard& card) {
+  if (const std::optional<uint32_t> block = card.ReadBack()) {
+    char where[32];
+    std::snprintf(where, sizeof where, tooltext::kReadBackBlock, *block);
+    throw std::runtime_error(std::string(engine_text::kReadBackVerifyFailure) + where);
+  }
 }
 
 std::unique_ptr<CKtDeviceReference> CardPrepTool::MakeDriveReference() const {

@@ -4,6 +4,7 @@
 #include <exception>
 #include <stdexcept>
 
+#include "InterruptHandler.h"
 #include "KtDriveNaming.h"
 #include "StdoutSink.h"
 #include "ToolTexts.h"
@@ -20,6 +21,7 @@ CardPrepTool::CardPrepTool(int argc, char** argv) : arguments(argv, argv + (argc
 int CardPrepTool::Run() {
   StdoutSink output;
   const KtOutputSink::Scope installed(output);
+  const InterruptHandler interrupts;
   try {
     if (const int result = ParseArguments(); result != 0) {
       return result;

@@ -11,6 +11,7 @@
 #include "KtStorageSystem.h"
 
 class CKtDeviceReference;
+class KtCheckedCard;
 class CKtExtraComponent;
 class CKtFwComponent;
 
@@ -61,6 +62,9 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // Opens the card, prepares it with the imaging engine and prints what happens.
   void RunSequence();
   std::unique_ptr<CKtDeviceReference> MakeDriveReference() const;
+  // Whether the card is an image file (a device path naming a regular file), not a block device.
+  bool IsImageFile() const;
+  static void ReadBack(KtCheckedCard& card);
   void PrintDriveLines(CKtNTScsiBlockDevice& blockDevice) const;
   // Checks the firmware file and prints its lines; the extra blocks of the firmware region.
   uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize) const;

@@ -67,6 +67,14 @@ KtLinuxStorageSystem::Entry* KtLinuxStorageSystem::Find(const KtStorageHandle& h
   return &found->second;
 }
 
+// Reads of a disk come from the medium one request at a time (a block of the partition table,
+// a marker, a piece of the read-back): no read-ahead, which would read blocks nobody asked for.
+void KtLinuxStorageSystem::NoReadAhead(const Entry& entry) {
+  if (!entry.disk.image && entry.fd.IsOpen()) {
+    ::posix_fadvise(entry.fd.Get(), 0, 0, POSIX_FADV_RANDOM);
+  }
+}
+
 KtLinuxStorageSystem::Entry* KtLinuxStorageSystem::FindWritable(const KtStorageHandle& handle) {
   Entry* entry = Find(handle);
   if (entry != nullptr && entry->readOnly) {
@@ -147,6 +155,7 @@ KtStorageHandle KtLinuxStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpenMo
     Fail(errno);
     return {};
   }
+  NoReadAhead(entry);
   return Add(std::move(entry));
 }
 
@@ -190,6 +199,7 @@ bool KtLinuxStorageSystem::Lock(const KtStorageHandle& handle) {
       return Fail(error);
     }
     entry->fd = std::move(exclusive);
+    NoReadAhead(*entry);
   }
   entry->locked = true;
   return true;
@@ -282,6 +292,20 @@ bool KtLinuxStorageSystem::GetGeometry(const KtStorageHandle& handle, KtDiskGeom
 bool KtLinuxStorageSystem::IsRemovable(const KtStorageHandle& handle) {
   const Entry* entry = Find(handle);
   return entry != nullptr && !entry->disk.image && KtSysfsDisk::IsRemovable(entry->disk.device);
+}
+
+// A read-only block device opens for writing without complaint and fails each write with EPERM:
+// the kernel's read-only flag (BLKROGET) and the disk's ro attribute say so before a write.
+bool KtLinuxStorageSystem::IsWritable(const KtStorageHandle& handle) {
+  const Entry* entry = Find(handle);
+  if (entry == nullptr || entry->disk.image) {
+    return true;
+  }
+  int readOnly = 0;
+  if (::ioctl(entry->fd.Get(), BLKROGET, &readOnly) == 0 && readOnly != 0) {
+    return false;
+  }
+  return !KtSysfsDisk::IsReadOnly(entry->disk.device);
 }
 
 bool KtLinuxStorageSystem::DeleteLayout(const KtStorageHandle& handle) {

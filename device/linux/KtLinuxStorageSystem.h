@@ -54,6 +54,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   bool GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) override;
   bool GetGeometry(const KtStorageHandle& handle, KtDiskGeometry& geometry) override;
   bool IsRemovable(const KtStorageHandle& handle) override;
+  bool IsWritable(const KtStorageHandle& handle) override;
   bool DeleteLayout(const KtStorageHandle& handle) override;
   bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
   bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
@@ -103,6 +104,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   // The entry of a handle that may change the disk; null (EROFS) for one opened read-only.
   Entry* FindWritable(const KtStorageHandle& handle);
   KtStorageHandle Add(Entry entry);
+  static void NoReadAhead(const Entry& entry);
   bool Fail(int error);
   // The descriptor for a write past the page cache, or -1 when the write goes through it.
   int DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes);

@@ -216,3 +216,25 @@ TEST(CardPrepRunSequence, ListenerKeepsTheKindAndPrintsOneLinePerPhase) {
 }
 
 }  // namespace
+
+// A write-protected card (IOCTL_DISK_IS_WRITABLE says so) is refused before the first write;
+// -i still reports on it.
+TEST(CardPrepRunSequence, WriteProtectedCardIsRefusedBeforeAnyWrite) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
+  const auto state = std::make_shared<FakeStorageState>();
+  state->writeProtected = true;
+  const auto writes = [&state] {
+    return std::count_if(state->calls.begin(), state->calls.end(),
+                         [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; });
+  };
+  const StepOutcome run = RunOnFakeCard({"-f", firmware, "-d", "G"}, state, false);
+  EXPECT_EQ(1, run.result);
+  EXPECT_EQ(std::string(kDriveLines) +
+                "Exception found: the card is write-protected (read-only): nothing was written\n",
+            run.output);
+  EXPECT_EQ(0, writes());
+  const StepOutcome info = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, false);
+  EXPECT_EQ(0, info.result);
+  EXPECT_EQ(0, writes());
+}
