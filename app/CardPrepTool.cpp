@@ -55,6 +55,9 @@ void CardPrepTool::Validate() {
   if (options.devicePath.empty() && (options.driveLetter < 'A' || options.driveLetter > 'Z')) {
     throw std::runtime_error(tooltext::kInvalidDriveLetter);
   }
+  if (options.devicePath.empty() && drive_naming::LetterRefusal() != nullptr) {
+    throw std::runtime_error(drive_naming::LetterRefusal());
+  }
   if (options.imageSizeBytes != 0 && options.devicePath.empty()) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);
   }
