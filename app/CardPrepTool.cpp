@@ -28,9 +28,11 @@ int CardPrepTool::Run() {
     RunSequence();
     return 0;
   } catch (const std::exception& error) {
+    output.ClearProgress();
     std::printf(tooltext::kExceptionFound, error.what());
     return 1;
   } catch (...) {
+    output.ClearProgress();
     std::printf(tooltext::kUnexpectedException);
     return 1;
   }
