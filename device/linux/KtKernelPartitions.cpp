@@ -26,6 +26,18 @@ bool Blkpg(int fd, int operation, const blkpg_partition& partition) {
   return ::ioctl(fd, BLKPG, &argument) == 0;
 }
 
+// A table that leads further (extended partitions, a GPT behind a protective entry) is the
+// kernel's own to read: its list then holds more than the four entries.
+bool LeadsFurther(const uint8_t* sector) {
+  for (uint32_t i = 0; i < 4; ++i) {
+    const uint8_t type = sector[kEntriesOffset + i * kEntryBytes + 4];
+    if (type == 0x05 || type == 0x0F || type == 0x85 || type == 0xEE) {
+      return true;
+    }
+  }
+  return false;
+}
+
 bool Contains(const std::vector<KtKernelPartitions::Entry>& list,
               const KtKernelPartitions::Entry& entry) {
   return std::find(list.begin(), list.end(), entry) != list.end();
@@ -83,7 +95,10 @@ bool KtKernelPartitions::Reflect(int fd, dev_t disk) {
     return false;
   }
   const std::vector<Entry> wanted = FromMbr(block.data(), static_cast<uint32_t>(blockSize));
-  ::ioctl(fd, BLKRRPART);  // refused or not, the list is checked below
+  const bool reread = ::ioctl(fd, BLKRRPART) == 0;  // refused or not, the list is checked below
+  if (reread && !wanted.empty() && LeadsFurther(block.data())) {
+    return true;
+  }
   std::vector<Entry> listed = Listed(disk);
   if (listed == wanted) {
     return true;

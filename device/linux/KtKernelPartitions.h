@@ -12,7 +12,8 @@
 // (a loop device without partition scanning, a partition held open) or read another list than
 // the table holds (a kernel built without the parser of this table); the list is then changed
 // entry by entry with BLKPG, as partition editors do: entries that differ removed, missing ones
-// added.
+// added. A table with extended partitions or a GPT behind it (which this program never writes)
+// is left to the kernel's own reading when it made one.
 class KtKernelPartitions {
  public:
   // One partition: its number (1 to 4 for a primary entry), first sector and sector count,
