@@ -1,5 +1,6 @@
 #include "StdoutSink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <string>
@@ -29,7 +30,8 @@ double SteadySeconds() {
 
 // "m:ss", or "h:mm:ss" from an hour on.
 std::string Duration(double seconds) {
-  const auto whole = static_cast<unsigned long long>(seconds + 0.5);
+  constexpr double kLongest = 1e9;  // a stalled write would otherwise overflow the count
+  const auto whole = static_cast<unsigned long long>(std::min(seconds, kLongest) + 0.5);
   char text[48];
   if (whole >= 3600) {
     std::snprintf(text, sizeof text, "%llu:%02llu:%02llu", whole / 3600, whole / 60 % 60,
