@@ -1,7 +1,8 @@
 #include "ScsiPassThroughIo.h"
 
-#include <ntddscsi.h>
 #include <windows.h>
+
+#include <ntddscsi.h>  // needs the types of windows.h
 
 #include <algorithm>
 #include <cstddef>

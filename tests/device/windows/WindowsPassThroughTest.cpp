@@ -1,7 +1,8 @@
 // The copy between the pass-through request and the structure of the program's own Windows
 // build: what the control request is given, and what its answer puts back.
-#include <ntddscsi.h>
 #include <windows.h>
+
+#include <ntddscsi.h>  // needs the types of windows.h
 
 #include <gtest/gtest.h>
 
