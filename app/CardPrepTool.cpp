@@ -30,9 +30,11 @@ int CardPrepTool::Run() {
     RunSequence();
     return 0;
   } catch (const std::exception& error) {
+    output.ClearProgress();
     std::printf(tooltext::kExceptionFound, error.what());
     return 1;
   } catch (...) {
+    output.ClearProgress();
     std::printf(tooltext::kUnexpectedException);
     return 1;
   }
@@ -56,6 +58,9 @@ void CardPrepTool::Validate() {
   }
   if (options.devicePath.empty() && (options.driveLetter < 'A' || options.driveLetter > 'Z')) {
     throw std::runtime_error(tooltext::kInvalidDriveLetter);
+  }
+  if (options.devicePath.empty() && drive_naming::LetterRefusal() != nullptr) {
+    throw std::runtime_error(drive_naming::LetterRefusal());
   }
   if (options.imageSizeBytes != 0 && options.devicePath.empty()) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);

@@ -117,6 +117,9 @@ inline constexpr char kNo[] = "no";
 inline constexpr char kDone[] = "done!\r\n\r\n";
 // The progress of a large write: the carriage return lets the next one overwrite it.
 inline constexpr char kWriteProgressLine[] = "write %d%%\r";
+// On a terminal: the percentage, then the rate and the time left once they can be told.
+inline constexpr char kWriteProgressPercent[] = "write %d%%";
+inline constexpr char kWriteProgressRate[] = " %.1f MB/s %s left";
 inline constexpr char kNoFirmwareRoom[] =
     "\nThe firmware is larger than the space currently allocated for it, or there is not already a "
     "firmware "
