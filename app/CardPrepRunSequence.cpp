@@ -15,7 +15,9 @@
 #include "CKtFwComponent.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "CardPrepTool.h"
+#include "EngineMessages.h"
 #include "KtBlankCard.h"
+#include "KtCheckedCard.h"
 #include "KtDeviceIdentity.h"
 #include "RunReports.h"
 #include "ToolTexts.h"
@@ -74,9 +76,16 @@ void CardPrepTool::PrepareCard(CKtBlockDevice& device) {
   }
   CheckFirstPartition(report.blockCount, blockSize, firmwareFile.GetSizeInBlocks(blockSize));
 
+  if (!options.infoOnly && device.IsWriteProtected()) {
+    throw std::runtime_error(tooltext::kWriteProtected);
+  }
+
   try {
+    // The engine reaches the card through the checked card: interruptions, the capacity probe
+    // before the first write and the log of what was written for the read-back.
+    KtCheckedCard card(device, {.probeCapacity = !IsImageFile()});
     CKtCardPrep engine;
-    engine.Configure(EngineSettings(extraBlocks), device, firmwareFile, extraFile, this);
+    engine.Configure(EngineSettings(extraBlocks), card, firmwareFile, extraFile, this);
     if (options.infoOnly) {
       PrintInfo(engine, device, report);
     } else if (options.planOnly) {
@@ -86,6 +95,7 @@ void CardPrepTool::PrepareCard(CKtBlockDevice& device) {
                  stdout);
     } else {
       engine.Run();
+      ReadBack(card);
       device.DismountVolume();
       std::printf(tooltext::kDone);
     }
@@ -102,6 +112,22 @@ bool CardPrepTool::ImageFileMissing() const {
   std::error_code error;
   return !options.devicePath.empty() && std::filesystem::status(options.devicePath, error).type() ==
                                             std::filesystem::file_type::not_found;
+}
+
+bool CardPrepTool::IsImageFile() const {
+  std::error_code ignored;
+  return !options.devicePath.empty() &&
+         std::filesystem::is_regular_file(options.devicePath, ignored);
+}
+
+// Every block the run wrote, read back from the medium at the end, so that a later write that
+// landed on an earlier region (a card that wraps) or a write the card dropped is seen.
+void CardPrepTool::ReadBack(KtCheckedCard& card) {
+  if (const std::optional<uint32_t> block = card.ReadBack()) {
+    char where[32];
+    std::snprintf(where, sizeof where, tooltext::kReadBackBlock, *block);
+    throw std::runtime_error(std::string(engine_text::kReadBackVerifyFailure) + where);
+  }
 }
 
 std::unique_ptr<CKtDeviceReference> CardPrepTool::MakeDriveReference() const {

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <stdexcept>
 
+#include "InterruptHandler.h"
 #include "KtDriveNaming.h"
 #include "StdoutSink.h"
 #include "ToolTexts.h"
@@ -21,6 +22,7 @@ CardPrepTool::CardPrepTool(int argc, char** argv) : arguments(argv, argv + (argc
 int CardPrepTool::Run() {
   StdoutSink output;
   const KtOutputSink::Scope installed(output);
+  const InterruptHandler interrupts;
   try {
     if (const int result = ParseArguments(); result != 0) {
       return result;
@@ -29,10 +31,12 @@ int CardPrepTool::Run() {
     RunSequence();
     return 0;
   } catch (const std::exception& error) {
+    output.ClearProgress();
     RemoveCreatedImage();
     std::printf(tooltext::kExceptionFound, error.what());
     return 1;
   } catch (...) {
+    output.ClearProgress();
     RemoveCreatedImage();
     std::printf(tooltext::kUnexpectedException);
     return 1;
@@ -66,6 +70,9 @@ void CardPrepTool::Validate() {
   }
   if (options.devicePath.empty() && (options.driveLetter < 'A' || options.driveLetter > 'Z')) {
     throw std::runtime_error(tooltext::kInvalidDriveLetter);
+  }
+  if (options.devicePath.empty() && drive_naming::LetterRefusal() != nullptr) {
+    throw std::runtime_error(drive_naming::LetterRefusal());
   }
   if (options.imageSizeBytes != 0 && options.devicePath.empty()) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);

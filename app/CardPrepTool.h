@@ -13,6 +13,7 @@
 
 class CKtBlockDevice;
 class CKtDeviceReference;
+class KtCheckedCard;
 class CKtExtraComponent;
 class CKtFwComponent;
 
@@ -68,6 +69,9 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // -d names a path where nothing exists yet.
   bool ImageFileMissing() const;
   std::unique_ptr<CKtDeviceReference> MakeDriveReference() const;
+  // Whether the card is an image file (a device path naming a regular file), not a block device.
+  bool IsImageFile() const;
+  static void ReadBack(KtCheckedCard& card);
   void PrintDriveLines(const DriveReport& report) const;
   // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
   // the firmware region.

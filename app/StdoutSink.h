@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <string_view>
 
 #include "KtOutputSink.h"
@@ -7,9 +10,38 @@
 // The output sink of the program: every message of the libraries goes to standard output as
 // it comes. Warnings and progress lines are flushed at once, so that a progress line shows
 // while the write goes on.
+//
+// On a terminal a progress line also shows the write's rate in MB/s (10^6 bytes a second) and
+// the time left, measured from the first progress of the write; the line is padded with spaces
+// to the widest one shown, the next progress overwrites it, and 100 percent ends it with a line
+// break, so that the rate the write ended with stays in view. Elsewhere (a file, a pipe) the
+// lines are exactly "write N%" and a carriage return.
 class StdoutSink final : public KtOutputSink {
  public:
+  // Seconds from any fixed point, steadily increasing.
+  using Clock = std::function<double()>;
+
+  // Shows the rate when standard output is a terminal.
+  StdoutSink();
+  // Shows the rate when `terminal`, timed by `clock`.
+  StdoutSink(bool terminal, Clock clock);
+
   void PrintLine(std::string_view text) override;
   void PrintWarning(std::string_view text) override;
   void ShowProgress(const Progress& progress) override;
+  // Blanks a progress line that a failed write left unfinished, before the program prints a
+  // line of its own; nothing otherwise.
+  void ClearProgress();
+
+ private:
+  bool terminal_ = false;
+  Clock clock_;
+  // The write being shown: where its first progress stood, and its last.
+  bool writing_ = false;
+  double startSeconds_ = 0;
+  uint64_t startBytes_ = 0;
+  uint64_t lastBytes_ = 0;
+  uint64_t totalBytes_ = 0;
+  size_t width_ = 0;              // of the widest progress line shown
+  bool progressShowing_ = false;  // a progress line is the last thing printed
 };

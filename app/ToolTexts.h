@@ -131,6 +131,9 @@ inline constexpr char kNo[] = "no";
 inline constexpr char kDone[] = "done!\r\n\r\n";
 // The progress of a large write: the carriage return lets the next one overwrite it.
 inline constexpr char kWriteProgressLine[] = "write %d%%\r";
+// On a terminal: the percentage, then the rate and the time left once they can be told.
+inline constexpr char kWriteProgressPercent[] = "write %d%%";
+inline constexpr char kWriteProgressRate[] = " %.1f MB/s %s left";
 inline constexpr char kNoFirmwareRoom[] =
     "\nThe firmware is larger than the space currently allocated for it, or there is not already a "
     "firmware "
@@ -153,5 +156,11 @@ inline constexpr const char* kPhaseLines[] = {
 inline constexpr char kEmptyFirmwareFile[] = "empty firmware file";
 inline constexpr char kEmptyExtraFile[] = "empty extra file";
 inline constexpr char kFirstPartitionTooLarge[] = "first FAT partition to large";
+// Refusals of a card that cannot be written as it should.
+inline constexpr char kWriteProtected[] =
+    "the card is write-protected (read-only): nothing was written";
+// Behind the engine's "read back verify failure": where the card differed from what was
+// written.
+inline constexpr char kReadBackBlock[] = " (block %#x)";
 
 }  // namespace tooltext

@@ -66,6 +66,8 @@ void CKtBlockDevice::WriteBlock(uint32_t block, const uint8_t* data) {
 
 bool CKtBlockDevice::IsRemovable() { return false; }
 
+bool CKtBlockDevice::IsWriteProtected() { return false; }
+
 void CKtBlockDevice::Inquiry(uint8_t* /*reply*/) {
   throw std::runtime_error(kt::text::kNoScsiCommands);
 }

@@ -41,6 +41,9 @@ class CKtBlockDevice {
 
   // Whether the medium is removable. The default: false.
   virtual bool IsRemovable();
+  // Whether the medium refuses writes (a card's write-protect switch, a read-only disk); asked
+  // before a run's first write. The default: false.
+  virtual bool IsWriteProtected();
   // Who the device says it is: INQUIRY's 96 bytes of standard inquiry data into the caller's
   // buffer, and READ CAPACITY(10)'s last logical block address and block length. The
   // defaults raise std::runtime_error: the device answers no SCSI commands.

@@ -78,8 +78,9 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   std::ifstream in;
   uint64_t size = 0;
   if (!OpenAndMeasure(fileName_, in, size)) {
+    // Gone or unreadable since it was measured: the partition would stay empty.
     KtOutputSink::Current().PrintWarning("Open file " + fileName_ + " failure\n");
-    return;
+    throw kt_error(kt::kFailedOpenFile);
   }
   if (size != size_) {
     throw kt_error(kt::kFailedReadFile);  // changed since measured: the region fits no more

@@ -34,10 +34,10 @@ class CKtExtraComponent : public CKtBase {
   // multiple of 4096 bytes, the bytes past its end zero, in pieces of up to 1 MiB, with
   // "write N%" progress lines (at most 100). Only the measured size is written.
   //
-  // A file that cannot be opened any more prints "Open file <name> failure" and writes
-  // nothing. Raises kt_error -12, before anything is written, when the file no longer has
-  // its measured size, and while streaming when a read stops short; std::runtime_error when
-  // the device's block size does not divide 4096; the device's own exceptions pass through.
+  // A file that cannot be opened any more prints "Open file <name> failure", writes nothing
+  // and raises kt_error -11. Raises kt_error -12, before anything is written, when the file no
+  // longer has its measured size, and while streaming when a read stops short; std::runtime_error
+  // when the device's block size does not divide 4096; the device's own exceptions pass through.
   void WriteTo(uint32_t firstBlock, CKtBlockDevice& device);
 
  private:

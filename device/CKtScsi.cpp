@@ -67,6 +67,8 @@ int32_t CKtScsi::FlushWrites() { return kt::kSuccess; }
 
 bool CKtScsi::IsRemovableMedium() { return false; }
 
+bool CKtScsi::IsWriteProtectedMedium() { return false; }
+
 std::string CKtScsi::SystemDiskRefusal() { return {}; }
 
 std::vector<KtDiskUse> CKtScsi::MountedFileSystems() { return {}; }

@@ -33,6 +33,10 @@ bool CKtScsiBlockDevice::IsOpen() { return transport_ != nullptr; }
 
 bool CKtScsiBlockDevice::IsRemovable() { return removable_; }
 
+bool CKtScsiBlockDevice::IsWriteProtected() {
+  return transport_ != nullptr && transport_->IsWriteProtectedMedium();
+}
+
 std::vector<KtDiskUse> CKtScsiBlockDevice::MountedFileSystems() {
   return IsOpen() ? transport_->MountedFileSystems() : std::vector<KtDiskUse>{};
 }

@@ -30,6 +30,7 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   void WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) override;
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
   bool IsRemovable() override;
+  bool IsWriteProtected() override;
   std::vector<KtDiskUse> MountedFileSystems() override;
   virtual std::unique_ptr<CKtScsi> CreateTransport() = 0;
   // INQUIRY: the 96 bytes of standard inquiry data into the caller's buffer.

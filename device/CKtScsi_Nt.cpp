@@ -91,6 +91,10 @@ int32_t CKtScsi_Nt::GetDriveLayout(KtDriveLayout& layout) {
 
 bool CKtScsi_Nt::IsRemovableMedium() { return system_->IsRemovable(drive_); }
 
+bool CKtScsi_Nt::IsWriteProtectedMedium() {
+  return !system_->IsWritable(drive_.IsValid() ? drive_ : volume_);
+}
+
 int32_t CKtScsi_Nt::FindPhysicalDrive() {
   if (!volume_.IsValid()) {
     Open();

@@ -74,6 +74,7 @@ class CKtScsi_Nt : public CKtScsi {
 
   // Whether the medium behind the physical drive is removable.
   bool IsRemovableMedium() override;
+  bool IsWriteProtectedMedium() override;
 
   const KtVolumeTarget& GetTarget() const { return target_; }
 

@@ -13,6 +13,12 @@ inline constexpr char kDeviceNotOpen[] = "device is not open";
 inline constexpr char kCardTooLarge[] = "card too large: 2^32 blocks or more are not supported";
 inline constexpr char kTransferTooLarge[] = "transfer too large";
 inline constexpr char kNoScsiCommands[] = "the device answers no SCSI commands";
+inline constexpr char kInterruptedBeforeWriting[] =
+    "interrupted before the first write: nothing was written to the card";
+inline constexpr char kInterruptedWhileWriting[] =
+    "interrupted while writing: the card is incomplete and must be prepared again";
+inline constexpr char kCounterfeitCapacity[] =
+    "the card holds fewer blocks than it reports (a counterfeit capacity): nothing was written";
 
 // The line that refuses a device the running system lives on, naming its use of it:
 // "/dev/sda holds the running system's /boot (/dev/sda1): it is not a card" or

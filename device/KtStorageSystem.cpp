@@ -1,3 +1,5 @@
 #include "KtStorageSystem.h"
 
 KtStorageSystem::~KtStorageSystem() = default;
+
+bool KtStorageSystem::IsWritable(const KtStorageHandle& /*handle*/) { return true; }

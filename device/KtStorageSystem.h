@@ -77,6 +77,9 @@ class KtStorageSystem {
   virtual bool GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) = 0;
   virtual bool GetGeometry(const KtStorageHandle& handle, KtDiskGeometry& geometry) = 0;
   virtual bool IsRemovable(const KtStorageHandle& handle) = 0;
+  // IOCTL_DISK_IS_WRITABLE: false when the medium is write-protected (a card's lock switch, a
+  // disk the system holds read-only). The default: writable.
+  virtual bool IsWritable(const KtStorageHandle& handle);
 
   virtual bool DeleteLayout(const KtStorageHandle& handle) = 0;
   virtual bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) = 0;

@@ -1,7 +1,6 @@
 #include "KtLinuxStorageSystem.h"
 
 #include <fcntl.h>
-#include <linux/blkpg.h>
 #include <linux/fs.h>
 #include <sys/file.h>
 #include <sys/ioctl.h>
@@ -16,7 +15,9 @@
 
 #include "KtDiskUses.h"
 #include "KtImageFile.h"
+#include "KtKernelPartitions.h"
 #include "KtMountTable.h"
+#include "KtSparseImage.h"
 #include "KtSysfsDisk.h"
 
 namespace {
@@ -32,15 +33,6 @@ bool IsMountedFrom(const KtMountTable::Mount& mount, dev_t disk) {
   return !mount.source.empty() && mount.source[0] == '/' &&
          ::stat(mount.source.c_str(), &st) == 0 && S_ISBLK(st.st_mode) &&
          KtSysfsDisk::WholeDisk(st.st_rdev) == disk;
-}
-
-bool Blkpg(int fd, int operation, const blkpg_partition& partition) {
-  blkpg_partition data = partition;
-  blkpg_ioctl_arg argument{};
-  argument.op = operation;
-  argument.datalen = sizeof data;
-  argument.data = &data;
-  return ::ioctl(fd, BLKPG, &argument) == 0;
 }
 
 }  // namespace
@@ -65,6 +57,14 @@ KtLinuxStorageSystem::Entry* KtLinuxStorageSystem::Find(const KtStorageHandle& h
     return nullptr;
   }
   return &found->second;
+}
+
+// Reads of a disk come from the medium one request at a time (a block of the partition table,
+// a marker, a piece of the read-back): no read-ahead, which would read blocks nobody asked for.
+void KtLinuxStorageSystem::NoReadAhead(const Entry& entry) {
+  if (!entry.disk.image && entry.fd.IsOpen()) {
+    ::posix_fadvise(entry.fd.Get(), 0, 0, POSIX_FADV_RANDOM);
+  }
 }
 
 KtLinuxStorageSystem::Entry* KtLinuxStorageSystem::FindWritable(const KtStorageHandle& handle) {
@@ -114,6 +114,7 @@ KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {
     entry.disk.image = true;
     entry.disk.node = target.path;
     entry.disk.key = {st.st_dev, st.st_ino};
+    entry.disk.imageBytes = static_cast<uint64_t>(st.st_size);
     entry.fd = KtFileDescriptor(
         ::open(target.path.c_str(), (entry.readOnly ? O_RDONLY : O_RDWR) | O_CLOEXEC));
   } else {
@@ -147,6 +148,7 @@ KtStorageHandle KtLinuxStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpenMo
     Fail(errno);
     return {};
   }
+  NoReadAhead(entry);
   return Add(std::move(entry));
 }
 
@@ -190,6 +192,7 @@ bool KtLinuxStorageSystem::Lock(const KtStorageHandle& handle) {
       return Fail(error);
     }
     entry->fd = std::move(exclusive);
+    NoReadAhead(*entry);
   }
   entry->locked = true;
   return true;
@@ -284,19 +287,32 @@ bool KtLinuxStorageSystem::IsRemovable(const KtStorageHandle& handle) {
   return entry != nullptr && !entry->disk.image && KtSysfsDisk::IsRemovable(entry->disk.device);
 }
 
+// A read-only block device opens for writing without complaint and fails each write with EPERM:
+// the kernel's read-only flag (BLKROGET) and the disk's ro attribute say so before a write.
+bool KtLinuxStorageSystem::IsWritable(const KtStorageHandle& handle) {
+  const Entry* entry = Find(handle);
+  if (entry == nullptr || entry->disk.image) {
+    return true;
+  }
+  int readOnly = 0;
+  if (::ioctl(entry->fd.Get(), BLKROGET, &readOnly) == 0 && readOnly != 0) {
+    return false;
+  }
+  return !KtSysfsDisk::IsReadOnly(entry->disk.device);
+}
+
 bool KtLinuxStorageSystem::DeleteLayout(const KtStorageHandle& handle) {
-  const Entry* entry = FindWritable(handle);
+  Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
   if (entry->disk.image) {
     return true;
   }
+  entry->layoutChanged = true;
   bool all = true;
   for (const KtSysfsDisk::Partition& partition : KtSysfsDisk::Partitions(entry->disk.device)) {
-    blkpg_partition data{};
-    data.pno = static_cast<int>(partition.number);
-    if (!Blkpg(entry->fd.Get(), BLKPG_DEL_PARTITION, data)) {
+    if (!KtKernelPartitions::Remove(entry->fd.Get(), partition.number)) {
       all = Fail(errno);
     }
   }
@@ -304,22 +320,22 @@ bool KtLinuxStorageSystem::DeleteLayout(const KtStorageHandle& handle) {
 }
 
 bool KtLinuxStorageSystem::SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) {
-  const Entry* entry = FindWritable(handle);
+  Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
     return false;
   }
   if (entry->disk.image) {
     return true;
   }
+  entry->layoutChanged = true;
   for (const KtDriveLayout::Entry& partition : layout.entries) {
     if (partition.partitionType == 0 || partition.partitionLength <= 0) {
       continue;
     }
-    blkpg_partition data{};
-    data.start = partition.startingOffset;
-    data.length = partition.partitionLength;
-    data.pno = static_cast<int>(partition.partitionNumber);
-    if (!Blkpg(entry->fd.Get(), BLKPG_ADD_PARTITION, data)) {
+    const KtKernelPartitions::Entry added{partition.partitionNumber,
+                                          static_cast<uint64_t>(partition.startingOffset) / 512,
+                                          static_cast<uint64_t>(partition.partitionLength) / 512};
+    if (!KtKernelPartitions::Add(entry->fd.Get(), added)) {
       return Fail(errno);
     }
   }
@@ -412,6 +428,13 @@ bool KtLinuxStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offse
   if (entry == nullptr) {
     return false;
   }
+  if (entry->disk.image) {
+    if (!KtSparseImage::Write(entry->fd.Get(), entry->disk.imageBytes, offset, data, bytes)) {
+      return Fail(errno);
+    }
+    entry->wroteBlockZero = entry->wroteBlockZero || (offset == 0 && bytes != 0);
+    return true;
+  }
   int fd = DirectDescriptor(*entry, offset, data, bytes);
   for (uint64_t done = 0; done < bytes;) {
     const ssize_t put =
@@ -459,11 +482,12 @@ void KtLinuxStorageSystem::Release(KtStorageHandle::Id id) {
     return;
   }
   Entry& entry = found->second;
-  if (entry.physicalDrive && entry.wroteBlockZero && !entry.disk.image) {
-    // A new MBR is on the disk: let the kernel read its partitions, so that their nodes
-    // appear without replugging the card. The run is done either way.
+  if ((entry.wroteBlockZero || entry.layoutChanged) && !entry.disk.image) {
+    // The kernel's partitions become those of the table now in block 0, so that their nodes
+    // appear without replugging the card and no entry set for the run outlives it. The run
+    // is done either way.
     ::fdatasync(entry.fd.Get());
-    ::ioctl(entry.fd.Get(), BLKRRPART);
+    KtKernelPartitions::Reflect(entry.fd.Get(), entry.disk.device);
   }
   if (entry.locked) {
     ReleaseDiskLock(entry.disk);

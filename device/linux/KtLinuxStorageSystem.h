@@ -23,14 +23,16 @@
 // - Dismount: a plain unmount of every file system mounted from the disk or its partitions.
 // - Geometry: the exact number of logical blocks as cylinders of one track of one sector;
 //   image files have 512-byte blocks.
-// - Layout: the kernel's partitions replaced with BLKPG; after a physical drive wrote its
-//   block 0, the kernel re-reads the table (BLKRRPART) when the handle is released.
+// - Layout: the kernel's partitions replaced with BLKPG; when a handle that wrote block 0 or
+//   changed the kernel's partitions is released, the kernel's list is made to equal the table
+//   in block 0 (KtKernelPartitions::Reflect).
 // - Transfers: pread/pwrite loops; Flush is fdatasync. On block devices, writes whose position,
 //   length and buffer are aligned to kDirectAlignment go past the page cache (a second
 //   descriptor of the disk opened with O_DIRECT), the others through it; where the kernel
 //   refuses direct transfers, every write goes through the cache. Image files are written
 //   through the cache: their file system allocates a run of writes in large extents at the
-//   flush, which direct writes into a sparse file cannot. Either way Flush makes the writes
+//   flush, which direct writes into a sparse file cannot; their zeros become holes
+//   (KtSparseImage). Either way Flush makes the writes
 //   durable. Reads on block devices drop the range from the page cache first, so that they
 //   come from the medium.
 // - Read-only mode: the volume and the physical drive are opened O_RDONLY, without O_EXCL and
@@ -54,6 +56,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   bool GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) override;
   bool GetGeometry(const KtStorageHandle& handle, KtDiskGeometry& geometry) override;
   bool IsRemovable(const KtStorageHandle& handle) override;
+  bool IsWritable(const KtStorageHandle& handle) override;
   bool DeleteLayout(const KtStorageHandle& handle) override;
   bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
   bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;
@@ -82,6 +85,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
     std::string node;  // the whole-disk node or the image file's path
     dev_t device = 0;  // block devices: the whole disk
     std::pair<uint64_t, uint64_t> key;
+    uint64_t imageBytes = 0;  // image files: the length
   };
   struct Entry {
     bool physicalDrive = false;
@@ -93,6 +97,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
     bool directRefused = false;  // the kernel cannot write this disk past its cache
     bool locked = false;
     bool wroteBlockZero = false;
+    bool layoutChanged = false;  // this handle changed the kernel's partitions
   };
   struct DiskLock {
     KtFileDescriptor fd;
@@ -103,6 +108,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   // The entry of a handle that may change the disk; null (EROFS) for one opened read-only.
   Entry* FindWritable(const KtStorageHandle& handle);
   KtStorageHandle Add(Entry entry);
+  static void NoReadAhead(const Entry& entry);
   bool Fail(int error);
   // The descriptor for a write past the page cache, or -1 when the write goes through it.
   int DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes);

@@ -126,6 +126,11 @@ bool KtSysfsDisk::IsRemovable(dev_t disk) {
   return !directory.empty() && ReadFirstLine(directory / "removable") == "1";
 }
 
+bool KtSysfsDisk::IsReadOnly(dev_t disk) {
+  const std::filesystem::path directory = Directory(disk);
+  return !directory.empty() && ReadFirstLine(directory / "ro") == "1";
+}
+
 std::vector<KtSysfsDisk::Partition> KtSysfsDisk::Partitions(dev_t disk) {
   std::vector<Partition> partitions;
   const std::filesystem::path directory = Directory(disk);

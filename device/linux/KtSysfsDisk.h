@@ -24,6 +24,8 @@ class KtSysfsDisk {
   // The node under /dev that names the device, or "" when there is none.
   static std::string NodeOf(dev_t device);
   static bool IsRemovable(dev_t disk);
+  // The disk's ro attribute: the kernel holds it read-only (a write-protected card).
+  static bool IsReadOnly(dev_t disk);
   // The kernel's partitions of a whole disk, by number.
   static std::vector<Partition> Partitions(dev_t disk);
 

@@ -207,6 +207,20 @@ bool KtWindowsStorageSystem::IsRemovable(const KtStorageHandle& handle) {
   return GetGeometry(handle, geometry) && geometry.mediaType == KtDiskGeometry::kRemovableMedia;
 }
 
+// The disk answers IOCTL_DISK_IS_WRITABLE with ERROR_WRITE_PROTECT when its medium is locked;
+// a disk that cannot answer at all is taken as writable, and its writes tell.
+bool KtWindowsStorageSystem::IsWritable(const KtStorageHandle& handle) {
+  const Entry* entry = Find(handle);
+  if (entry == nullptr || entry->image) {
+    return true;
+  }
+  if (::DeviceIoControl(entry->handle.Get(), IOCTL_DISK_IS_WRITABLE, nullptr, 0, nullptr, 0,
+                        nullptr, nullptr) != 0) {
+    return true;
+  }
+  return ::GetLastError() != ERROR_WRITE_PROTECT;
+}
+
 bool KtWindowsStorageSystem::DeleteLayout(const KtStorageHandle& handle) {
   const Entry* entry = FindWritable(handle);
   return entry != nullptr &&

@@ -60,6 +60,7 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   bool GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) override;
   bool GetGeometry(const KtStorageHandle& handle, KtDiskGeometry& geometry) override;
   bool IsRemovable(const KtStorageHandle& handle) override;
+  bool IsWritable(const KtStorageHandle& handle) override;
   bool DeleteLayout(const KtStorageHandle& handle) override;
   bool SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) override;
   bool GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) override;

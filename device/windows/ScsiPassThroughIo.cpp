@@ -1,7 +1,9 @@
 #include "ScsiPassThroughIo.h"
 
-#include <ntddscsi.h>
+// windows.h first: ntddscsi.h uses its types.
 #include <windows.h>
+
+#include <ntddscsi.h>
 
 #include <algorithm>
 #include <cstddef>

@@ -153,11 +153,15 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-drive", "G:"}, {.driveLetter = 'G'}},
       {{"-d", "z"}, {.driveLetter = 'Z'}},
       {{"-d", "1"}, {.driveLetter = '1'}},
-      {{"-d", "-f"}, {.driveLetter = '-'}},
+      {{"-d", "-"}, {.driveLetter = '-'}},
       {{"-d", "\xE9"}, {.driveLetter = static_cast<int8_t>('\xE9')}},
-      // Device paths: anything with a '/'.
+      // Device paths: anything but one character or a letter and a colon.
       {{"-d", "/dev/sdb"}, {.devicePath = "/dev/sdb"}},
       {{"-d", "./card.img"}, {.devicePath = "./card.img"}},
+      {{"-d", "card.img"}, {.devicePath = "card.img"}},
+      {{"-d", "-f"}, {.devicePath = "-f"}},
+      {{"-d", "1:"}, {.devicePath = "1:"}},
+      {{"-d", "G:\\"}, {.devicePath = "G:\\"}},
       {{"-d", "G", "-d", "/tmp/card.img"}, {.devicePath = "/tmp/card.img"}},
       {{"-d", "/dev/sdb", "-d", "g"}, {.driveLetter = 'G'}},
       // Switches.

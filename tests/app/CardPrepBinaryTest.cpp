@@ -45,9 +45,16 @@ TEST(CardPrepProgram, FailuresEndWithOneLineAndStatusOne) {
       {{"-offset", "0x400"}, "Exception found: -raw must set if use -offset\n", ""},
       {{"-d", "G"}, "Exception found: empty filename\n", ""},
       {{"-f", "fw.bin", "-d", "1"}, "Exception found: invalid drive letter\n", ""},
-      {{"-f", "fw.bin", "-d", "G", "-x", "-2"},
+      {{"-f", "fw.bin", "-d", "card.img", "-x", "-2"},
        "Exception found: invalid extra kilobytes, -x needs a value from -1 to 2097151\n",
        ""},
+#ifndef _WIN32
+      // A drive letter is refused before anything is opened: no unlock warning, no wait.
+      {{"-f", "fw.bin", "-d", "G", "-size", "64M"},
+       "Exception found: Linux names a card by its device path (-d /dev/sdb) or image file (-d "
+       "card.img), not by a drive letter\n",
+       ""},
+#endif
       {{"-f", "fw.bin", "-d", "./card.img", "-size", "1000"},
        "Exception found: invalid image size, -size needs a multiple of 512 bytes above 0\n",
        ""},

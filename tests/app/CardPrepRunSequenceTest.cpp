@@ -52,8 +52,16 @@ StepOutcome RunOnFakeCard(const std::vector<std::string>& options,
   return Observe([&tool] { return tool.Run(); });
 }
 
-constexpr char kDriveLines[] =
-    "drive = G\nremovable = yes\ndevice block size = 512 bytes\ndevice block count = 0x40\n\n"
+// The fake card's name: a drive letter where drive letters name cards, a device path on Linux.
+#ifdef _WIN32
+constexpr char kCard[] = "G";
+#else
+constexpr char kCard[] = "/dev/sdg";
+#endif
+
+const std::string kDriveLines =
+    std::string("drive = ") + kCard +
+    "\nremovable = yes\ndevice block size = 512 bytes\ndevice block count = 0x40\n\n"
     "firmware size = 0x3e8 bytes (0x2 blocks)\nextra blocks = 2045\n";
 
 // -i: the card's own lines first and unchanged, then who the device says it is, if it answers:
@@ -75,9 +83,9 @@ TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
     if (c.descriptor) {
       state->descriptor = KtStorageDescriptor{"ACME", "SD Reader", "1.00", 64 * 512, 512};
     }
-    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, c.passThrough);
+    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, c.passThrough);
     EXPECT_EQ(0, run.result);
-    std::string expected = std::string(kDriveLines) + "firmware partition valid = no\n";
+    std::string expected = kDriveLines + "firmware partition valid = no\n";
     if (c.passThrough || c.descriptor) {
       expected +=
           "device vendor = ACME\ndevice product = SD Reader\n"
@@ -187,9 +195,9 @@ TEST(CardPrepRunSequence, PreparedCardIsDismountedThenClosed) {
   TempDir dir;
   const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
   const auto state = std::make_shared<FakeStorageState>();
-  const StepOutcome run = RunOnFakeCard({"-raw", "-f", firmware, "-d", "G"}, state, false);
+  const StepOutcome run = RunOnFakeCard({"-raw", "-f", firmware, "-d", kCard}, state, false);
   EXPECT_EQ(0, run.result);
-  EXPECT_EQ(std::string(kDriveLines) + "Writing firmware...\ndone!\r\n\r\n", run.output);
+  EXPECT_EQ(kDriveLines + "Writing firmware...\ndone!\r\n\r\n", run.output);
   const auto& calls = state->calls;
   const auto lastWrite = std::find_if(calls.rbegin(), calls.rend(), [](const std::string& call) {
                            return call.rfind("WriteAt", 0) == 0;
@@ -257,3 +265,25 @@ TEST(CardPrepRunSequence, ListenerKeepsTheKindAndPrintsOneLinePerPhase) {
 }
 
 }  // namespace
+
+// A write-protected card (IOCTL_DISK_IS_WRITABLE says so) is refused before the first write;
+// -i still reports on it.
+TEST(CardPrepRunSequence, WriteProtectedCardIsRefusedBeforeAnyWrite) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
+  const auto state = std::make_shared<FakeStorageState>();
+  state->writeProtected = true;
+  const auto writes = [&state] {
+    return std::count_if(state->calls.begin(), state->calls.end(),
+                         [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; });
+  };
+  const StepOutcome run = RunOnFakeCard({"-f", firmware, "-d", "G"}, state, false);
+  EXPECT_EQ(1, run.result);
+  EXPECT_EQ(std::string(kDriveLines) +
+                "Exception found: the card is write-protected (read-only): nothing was written\n",
+            run.output);
+  EXPECT_EQ(0, writes());
+  const StepOutcome info = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, false);
+  EXPECT_EQ(0, info.result);
+  EXPECT_EQ(0, writes());
+}

@@ -143,14 +143,14 @@ TEST(ExtraComponent, BlockSizeThatDoesNotDivideTheChunkIsRefused) {
   }
 }
 
-TEST(ExtraComponent, FileGoneAtWritingTimeWarnsOfTheFailureAndWritesNothing) {
+TEST(ExtraComponent, FileGoneAtWritingTimeIsAFailureThatWritesNothing) {
   TempDir dir;
   const std::string path = dir.WriteFile("rootfs.ext3", Pattern(5000));
   CKtExtraComponent extra(path, "CKtFwComponent");
   std::filesystem::remove(path);
   MemoryBlockDevice card(512, 1024);
   RecordingSink output;
-  extra.WriteTo(kFirst, card);
+  EXPECT_EQ(kt::kFailedOpenFile, CodeOf([&] { extra.WriteTo(kFirst, card); }));
   EXPECT_EQ("Open file " + path + " failure\n", output.warnings);
   EXPECT_EQ(output.warnings, output.text);
   EXPECT_TRUE(output.progress.empty());

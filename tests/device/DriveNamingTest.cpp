@@ -21,22 +21,20 @@ const Case kCases[] = {
     {R"(.\card.img)", true, true},
     {"./card.img", true, false},
     {"/dev/sdb", true, false},
+    {"card.img", true, true},
     {"G", false, true},
     {"G:", false, true},
-    {R"(g\)", false, false},
-    {"card.img", false, false},
+    {R"(g\)", true, false},
+    {"1:", true, false},
 };
 #else
 const Case kCases[] = {
-    {"/dev/sdb", true, true},
-    {"/dev/mmcblk0", true, true},
-    {"/dev/loop0", true, true},
-    {"./card.img", true, true},
-    {"a/b", true, false},
-    {R"(\\.\PhysicalDrive2)", false, false},
-    {R"(C:\cards\card.img)", false, false},
-    {"G:", false, false},
-    {"card.img", false, false},
+    {"/dev/sdb", true, true},   {"/dev/mmcblk0", true, true},
+    {"/dev/loop0", true, true}, {"./cards/card.img", true, true},
+    {"card.img", true, true},   {"a/b", true, false},
+    {"ab", true, false},        {R"(\\.\PhysicalDrive2)", true, false},
+    {"G", false, false},        {"G:", false, false},
+    {"g:", false, false},
 };
 #endif
 

@@ -31,6 +31,7 @@ struct FakeStorageState {
   std::vector<uint8_t> medium = std::vector<uint8_t>(64 * 512);
   KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
   bool removable = true;
+  bool writeProtected = false;      // IsWritable answers false
   std::string refusal;              // what PrepareVolume answers
   std::vector<KtDiskUse> diskUses;  // what DiskUses answers: the system's uses of every disk
   // What QueryDescriptor answers; none: the system tells no descriptor.

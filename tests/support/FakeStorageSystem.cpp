@@ -86,6 +86,10 @@ bool FakeStorageSystem::IsRemovable(const KtStorageHandle& handle) {
   return !state_->Fails("IsRemovable " + Name(handle)) && Valid(handle) && state_->removable;
 }
 
+bool FakeStorageSystem::IsWritable(const KtStorageHandle& handle) {
+  return !Valid(handle) || !state_->writeProtected;
+}
+
 bool FakeStorageSystem::DeleteLayout(const KtStorageHandle& handle) {
   return !state_->Fails("DeleteLayout " + Name(handle)) && Valid(handle);
 }

@@ -1,5 +1,5 @@
-// On Windows a -d argument longer than a letter and a colon with a '\' or '/' in it is a
-// device path: "\\.\PhysicalDrive2" or an image file; anything else gives the drive letter.
+// On Windows a -d argument of one character or a letter and a colon gives the drive letter;
+// anything else is a device path: "\\.\PhysicalDrive2" or an image file.
 
 #include <gtest/gtest.h>
 
@@ -18,9 +18,10 @@ TEST(WindowsDeviceArgument, BackslashPathsAreDevicePathsLettersStayLetters) {
       {R"(\\.\PhysicalDrive2)", R"(\\.\PhysicalDrive2)", 0},
       {R"(C:\cards\card.img)", R"(C:\cards\card.img)", 0},
       {"./card.img", "./card.img", 0},
-      {"card.img", "", 'C'},
+      {"card.img", "card.img", 0},
+      {R"(g\)", R"(g\)", 0},
       {"g:", "", 'G'},
-      {R"(g\)", "", 'G'},
+      {"g", "", 'G'},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.argument);

@@ -107,8 +107,7 @@ class LinuxLoopDevice : public testing::Test {
     name = loop.substr(5);
     // Kernels without a parser for MBR tables list no partitions: add them the way a
     // partitioning tool would.
-    kernelReadsMbr = WaitForPartitions(2);
-    if (!kernelReadsMbr) {
+    if (!WaitForPartitions(2)) {
       ASSERT_TRUE(Shell("addpart " + loop + " 1 2048 32768") &&
                   Shell("addpart " + loop + " 2 34816 96256"));
     }
@@ -182,7 +181,6 @@ class LinuxLoopDevice : public testing::Test {
   std::string loop;  // /dev/loopN
   std::string name;  // loopN
   std::string mountPoint;
-  bool kernelReadsMbr = false;
   std::vector<std::string> madeNodes;
 };
 
@@ -325,7 +323,7 @@ TEST_F(LinuxLoopDevice, ReadsComeFromTheMediumNotFromTheCache) {
 }
 
 // Before the MBR is written the kernel's partitions are replaced by the one entry; after a run
-// that wrote block 0, the kernel reads the table anew at close.
+// that wrote block 0, the kernel's list is the new table at close.
 TEST_F(LinuxLoopDevice, TheKernelsPartitionListIsReplacedAndReread) {
   CKtDevicePath reference(loop);
   CKtNTScsiBlockDevice device(&reference);
@@ -352,14 +350,9 @@ TEST_F(LinuxLoopDevice, TheKernelsPartitionListIsReplacedAndReread) {
   device.WriteBlock(0, mbr);
   device.Close();
 
-  // A kernel without an MBR parser finds no partitions when it reads the table again.
-  const std::vector<KernelPartition> reread =
-      kernelReadsMbr
-          ? std::vector<KernelPartition>{{1, 2048, 8192}, {2, 10240, 4096}, {3, 14336, 2048}}
-          : std::vector<KernelPartition>{};
-  for (int i = 0; i < 20 && Partitions() != reread; ++i) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
+  // The kernel lists the new table whether it could read it itself or not (a kernel without
+  // an MBR parser finds none, and the entries are added one by one).
+  const std::vector<KernelPartition> reread = {{1, 2048, 8192}, {2, 10240, 4096}, {3, 14336, 2048}};
   EXPECT_EQ(reread, Partitions());
 }
 

@@ -1,7 +1,9 @@
 // The copy between the pass-through request and the structure of the program's own Windows
 // build: what the control request is given, and what its answer puts back.
-#include <ntddscsi.h>
+// windows.h first: ntddscsi.h uses its types.
 #include <windows.h>
+
+#include <ntddscsi.h>
 
 #include <gtest/gtest.h>
 

@@ -20,9 +20,12 @@ std::string LoopDevice::Unavailable() {
   return "";
 }
 
-LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo) {
+LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo, bool partitionScan) {
   std::string command = "losetup -f --show";
   command += directIo ? " --direct-io=on" : " --direct-io=off";
+  if (partitionScan) {
+    command += " -P";
+  }
   if (access == Access::kReadOnly) {
     command += " -r";
   }

@@ -13,9 +13,10 @@ class LoopDevice {
   static std::string Unavailable();
 
   // Attaches the file to a free loop device; throws std::runtime_error, with losetup's words,
-  // when that fails. directIo asks losetup for --direct-io=on.
+  // when that fails. directIo asks losetup for --direct-io=on; partitionScan for -P, the kernel
+  // then reads the partition table as it would a card's.
   explicit LoopDevice(const std::string& file, Access access = Access::kReadWrite,
-                      bool directIo = false);
+                      bool directIo = false, bool partitionScan = false);
   LoopDevice(const LoopDevice&) = delete;
   LoopDevice& operator=(const LoopDevice&) = delete;
   ~LoopDevice();

@@ -1,7 +1,5 @@
 #include "PartitionedLoopDevice.h"
 
-#ifndef _WIN32
-
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
@@ -116,5 +114,3 @@ bool PartitionedLoopDevice::MakeNodes() {
   }
   return true;
 }
-
-#endif  // _WIN32

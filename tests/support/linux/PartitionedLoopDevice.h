@@ -4,7 +4,6 @@
 // kernel lists and /dev names (Linux, as root). Where the kernel reads no MBR tables, the
 // partitions are added to its list the way a partitioning tool does (BLKPG through addpart);
 // partition nodes nobody made are made here and removed again.
-#ifndef _WIN32
 
 #include <cstdint>
 #include <string>
@@ -42,5 +41,3 @@ class PartitionedLoopDevice {
   bool kernelReadsMbr_ = false;
   std::vector<std::string> madeNodes_;
 };
-
-#endif  // _WIN32

@@ -3,7 +3,6 @@
 // machine sees nothing of it) or an active swap area refuses the card before anything is
 // unmounted or written, while the report (-i) on a card mounted elsewhere only looks.
 // Skipped, with the reason, where no loop device can be made.
-#ifdef __linux__
 
 #include <memory>
 #include <string>
@@ -165,5 +164,3 @@ TEST_F(EndToEndSystemDisk, TheReportLeavesAMountedCardMounted) {
 }
 
 }  // namespace
-
-#endif  // __linux__
