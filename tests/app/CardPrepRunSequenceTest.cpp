@@ -83,7 +83,8 @@ TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
     if (c.descriptor) {
       state->descriptor = KtStorageDescriptor{"ACME", "SD Reader", "1.00", 64 * 512, 512};
     }
-    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, c.passThrough);
+    const StepOutcome run =
+        RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, c.passThrough);
     EXPECT_EQ(0, run.result);
     std::string expected = kDriveLines + "firmware partition valid = no\n";
     if (c.passThrough || c.descriptor) {
@@ -143,28 +144,31 @@ TEST(CardPrepRunSequence, PlanAndJsonReportsOpenReadOnly) {
        std::string(kDriveLines) +
            "plan = direct write\nfirmware copy 1 = firmware first block 0, block count 0x2\n"},
       {{"-plan", "-json", "-raw"},
-       "{\"device\": \"G\", \"removable\": true, \"block_size\": 512, \"block_count\": 64, "
-       "\"firmware\": {\"size\": 1000, \"blocks\": 2, \"extra_blocks\": 2045}, "
-       "\"plan\": \"direct write\", \"entries\": [], \"fat_partitions\": [], "
-       "\"firmware_copies\": [{\"ldt_block\": null, \"config_block\": null, \"first_block\": 0, "
-       "\"block_count\": 2}], \"extra\": null, \"writes\": [{\"what\": \"the firmware\", "
-       "\"first_block\": 0, \"block_count\": 2}]}\n"},
+       "{\"device\": \"" + std::string(kCard) +
+           "\", \"removable\": true, \"block_size\": 512, \"block_count\": 64, "
+           "\"firmware\": {\"size\": 1000, \"blocks\": 2, \"extra_blocks\": 2045}, "
+           "\"plan\": \"direct write\", \"entries\": [], \"fat_partitions\": [], "
+           "\"firmware_copies\": [{\"ldt_block\": null, \"config_block\": null, \"first_block\": "
+           "0, "
+           "\"block_count\": 2}], \"extra\": null, \"writes\": [{\"what\": \"the firmware\", "
+           "\"first_block\": 0, \"block_count\": 2}]}\n"},
       {{"-i", "-json"},
-       "{\"device\": \"G\", \"removable\": true, \"block_size\": 512, \"block_count\": 64, "
-       "\"firmware\": {\"size\": 1000, \"blocks\": 2, \"extra_blocks\": 2045}, "
-       "\"firmware_partition\": {\"valid\": false}, \"mounted_partitions\": [{\"device\": "
-       "\"/dev/sdb1\", \"mount_point\": \"/media/card\"}]}\n"},
+       "{\"device\": \"" + std::string(kCard) +
+           "\", \"removable\": true, \"block_size\": 512, \"block_count\": 64, "
+           "\"firmware\": {\"size\": 1000, \"blocks\": 2, \"extra_blocks\": 2045}, "
+           "\"firmware_partition\": {\"valid\": false}, \"mounted_partitions\": [{\"device\": "
+           "\"/dev/sdb1\", \"mount_point\": \"/media/card\"}]}\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
     const auto state = std::make_shared<FakeStorageState>();
     state->diskUses = {{7, KtDiskUse::Kind::kMount, "/dev/sdb1", "/media/card", false}};
     std::vector<std::string> options = c.options;
-    options.insert(options.end(), {"-f", firmware, "-d", "G"});
+    options.insert(options.end(), {"-f", firmware, "-d", kCard});
     const StepOutcome run = RunOnFakeCard(options, state, false);
     EXPECT_EQ(0, run.result);
     EXPECT_EQ(c.output, run.output);
-    EXPECT_EQ("OpenVolume G read-only", state->calls.at(0));
+    EXPECT_EQ(std::string("OpenVolume ") + kCard + " read-only", state->calls.at(0));
     EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
         << testing::PrintToString(state->calls);
   }
