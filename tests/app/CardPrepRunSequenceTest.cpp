@@ -83,7 +83,8 @@ TEST(CardPrepRunSequence, InfoShowsTheIdentityOfADeviceThatAnswers) {
     if (c.descriptor) {
       state->descriptor = KtStorageDescriptor{"ACME", "SD Reader", "1.00", 64 * 512, 512};
     }
-    const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, c.passThrough);
+    const StepOutcome run =
+        RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, c.passThrough);
     EXPECT_EQ(0, run.result);
     std::string expected = kDriveLines + "firmware partition valid = no\n";
     if (c.passThrough || c.descriptor) {
