@@ -118,13 +118,13 @@ TEST(CardPrepRunSequence, InfoOpensReadOnlyAndNamesTheMountedPartitions) {
   state->diskUses = {{7, KtDiskUse::Kind::kMount, "/dev/sdb1", "/media/card", false},
                      {3, KtDiskUse::Kind::kMount, "/dev/sda1", "/", true},
                      {7, KtDiskUse::Kind::kMount, "/dev/sdb2", "/media/my card", false}};
-  const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, false);
+  const StepOutcome run = RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, false);
   EXPECT_EQ(0, run.result);
   EXPECT_EQ(std::string(kDriveLines) +
                 "firmware partition valid = no\n"
                 "mounted partitions = /dev/sdb1 on /media/card, /dev/sdb2 on /media/my card\n",
             run.output);
-  EXPECT_EQ("OpenVolume G read-only", state->calls.at(0));
+  EXPECT_EQ(std::string("OpenVolume ") + kCard + " read-only", state->calls.at(0));
   EXPECT_EQ(1, state->Count("OpenPhysicalDrive 0 read-only"));
   EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
       << testing::PrintToString(state->calls);
@@ -183,9 +183,11 @@ TEST(CardPrepRunSequence, TheSystemDiskIsRefusedWithOneLine) {
     SCOPED_TRACE(option);
     const auto state = std::make_shared<FakeStorageState>();
     state->diskUses = {{7, KtDiskUse::Kind::kMount, "C:\\", "C:\\", true}};
-    const StepOutcome run = RunOnFakeCard({option, "-f", firmware, "-d", "G"}, state, false);
+    const StepOutcome run = RunOnFakeCard({option, "-f", firmware, "-d", kCard}, state, false);
     EXPECT_EQ(1, run.result);
-    EXPECT_EQ("Exception found: G: holds the running system's C:\\: it is not a card\n",
+    // A drive letter is named with its colon, a path as given.
+    const std::string name = std::string(kCard) == "G" ? "G:" : kCard;
+    EXPECT_EQ("Exception found: " + name + " holds the running system's C:\\: it is not a card\n",
               run.output);
     EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
         << testing::PrintToString(state->calls);
@@ -281,13 +283,13 @@ TEST(CardPrepRunSequence, WriteProtectedCardIsRefusedBeforeAnyWrite) {
     return std::count_if(state->calls.begin(), state->calls.end(),
                          [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; });
   };
-  const StepOutcome run = RunOnFakeCard({"-f", firmware, "-d", "G"}, state, false);
+  const StepOutcome run = RunOnFakeCard({"-f", firmware, "-d", kCard}, state, false);
   EXPECT_EQ(1, run.result);
   EXPECT_EQ(std::string(kDriveLines) +
                 "Exception found: the card is write-protected (read-only): nothing was written\n",
             run.output);
   EXPECT_EQ(0, writes());
-  const StepOutcome info = RunOnFakeCard({"-i", "-f", firmware, "-d", "G"}, state, false);
+  const StepOutcome info = RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, false);
   EXPECT_EQ(0, info.result);
   EXPECT_EQ(0, writes());
 }

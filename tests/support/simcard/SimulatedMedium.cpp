@@ -38,38 +38,34 @@ bool SimulatedMedium::TouchesBadRange(uint64_t offset, std::size_t size) const {
                      [&](const ByteRange& range) { return range.Overlaps(offset, size); });
 }
 
-bool SimulatedMedium::Load(char* buffer, std::size_t size, uint64_t offset) const {
-  while (size > 0) {
-    const uint64_t place = offset % options_.realSize;
+// Walks a request piece by piece over the real size (a counterfeit card wraps its offsets), each
+// piece handed to transfer(bytes into the request, place on the backing file, length).
+template <typename Transfer>
+bool SimulatedMedium::Wrapped(std::size_t size, uint64_t offset, Transfer transfer) const {
+  std::size_t done = 0;
+  while (done < size) {
+    const uint64_t place = (offset + done) % options_.realSize;
     const std::size_t piece =
-        static_cast<std::size_t>(std::min<uint64_t>(size, options_.realSize - place));
-    const ssize_t done = ::pread(fd_, buffer, piece, static_cast<off_t>(place));
-    if (done <= 0) {
+        static_cast<std::size_t>(std::min<uint64_t>(size - done, options_.realSize - place));
+    const ssize_t moved = transfer(done, static_cast<off_t>(place), piece);
+    if (moved <= 0) {
       return false;
     }
-    const auto count = static_cast<std::size_t>(done);
-    buffer += count;
-    size -= count;
-    offset += count;
+    done += static_cast<std::size_t>(moved);
   }
   return true;
 }
 
+bool SimulatedMedium::Load(char* buffer, std::size_t size, uint64_t offset) const {
+  return Wrapped(size, offset, [&](std::size_t at, off_t place, std::size_t piece) {
+    return ::pread(fd_, buffer + at, piece, place);
+  });
+}
+
 bool SimulatedMedium::Store(const char* buffer, std::size_t size, uint64_t offset) const {
-  while (size > 0) {
-    const uint64_t place = offset % options_.realSize;
-    const std::size_t piece =
-        static_cast<std::size_t>(std::min<uint64_t>(size, options_.realSize - place));
-    const ssize_t done = ::pwrite(fd_, buffer, piece, static_cast<off_t>(place));
-    if (done <= 0) {
-      return false;
-    }
-    const auto count = static_cast<std::size_t>(done);
-    buffer += count;
-    size -= count;
-    offset += count;
-  }
-  return true;
+  return Wrapped(size, offset, [&](std::size_t at, off_t place, std::size_t piece) {
+    return ::pwrite(fd_, buffer + at, piece, place);
+  });
 }
 
 bool SimulatedMedium::StoreKept(const char* buffer, std::size_t size, uint64_t offset) const {

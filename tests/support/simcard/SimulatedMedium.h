@@ -40,6 +40,8 @@ class SimulatedMedium {
   // Transfers of card bytes to and from the backing file, wrapping at the real size.
   bool Load(char* buffer, std::size_t size, uint64_t offset) const;
   bool Store(const char* buffer, std::size_t size, uint64_t offset) const;
+  template <typename Transfer>
+  bool Wrapped(std::size_t size, uint64_t offset, Transfer transfer) const;
   // Stores the parts of the request outside every range whose writes are dropped.
   bool StoreKept(const char* buffer, std::size_t size, uint64_t offset) const;
   long Fail(int error);
