@@ -133,9 +133,10 @@ extraBytes=$(stat -c %s "$extra")
 # --- 1. full layout, A against B --------------------------------------------------------------
 
 # Prints the medians of both sides and their ratio for one kind of target. $1 names it; $2 and
-# $3 are the functions that ready the target (into $target) and release it around each run.
+# $3 are the functions that ready the target (into $target) and release it around each run; $4
+# is the goal for the ratio.
 compareLayouts() {
-  local name=$1 ready=$2 release=$3 a=() b=() i
+  local name=$1 ready=$2 release=$3 goal=$4 a=() b=() i
   for ((i = 0; i < rounds; i++)); do
     $ready
     timed layoutByCardprep "$target" "$extra"
@@ -150,21 +151,21 @@ compareLayouts() {
   local ma mb
   ma=$(median "${a[@]}")
   mb=$(median "${b[@]}")
-  echo "full layout, $name: A cardprep ${ma} s (${a[*]}), B by hand ${mb} s (${b[*]}), median ratio A/B $(ratio "$ma" "$mb") (goal <= 1.0)"
+  echo "full layout, $name: A cardprep ${ma} s (${a[*]}), B by hand ${mb} s (${b[*]}), median ratio A/B $(ratio "$ma" "$mb") (goal <= $goal)"
 }
 
 readyImage() { freshImage "$card"; target=$card; }
 releaseImage() { :; }
 readyLoop() { freshImage "$backing"; attach "$backing"; target=$loopDevice; }
 
-compareLayouts "8 GiB image file" readyImage releaseImage
+compareLayouts "8 GiB image file" readyImage releaseImage 0.75
 
 loopOk=0
 if [[ $useLoop -eq 1 ]]; then
   if freshImage "$backing" && attach "$backing" 2>/dev/null; then
     detach
     loopOk=1
-    compareLayouts "loop device over a file" readyLoop detach
+    compareLayouts "loop device over a file" readyLoop detach 1.0
   else
     echo "full layout, loop device: skipped (no loop device could be attached here)"
   fi
@@ -173,6 +174,8 @@ fi
 # --- 2. extra image copy throughput -------------------------------------------------------------
 
 # Seconds from the extra phase's line to the completion line of an in-place update, in $took.
+# The read-back of what the update wrote comes before that line: the time holds one read of
+# the image as well as its write.
 extraPhaseSeconds() {
   local target=$1 start="" end="" line
   local args=(-f "$firmware" -e "$extra" -d "$target")

@@ -2,8 +2,8 @@
 # A full layout on the simulated card at a card's speeds: a 1 GiB card that writes at 40 MB/s
 # and reads at 80 MB/s (simcard behind a loop device), an 8 MiB firmware and a 64 MiB ext3
 # extra image. Measures what reached the card and the wall time, against:
-#   - bytes written: within 1 % of what the layout needs (the data of the same layout on a
-#     sparse image file, as du counts it);
+#   - bytes written: within 1 % of what the layout needs (the blocks the same layout leaves
+#     allocated in a sparse file behind a plain loop device, as du counts them);
 #   - bytes read: at most 1.1 times the bytes written (the read-back reads what was written
 #     once; the capacity probe and the checks add a few blocks);
 #   - wall time: at most 1.3 times what those bytes take at those speeds. The simulated card
@@ -77,9 +77,14 @@ mkdir -p "$workdir/files"
 for i in 1 2 3; do head -c 16M /dev/urandom >"$workdir/files/data$i.bin"; done
 mke2fs -q -F -t ext3 -d "$workdir/files" "$extra" 64M
 
-# What the layout needs: the data the same layout leaves on a sparse image file.
+# What the layout needs: the blocks the same layout leaves allocated in a sparse file behind a
+# plain loop device. A block device gets its zero runs written as data (an image file gets them
+# as holes), so this counts every block the layout writes, each once.
 truncate -s "$cardBytes" "$workdir/image.img"
-"$program" -a -f "$firmware" -e "$extra" -d "$workdir/image.img" >/dev/null
+plainLoop=$(losetup -f --show "$workdir/image.img")
+"$program" -a -f "$firmware" -e "$extra" -d "$plainLoop" >/dev/null ||
+  { losetup -d "$plainLoop"; exit 1; }
+losetup -d "$plainLoop"
 needed=$(du --block-size=1 "$workdir/image.img" | cut -f1)
 
 written=() read=() took=() ideal=() byDd=()

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <linux/falloc.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -28,6 +29,24 @@ bool WriteAll(int fd, uint64_t offset, const uint8_t* data, uint64_t bytes) {
       return false;
     }
     done += static_cast<uint64_t>(put);
+  }
+  return true;
+}
+
+bool ReadAll(int fd, uint64_t offset, uint8_t* data, uint64_t bytes) {
+  for (uint64_t done = 0; done < bytes;) {
+    const ssize_t got = ::pread(fd, data + done, std::min(bytes - done, kMaxSyscallBytes),
+                                static_cast<off_t>(offset + done));
+    if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got <= 0) {
+      if (got == 0) {
+        errno = EIO;  // the file ended before the range did
+      }
+      return false;
+    }
+    done += static_cast<uint64_t>(got);
   }
   return true;
 }
@@ -74,6 +93,37 @@ bool KtSparseImage::IsZero(const uint8_t* data, uint64_t bytes) {
       return false;
     }
     at += piece;
+  }
+  return true;
+}
+
+bool KtSparseImage::Read(int fd, uint64_t offset, uint8_t* data, uint64_t bytes) {
+  const uint64_t end = offset + bytes;
+  struct stat file {};
+  if (::fstat(fd, &file) != 0 || end > static_cast<uint64_t>(file.st_size)) {
+    return ReadAll(fd, offset, data, bytes);  // past the end the reads themselves fail
+  }
+  for (uint64_t at = offset; at < end;) {
+    const off_t dataAt = ::lseek(fd, static_cast<off_t>(at), SEEK_DATA);
+    if (dataAt < 0 && errno != ENXIO) {
+      return ReadAll(fd, at, data + (at - offset), end - at);  // holes unknown: read it all
+    }
+    // ENXIO: no data from here to the end of the file, which reaches past the range.
+    const uint64_t holeEnd = dataAt < 0 ? end : std::min<uint64_t>(end, dataAt);
+    std::memset(data + (at - offset), 0, holeEnd - at);
+    at = holeEnd;
+    if (at == end) {
+      break;
+    }
+    const off_t holeAt = ::lseek(fd, static_cast<off_t>(at), SEEK_HOLE);
+    const uint64_t dataEnd = holeAt < 0 ? end : std::min<uint64_t>(end, holeAt);
+    if (dataEnd <= at) {
+      return ReadAll(fd, at, data + (at - offset), end - at);  // never stall on an odd answer
+    }
+    if (!ReadAll(fd, at, data + (at - offset), dataEnd - at)) {
+      return false;
+    }
+    at = dataEnd;
   }
   return true;
 }

@@ -19,6 +19,13 @@ class KtSparseImage {
   static bool Write(int fd, uint64_t fileBytes, uint64_t offset, const uint8_t* data,
                     uint64_t bytes);
 
+  // Reads `bytes` bytes at `offset` of the image file open as `fd` into `data`, all of them
+  // inside the file: its holes are filled with zeros here instead of by the kernel's page
+  // cache, which is where a sparse image's reads of its empty stretches spend their time. A
+  // file system that cannot say where its holes are gets every byte read. False with errno set
+  // when the system refuses or the file ends first.
+  static bool Read(int fd, uint64_t offset, uint8_t* data, uint64_t bytes);
+
   // True when all `bytes` bytes at `data` are zero.
   static bool IsZero(const uint8_t* data, uint64_t bytes);
 };

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cerrno>
 #include <string>
 #include <vector>
 
@@ -81,6 +83,15 @@ TEST(SparseImage, ZerosBecomeHolesAndTheFileReadsAsIfWritten) {
     std::vector<uint8_t> read(kFileBytes);
     ASSERT_EQ(static_cast<ssize_t>(kFileBytes), ::pread(fd, read.data(), kFileBytes, 0));
     EXPECT_EQ(expected, read);
+    // Read back as the card is: holes filled here, data read, whole or from the middle.
+    std::vector<uint8_t> sparse(kFileBytes, 0xEE);
+    ASSERT_TRUE(KtSparseImage::Read(fd, 0, sparse.data(), kFileBytes));
+    EXPECT_EQ(expected, sparse);
+    const uint64_t from = kPiece + 3, length = 9 * kPiece + 1;
+    std::vector<uint8_t> middle(length, 0xEE);
+    ASSERT_TRUE(KtSparseImage::Read(fd, from, middle.data(), length));
+    EXPECT_TRUE(std::equal(middle.begin(), middle.end(),
+                           expected.begin() + static_cast<std::ptrdiff_t>(from)));
     for (const int piece : c.holes) {
       EXPECT_TRUE(IsHole(fd, static_cast<uint64_t>(piece))) << "piece " << piece;
     }
@@ -89,6 +100,18 @@ TEST(SparseImage, ZerosBecomeHolesAndTheFileReadsAsIfWritten) {
     }
     ::close(fd);
   }
+}
+
+TEST(SparseImage, AReadPastTheEndOfTheFileFails) {
+  TempDir dir;
+  const std::string path = dir.File("card.img");
+  const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(0, ::ftruncate(fd, kFileBytes));  // one hole to the end
+  std::vector<uint8_t> read(2 * kPiece);
+  EXPECT_FALSE(KtSparseImage::Read(fd, kFileBytes - kPiece, read.data(), read.size()));
+  EXPECT_EQ(EIO, errno);
+  ::close(fd);
 }
 
 TEST(SparseImage, ZeroIsToldByEveryByte) {
