@@ -5,6 +5,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "CardPrepTool.h"
@@ -169,17 +170,20 @@ const OptionRule* FindRule(const std::string& element) {
 
 }  // namespace
 
-int CardPrepTool::ParseArguments() {
+CardPrepTool::ParsedArguments CardPrepTool::ReadArguments() const {
+  ParsedArguments parsed;
   if (arguments.size() <= 1) {
     PrintUsage();
-    return 1;
+    parsed.result = 1;
+    return parsed;
   }
   for (std::size_t index = 1; index < arguments.size(); ++index) {
     const std::string& element = arguments[index];
     const OptionRule* rule = FindRule(element);
     if (rule == nullptr) {
       std::printf(tooltext::kInvalidArgument, element.c_str());
-      return 1;
+      parsed.result = 1;
+      return parsed;
     }
     std::string argument;
     if (rule->takesArgument) {
@@ -191,16 +195,24 @@ int CardPrepTool::ParseArguments() {
     switch (rule->stop) {
       case Stop::Usage:
         PrintUsage();
-        return 1;
+        parsed.result = 1;
+        return parsed;
       case Stop::Version:
         PrintVersion();
-        return 1;
+        parsed.result = 1;
+        return parsed;
       case Stop::None:
-        rule->set(options, argument);
+        rule->set(parsed.options, argument);
         break;
     }
   }
-  return 0;
+  return parsed;
+}
+
+int CardPrepTool::ParseArguments() {
+  ParsedArguments parsed = ReadArguments();
+  options = std::move(parsed.options);
+  return parsed.result;
 }
 
 int64_t CardPrepTool::ParseNumber(const std::string& text) {

@@ -51,7 +51,7 @@ void CardPrepTool::RemoveCreatedImage() {
   }
 }
 
-void CardPrepTool::PrintUsage() {
+void CardPrepTool::PrintUsage() const {
   std::printf(tooltext::kUsage, ProgramName());
   std::fputs(tooltext::kUsagePathsHead, stdout);
   std::fputs(drive_naming::PathUsageLines(), stdout);
@@ -59,7 +59,7 @@ void CardPrepTool::PrintUsage() {
   std::fputs(tooltext::kUsageReports, stdout);
 }
 
-void CardPrepTool::PrintVersion() {
+void CardPrepTool::PrintVersion() const {
   std::printf(tooltext::kVersionFormat, ProgramName(), tooltext::kVersion,
               tooltext::kCopyrightNotice);
 }

@@ -31,12 +31,20 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // The whole run inside the guard; the result is the process exit status.
   int Run();
 
-  // Reads `arguments` into `options`. 0: the run goes on; 1: the run stops after the usage, the
-  // version or an invalid-argument line (what the elements before it set stays). Raises
-  // std::runtime_error for a missing or empty argument and misplaced options.
+  // What the command line says: the options value it sets, and whether the run goes on.
+  struct ParsedArguments {
+    CardPrepOptions options;
+    // 0: the run goes on; 1: the run stops after the usage, the version or an invalid-argument
+    // line (what the elements before it set stays in `options`).
+    int result = 0;
+  };
+  // Reads `arguments`. Raises std::runtime_error for a missing or empty argument and misplaced
+  // options.
+  ParsedArguments ReadArguments() const;
+  // ReadArguments, its options value kept in `options`; returns its result.
   int ParseArguments();
-  void PrintUsage();
-  void PrintVersion();
+  void PrintUsage() const;
+  void PrintVersion() const;
   // Raises std::runtime_error when the options read cannot make a run.
   void Validate();
 
