@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
 #include "RunCommand.h"
@@ -39,4 +40,29 @@ LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo, bo
   path_ = result.output;
 }
 
-LoopDevice::~LoopDevice() { RunTool("losetup -d " + ShellQuote(path_)); }
+LoopDevice::~LoopDevice() {
+  if (!foundCap_.empty()) {
+    std::ofstream(QueueAttribute("max_sectors_kb")) << foundCap_ << "\n";
+  }
+  RunTool("losetup -d " + ShellQuote(path_));
+}
+
+std::string LoopDevice::QueueAttribute(const std::string& name) const {
+  return "/sys/block/" + std::filesystem::path(path_).filename().string() + "/queue/" + name;
+}
+
+void LoopDevice::CapRequestSize(uint32_t kib) {
+  const std::string attribute = QueueAttribute("max_sectors_kb");
+  std::string found;
+  std::getline(std::ifstream(attribute), found);
+  std::ofstream out(attribute);
+  out << kib << "\n";
+  out.close();
+  if (found.empty() || !out) {
+    throw std::runtime_error("the kernel took no request size cap of " + std::to_string(kib) +
+                             " KiB for " + path_);
+  }
+  if (foundCap_.empty()) {
+    foundCap_ = found;
+  }
+}

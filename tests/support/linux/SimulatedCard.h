@@ -14,6 +14,10 @@
 //   loop device takes a short write of its file as a finished request; simcard never answers
 //   with a short transfer (a request succeeds or fails whole), and a bad range fails reads too
 //   so that a read-back would catch a write the kernel reported done.
+// - FUSE passes a request on in pieces of at most 1 MiB; a loop request larger than that (up to
+//   1280 KiB, when the pages of the user's buffer lie together) whose later piece failed was
+//   reported written. The loop device's requests are capped at 512 KiB, so each reaches simcard
+//   whole and succeeds or fails whole, as a card's command does.
 // - The error the card gives reaches the loop device's user unchanged: EIO, ENODEV, ENOMEDIUM.
 
 #include <cstdint>
