@@ -22,7 +22,7 @@
 #include "CKtNTScsiBlockDevice.h"
 #include "KtErrorCodes.h"
 #include "PartitionedLoopDevice.h"
-#include "RunCommand.h"
+#include "RunTool.h"
 #include "TempDir.h"
 #include "kt_error.h"
 

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <stdexcept>
 
-#include "RunCommand.h"
+#include "RunTool.h"
 
 std::string LoopDevice::Unavailable() {
   if (::geteuid() != 0) {

@@ -13,7 +13,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "RunCommand.h"
+#include "RunTool.h"
 
 namespace {
 

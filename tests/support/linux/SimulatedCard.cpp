@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "RunCommand.h"
+#include "RunTool.h"
 
 extern char** environ;
 
