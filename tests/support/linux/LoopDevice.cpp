@@ -56,8 +56,10 @@ void LoopDevice::CapRequestSize(uint32_t kib) {
   std::string found;
   std::getline(std::ifstream(attribute), found);
   std::ofstream out(attribute);
-  out << kib << "\n";
-  out.close();
+  if (!found.empty()) {
+    out << kib << "\n";
+    out.close();
+  }
   if (found.empty() || !out) {
     throw std::runtime_error("the kernel took no request size cap of " + std::to_string(kib) +
                              " KiB for " + path_);
