@@ -21,7 +21,8 @@ std::string LoopDevice::Unavailable() {
   return "";
 }
 
-LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo, bool partitionScan) {
+LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo, bool partitionScan)
+    : partitionScan_(partitionScan) {
   std::string command = "losetup -f --show";
   command += directIo ? " --direct-io=on" : " --direct-io=off";
   if (partitionScan) {
@@ -43,6 +44,9 @@ LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo, bo
 LoopDevice::~LoopDevice() {
   if (!foundCap_.empty()) {
     std::ofstream(QueueAttribute("max_sectors_kb")) << foundCap_ << "\n";
+  }
+  if (!partitionScan_) {
+    RunTool("partx -d " + ShellQuote(path_));
   }
   RunTool("losetup -d " + ShellQuote(path_));
 }

@@ -2,6 +2,9 @@
 
 // A file attached to a loop device with losetup for the length of a test, detached again when
 // the object is destroyed (also when the test fails midway). Linux only.
+//
+// Without partition scanning, the kernel keeps the partitions a run gave the device (BLKPG)
+// across the detach, for the device's next user to find: they are dropped before detaching.
 
 #include <cstdint>
 #include <string>
@@ -35,5 +38,6 @@ class LoopDevice {
   std::string QueueAttribute(const std::string& name) const;
 
   std::string path_;
+  bool partitionScan_;
   std::string foundCap_;  // max_sectors_kb before CapRequestSize, empty when it was not called
 };
