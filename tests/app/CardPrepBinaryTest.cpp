@@ -15,12 +15,6 @@ CommandResult RunProgram(const std::vector<std::string>& options, const std::str
     command += " " + ShellQuote(option);
   }
   command += " " + redirect;
-#ifdef _WIN32
-  // cmd.exe names the null device NUL.
-  for (std::string::size_type at; (at = command.find("/dev/null")) != std::string::npos;) {
-    command.replace(at, 9, "NUL");
-  }
-#endif
   const CommandResult run = RunShell(command);
   if (run.status < 0) {
     ADD_FAILURE() << "cannot run " << command;
@@ -48,27 +42,20 @@ TEST(CardPrepProgram, FailuresEndWithOneLineAndStatusOne) {
       {{"-f", "fw.bin", "-d", "card.img", "-x", "-2"},
        "Exception found: invalid extra kilobytes, -x needs a value from -1 to 2097151\n",
        ""},
-#ifndef _WIN32
-      // A drive letter is refused before anything is opened: no unlock warning, no wait.
-      {{"-f", "fw.bin", "-d", "G", "-size", "64M"},
-       "Exception found: Linux names a card by its device path (-d /dev/sdb) or image file (-d "
-       "card.img), not by a drive letter\n",
-       ""},
-#endif
       {{"-f", "fw.bin", "-d", "./card.img", "-size", "1000"},
        "Exception found: invalid image size, -size needs a multiple of 512 bytes above 0\n",
        ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
-    const CommandResult run = RunProgram(c.options, "2>/dev/null");
+    const CommandResult run = RunProgram(c.options, std::string("2>") + NullDevice());
     EXPECT_EQ(run.status, 1);
     if (!c.output.empty()) {
       EXPECT_EQ(run.output, c.output);
     } else {
       EXPECT_EQ(run.output.rfind(c.begins, 0), 0u) << run.output.substr(0, 200);
     }
-    EXPECT_EQ(RunProgram(c.options, "2>&1 >/dev/null").output, "")
+    EXPECT_EQ(RunProgram(c.options, std::string("2>&1 >") + NullDevice()).output, "")
         << "nothing goes to standard error";
   }
 }

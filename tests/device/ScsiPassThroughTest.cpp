@@ -1,15 +1,13 @@
 // Running SCSI command objects through the transport: the request that reaches the storage
 // system, status, sense and error paths, the command-path block transfers, the block device's
 // INQUIRY and READ CAPACITY and the identity shown to the user. The storage system is a fake
-// that answers like a small SCSI disk; on Linux the real one is tried on an image file and a
-// loop device, which speak no SCSI.
+// that answers like a small SCSI disk (linux/LinuxPassThroughTest.cpp tries the real one on an
+// image file and a loop device, which speak no SCSI).
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -19,7 +17,6 @@
 #include <vector>
 
 #include "CKtByteArray.h"
-#include "CKtDevicePath.h"
 #include "CKtDriveLetter.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "CKtRead.h"
@@ -32,7 +29,6 @@
 #include "KtErrorCodes.h"
 #include "KtPassThroughRequest.h"
 #include "MemoryBlockDevice.h"
-#include "TempDir.h"
 #include "kt_error.h"
 
 namespace {
@@ -445,56 +441,5 @@ TEST(DeviceIdentity, NoneForADeviceWithoutCommands) {
   uint8_t reply[96] = {};
   EXPECT_THROW(card.Inquiry(reply), std::runtime_error);
 }
-
-#if defined(__linux__)
-
-// The real storage system: an image file and a loop device refuse SG_IO.
-class LinuxPassThrough : public testing::Test {
- protected:
-  std::string MakeImage() {
-    return dir.WriteFile("card.img", std::vector<uint8_t>(64 * 512, 0x5A));
-  }
-
-  static int32_t InquiryThrough(const std::string& path) {
-    CKtScsi_Nt transport(KtStorageSystem::Create(), KtVolumeTarget::ForPath(path, 0), "CKtScsi_Nt");
-    CKtScsiInquiry inquiry("CKtScsiInquiry");
-    return transport.SendCommand(inquiry);
-  }
-
-  TempDir dir;
-};
-
-TEST_F(LinuxPassThrough, ImageFileGivesControlFailure) {
-  const std::string image = MakeImage();
-  EXPECT_EQ(kt::kFailedIoControl, InquiryThrough(image));
-
-  CKtDevicePath path(image);
-  CKtNTScsiBlockDevice device(&path);
-  device.OpenDrive();
-  EXPECT_FALSE(QueryDeviceIdentity(device));
-  EXPECT_TRUE(device.IsOpen());
-}
-
-TEST_F(LinuxPassThrough, LoopDeviceGivesControlFailure) {
-  const std::string image = MakeImage();
-  const std::string attach = "losetup --find --show " + image + " 2>/dev/null";
-  FILE* pipe = popen(attach.c_str(), "r");
-  char node[64] = {};
-  const bool attached = pipe != nullptr && std::fgets(node, sizeof node, pipe) != nullptr;
-  if (pipe != nullptr) {
-    pclose(pipe);
-  }
-  if (!attached) {
-    GTEST_SKIP()
-        << "no loop device could be attached here (losetup needs root and a free loop device)";
-  }
-  std::string loop(node);
-  loop.erase(loop.find_last_not_of("\n") + 1);
-  const int32_t result = InquiryThrough(loop);
-  EXPECT_EQ(0, std::system(("losetup -d " + loop).c_str()));
-  EXPECT_EQ(kt::kFailedIoControl, result) << loop;
-}
-
-#endif  // __linux__
 
 }  // namespace

@@ -1,26 +1,18 @@
 // Write-behind: writes that belong together are flushed once at their end instead of one by
 // one, reads still come from the medium, and a flush that fails is a failed write. Driven
-// through the fake storage system (calls and medium) and, for the bytes that reach an image
-// file past the page cache or through it, through the Linux storage system.
+// through the fake storage system (calls and medium); the bytes that reach an image file or a
+// loop device through the Linux storage system are tested in linux/WriteBehindCardTest.cpp.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
-#include <cstring>
-#include <filesystem>
-#include <fstream>
-#include <functional>
 #include <iterator>
 #include <memory>
-#include <new>
 #include <string>
 #include <vector>
 
 #include "CKtByteArray.h"
-#include "CKtDevicePath.h"
 #include "CKtDriveLetter.h"
 #include "CKtExtraComponent.h"
 #include "CKtNTScsiBlockDevice.h"
@@ -222,109 +214,5 @@ TEST(WriteBehindAnyDevice, TheExtraImageIsOneScopeOnEveryDevice) {
   EXPECT_EQ(1u, card.GetCounters().flushes);
   EXPECT_GT(card.GetCounters().writeCalls, 1u);
 }
-
-#ifdef __linux__
-
-struct AlignedDelete {
-  void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
-};
-
-struct CardWriteCase {
-  const char* name;
-  uint32_t first;       // block
-  uint32_t count;       // blocks
-  size_t bufferOffset;  // bytes past a page boundary
-};
-
-// The loop device over a file, detached when the owner goes; empty where none can be had.
-class LoopDevice {
- public:
-  explicit LoopDevice(const std::string& file) {
-    if (FILE* pipe = ::popen(("losetup -f --show " + file + " 2>/dev/null").c_str(), "r")) {
-      char line[64] = {};
-      if (std::fgets(line, sizeof line, pipe) != nullptr) {
-        node_ = std::string(line, std::strcspn(line, "\n"));
-      }
-      ::pclose(pipe);
-    }
-  }
-  LoopDevice(const LoopDevice&) = delete;
-  LoopDevice& operator=(const LoopDevice&) = delete;
-  ~LoopDevice() {
-    if (!node_.empty()) {
-      std::system(("losetup -d " + node_ + " >/dev/null 2>&1").c_str());
-    }
-  }
-  const std::string& Node() const { return node_; }
-
- private:
-  std::string node_;
-};
-
-// Writes every case through the block device on `reference` and reads each back; returns
-// what the card should hold.
-std::vector<uint8_t> WriteCases(CKtDeviceReference& reference) {
-  const CardWriteCase cases[] = {
-      {"aligned", 8, 2048, 0},
-      {"unaligned position", 9, 2048, 0},
-      {"unaligned length", 8, 2047, 0},
-      {"unaligned buffer", 8, 2048, 16},
-      {"overlapping the aligned run", 2050, 16, 0},
-      {"last blocks", 8192 - 8, 8, 0},
-  };
-  CKtNTScsiBlockDevice device(&reference);
-  device.OpenDrive();
-  std::vector<uint8_t> expected(8192 * 512, 0);
-  const std::unique_ptr<uint8_t[], AlignedDelete> buffer(
-      static_cast<uint8_t*>(::operator new[](2048 * 512 + 4096, std::align_val_t{4096})));
-  uint32_t seed = 0;
-  for (const CardWriteCase& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> data = Pattern(static_cast<size_t>(c.count) * 512, ++seed);
-    uint8_t* at = buffer.get() + c.bufferOffset;
-    std::copy(data.begin(), data.end(), at);
-    device.WriteBlocks(c.first, c.count, at);
-    std::copy(data.begin(), data.end(),
-              expected.begin() + static_cast<std::ptrdiff_t>(c.first) * 512);
-    std::vector<uint8_t> back(data.size());
-    device.ReadBlocks(c.first, c.count, back.data());
-    EXPECT_EQ(data, back);
-  }
-  device.Close();
-  return expected;
-}
-
-std::vector<uint8_t> FileBytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-// Writes past the page cache (aligned ones on a block device) and through it land alike, also
-// where both kinds meet; the card image never grows.
-TEST(WriteBehindCard, AlignedAndUnalignedWritesLandAlike) {
-  TempDir dir;
-  const std::string path = dir.File("card.img");
-  {
-    SCOPED_TRACE("image file");
-    CKtDevicePath reference(path, 8192 * 512);
-    const std::vector<uint8_t> expected = WriteCases(reference);
-    EXPECT_TRUE(FileBytes(path) == expected);
-  }
-  std::filesystem::resize_file(path, 0);
-  std::filesystem::resize_file(path, 8192 * 512);
-  std::vector<uint8_t> expected;
-  {
-    LoopDevice loop(path);
-    if (loop.Node().empty()) {
-      GTEST_SKIP() << "no loop device could be attached (needs root and the loop driver)";
-    }
-    SCOPED_TRACE("loop device");
-    CKtDevicePath reference(loop.Node());
-    expected = WriteCases(reference);
-  }
-  EXPECT_TRUE(FileBytes(path) == expected);
-}
-
-#endif
 
 }  // namespace

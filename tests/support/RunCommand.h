@@ -1,6 +1,8 @@
 #pragma once
 
-// Running other programs from the tests through the system's shell.
+// Running other programs from the tests through the system's shell: /bin/sh on Linux, cmd.exe on
+// Windows. What differs between the two lives in linux/PlatformShell.cpp and
+// windows/PlatformShell.cpp.
 
 #include <string>
 
@@ -13,14 +15,9 @@ struct CommandResult {
 // the tests pass holds one).
 std::string ShellQuote(const std::string& word);
 
+// The shell's name for the null device: /dev/null, or NUL for cmd.exe.
+const char* NullDevice();
+
 // Runs the command line as it stands and collects its standard output; the status is the
 // program's exit status (-1 when it did not end normally or could not start).
 CommandResult RunShell(const std::string& command);
-
-#ifndef _WIN32
-// A Linux tool (sfdisk, fsck.fat, mtools...) with standard output and standard error together.
-// The sbin folders are searched too, which a user's PATH may leave out.
-CommandResult RunTool(const std::string& command);
-
-bool HaveTool(const std::string& name);
-#endif

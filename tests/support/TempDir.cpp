@@ -1,41 +1,12 @@
 #include "TempDir.h"
 
-#include <stdlib.h>
-
 #include <fstream>
-#include <random>
 #include <stdexcept>
 #include <system_error>
 
-namespace {
-
-// Turns the trailing XXXXXX of the pattern into the name of a directory it creates anew.
-bool CreateUniqueDirectory(std::string& pattern) {
-#ifdef _WIN32
-  // No mkdtemp here: random names are tried until one names a directory that is new.
-  const std::string::size_type xs = pattern.rfind("XXXXXX");
-  std::random_device seed;
-  std::mt19937 random(seed());
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    for (std::string::size_type i = 0; i < 6; ++i) {
-      pattern[xs + i] = "abcdefghijklmnopqrstuvwxyz0123456789"[random() % 36];
-    }
-    std::error_code error;
-    if (std::filesystem::create_directory(pattern, error)) {
-      return true;
-    }
-  }
-  return false;
-#else
-  return mkdtemp(pattern.data()) != nullptr;
-#endif
-}
-
-}  // namespace
-
 TempDir::TempDir() {
   std::string pattern = (std::filesystem::temp_directory_path() / "cardprep-test-XXXXXX").string();
-  if (!CreateUniqueDirectory(pattern)) {
+  if (!CreateUnique(pattern)) {
     throw std::runtime_error("cannot create a temporary directory");
   }
   path_ = pattern;

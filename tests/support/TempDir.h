@@ -21,5 +21,9 @@ class TempDir {
   std::string WriteFile(const std::string& name, const std::vector<uint8_t>& bytes) const;
 
  private:
+  // Turns the trailing XXXXXX of the pattern into the name of a directory it creates anew; false
+  // when none could be made. Per platform: linux/TempDirName.cpp, windows/TempDirName.cpp.
+  static bool CreateUnique(std::string& pattern);
+
   std::filesystem::path path_;
 };

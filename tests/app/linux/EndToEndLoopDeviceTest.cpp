@@ -2,78 +2,46 @@
 // laid out, reported on and updated in place through /dev/loopN, then judged on the image file.
 // Skipped, with the reason, where no loop device can be attached (no loop driver, not root).
 
-#include <unistd.h>
-
 #include <string>
 #include <vector>
 
 #include "EndToEndFixture.h"
+#include "LoopDevice.h"
 
 namespace {
 
-// A loop device attached to an image file for the object's life.
-class LoopDevice {
- public:
-  explicit LoopDevice(const std::string& image) {
-    const CommandResult attached = RunTool("losetup -f --show " + ShellQuote(image));
-    if (attached.status == 0 && attached.output.rfind("/dev/loop", 0) == 0) {
-      path_ = attached.output.substr(0, attached.output.find('\n'));
-    } else {
-      reason_ = attached.output;
-    }
-  }
-  LoopDevice(const LoopDevice&) = delete;
-  LoopDevice& operator=(const LoopDevice&) = delete;
-  ~LoopDevice() { Detach(); }
-
-  void Detach() {
-    if (!path_.empty()) {
-      RunTool("losetup -d " + ShellQuote(path_));
-      path_.clear();
-    }
-  }
-  const std::string& Path() const { return path_; }
-  const std::string& Reason() const { return reason_; }
-
- private:
-  std::string path_;
-  std::string reason_;
-};
-
 TEST_F(EndToEndTest, LoopDeviceLayoutReportAndUpdate) {
-  if (::geteuid() != 0) {
-    GTEST_SKIP() << "attaching a loop device needs root";
+  if (const std::string why = LoopDevice::Unavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
   }
   const std::string card = Path("card.img");
   ASSERT_EQ(0, RunTool("truncate -s 64M " + ShellQuote(card)).status);
-  LoopDevice loop(card);
-  if (loop.Path().empty()) {
-    GTEST_SKIP() << "no loop device could be attached: " << loop.Reason();
-  }
-  const std::string device = loop.Path();
   const std::string first = Firmware("first.sb", 300000);
-  const CommandResult layout = e2e::RunCardPrep({"-f", first, "-d", device});
-  ASSERT_EQ(0, layout.status) << layout.output;
-  EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(300000, 1461) +
-                "Writing LDT...\nWriting firmware...\nWriting first FAT partition "
-                "(internal)...\nWriting MBR...\n"
-                "done!\r\n\r\n",
-            layout.output);
-
-  // A loop device answers no SCSI command: the report ends with the card's own lines.
-  const CommandResult info = e2e::RunCardPrep({"-f", first, "-d", device, "-i"});
-  EXPECT_EQ(0, info.status);
-  EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(300000, 1461) +
-                "firmware partition valid = yes\nfirmware partition block count = 0x803\n",
-            info.output);
-
   const std::string second = Firmware("second.sb", 200000, 2);
-  const CommandResult update = e2e::RunCardPrep({"-f", second, "-d", device});
-  ASSERT_EQ(0, update.status) << update.output;
-  EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(200000, 1656) +
-                "Writing LDT...\nWriting firmware...\ndone!\r\n\r\n",
-            update.output);
-  loop.Detach();
+  {
+    LoopDevice loop(card);
+    const std::string& device = loop.Path();
+    const CommandResult layout = e2e::RunCardPrep({"-f", first, "-d", device});
+    ASSERT_EQ(0, layout.status) << layout.output;
+    EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(300000, 1461) +
+                  "Writing LDT...\nWriting firmware...\nWriting first FAT partition "
+                  "(internal)...\nWriting MBR...\n"
+                  "done!\r\n\r\n",
+              layout.output);
+
+    // A loop device answers no SCSI command: the report ends with the card's own lines.
+    const CommandResult info = e2e::RunCardPrep({"-f", first, "-d", device, "-i"});
+    EXPECT_EQ(0, info.status);
+    EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(300000, 1461) +
+                  "firmware partition valid = yes\nfirmware partition block count = 0x803\n",
+              info.output);
+
+    const CommandResult update = e2e::RunCardPrep({"-f", second, "-d", device});
+    ASSERT_EQ(0, update.status) << update.output;
+    EXPECT_EQ(DriveLines(device, 0x20000) + FirmwareLines(200000, 1656) +
+                  "Writing LDT...\nWriting firmware...\ndone!\r\n\r\n",
+              update.output);
+  }  // detached: the image file is judged alone
 
   const std::vector<e2e::TableEntry> table = {
       {1, 256, 126464, "b"}, {2, 126720, 2051, "53"}, {3, 129024, 2048, "10"}};

@@ -20,11 +20,11 @@ class EndToEndSystemDisk : public EndToEndTest {
     if (IsSkipped()) {
       return;
     }
+    if (const std::string why = PartitionedLoopDevice::Unavailable(); !why.empty()) {
+      GTEST_SKIP() << why;
+    }
     card = Path("card.img");
     loop = std::make_unique<PartitionedLoopDevice>(card);
-    if (!loop->IsReady()) {
-      GTEST_SKIP() << loop->Reason();
-    }
     firmware = Firmware("fw.sb", 300000);
   }
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "RunCommand.h"
+#include "RunTool.h"
 
 namespace e2e {
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "ToolHarness.h"
 
@@ -29,6 +30,30 @@ TEST(WindowsDeviceArgument, BackslashPathsAreDevicePathsLettersStayLetters) {
     EXPECT_EQ("", Parse(tool).error);
     EXPECT_EQ(c.path, tool.options.devicePath);
     EXPECT_EQ(c.letter, tool.options.driveLetter);
+  }
+}
+
+// A drive letter names a card for every kind of run; -size alone wants an image file's path.
+TEST(WindowsDeviceArgument, DriveLettersNameCardsButNoImageToMake) {
+  const struct {
+    std::vector<std::string> options;
+    std::string error;  // empty: accepted
+  } cases[] = {
+      {{"-f", "fw.bin", "-d", "G"}, ""},
+      {{"-f", "fw.bin", "-d", "g:"}, ""},
+      {{"-e", "rootfs.ext3", "-d", "G"}, ""},
+      {{"-img", "card.bin", "-d", "a"}, ""},
+      {{"-img", "card.bin", "-d", "G"}, ""},
+      {{"-f", "fw.bin", "-d", "G", "-size", "64M"},
+       "-size needs a card image file given as a path with -d"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    CardPrepTool tool = MakeTool(c.options);
+    const StepOutcome outcome = ParseAndValidate(tool);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.output, "");
   }
 }
 

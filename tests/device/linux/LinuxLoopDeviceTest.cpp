@@ -4,53 +4,33 @@
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/mount.h>
-#include <sys/stat.h>
-#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cerrno>
-#include <chrono>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "CKtDevicePath.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "KtErrorCodes.h"
+#include "PartitionedLoopDevice.h"
+#include "RunTool.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
 namespace {
 
-constexpr uint32_t kCardBlocks = 131072;  // 64 MiB of 512-byte blocks
+constexpr uint32_t kCardBlocks = PartitionedLoopDevice::kCardBlocks;
 
-std::string Output(const std::string& command) {
-  std::string text;
-  if (FILE* pipe = ::popen((command + " 2>/dev/null").c_str(), "r")) {
-    std::array<char, 256> buffer{};
-    while (std::fgets(buffer.data(), buffer.size(), pipe) != nullptr) {
-      text += buffer.data();
-    }
-    ::pclose(pipe);
-  }
-  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) {
-    text.pop_back();
-  }
-  return text;
-}
-
-bool Shell(const std::string& command) {
-  return std::system((command + " >/dev/null 2>&1").c_str()) == 0;
-}
+using KernelPartition = PartitionedLoopDevice::KernelPartition;
 
 std::string ReadLine(const std::filesystem::path& file) {
   std::ifstream in(file);
@@ -73,115 +53,44 @@ bool IsMounted(const std::string& mountPoint) {
   return false;
 }
 
-struct KernelPartition {
-  uint32_t number;
-  uint64_t start;
-  uint64_t size;
-  bool operator==(const KernelPartition& other) const {
-    return number == other.number && start == other.start && size == other.size;
-  }
-};
-
-std::ostream& operator<<(std::ostream& out, const KernelPartition& p) {
-  return out << "p" << p.number << " " << p.start << "+" << p.size;
-}
-
+// The card of PartitionedLoopDevice: two partitions the kernel lists and /dev names.
 class LinuxLoopDevice : public testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) {
-      GTEST_SKIP() << "loop device tests need root";
-    }
-    if (!std::filesystem::exists("/dev/loop-control")) {
-      GTEST_SKIP() << "the kernel offers no loop devices (/dev/loop-control is missing)";
+    if (const std::string why = PartitionedLoopDevice::Unavailable(); !why.empty()) {
+      GTEST_SKIP() << why;
     }
     image = dir.File("card.img");
-    dir.WriteFile("card.img", {});
-    std::filesystem::resize_file(image, static_cast<uint64_t>(kCardBlocks) * 512);
-    ASSERT_TRUE(Shell("printf 'label: dos\\n2048,32768,83\\n34816,,83\\n' | sfdisk -q " + image))
-        << "sfdisk could not write the test card's table";
-    loop = Output("losetup -P -f --show " + image);
-    if (loop.rfind("/dev/loop", 0) != 0) {
-      GTEST_SKIP() << "no loop device could be attached (losetup -P -f failed)";
-    }
-    name = loop.substr(5);
-    // Kernels without a parser for MBR tables list no partitions: add them the way a
-    // partitioning tool would.
-    if (!WaitForPartitions(2)) {
-      ASSERT_TRUE(Shell("addpart " + loop + " 1 2048 32768") &&
-                  Shell("addpart " + loop + " 2 34816 96256"));
-    }
-    MakeNodes();
+    card = std::make_unique<PartitionedLoopDevice>(image);
+    loop = card->Path();
+    name = std::filesystem::path(loop).filename().string();
   }
 
   void TearDown() override {
     if (!mountPoint.empty() && IsMounted(mountPoint)) {
       ::umount2(mountPoint.c_str(), 0);
     }
-    if (!loop.empty()) {
-      Shell("losetup -d " + loop);
-    }
-    for (const std::string& node : madeNodes) {
-      std::filesystem::remove(node);
-    }
   }
 
-  bool WaitForPartitions(size_t count) {
-    for (int i = 0; i < 10; ++i) {
-      if (Partitions().size() >= count) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-
-  // Partition nodes for the partitions the kernel lists, where nothing has made them.
-  void MakeNodes() {
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block")) {
-      const std::string part = entry.path().filename().string();
-      const std::string node = "/dev/" + part;
-      if (part.rfind(name + "p", 0) != 0 || std::filesystem::exists(node)) {
-        continue;
-      }
-      unsigned int major = 0;
-      unsigned int minor = 0;
-      ASSERT_EQ(2, std::sscanf(ReadLine(entry.path() / "dev").c_str(), "%u:%u", &major, &minor));
-      ASSERT_EQ(0, ::mknod(node.c_str(), S_IFBLK | 0600, makedev(major, minor)));
-      madeNodes.push_back(node);
-    }
-  }
-
-  std::vector<KernelPartition> Partitions() const {
-    std::vector<KernelPartition> found;
-    for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block/" + name)) {
-      if (std::filesystem::exists(entry.path() / "partition")) {
-        found.push_back({static_cast<uint32_t>(std::stoul(ReadLine(entry.path() / "partition"))),
-                         std::stoull(ReadLine(entry.path() / "start")),
-                         std::stoull(ReadLine(entry.path() / "size"))});
-      }
-    }
-    std::sort(found.begin(), found.end(),
-              [](const auto& a, const auto& b) { return a.number < b.number; });
-    return found;
-  }
+  std::vector<KernelPartition> Partitions() const { return card->KernelPartitions(); }
 
   // An ext4 file system on the first partition, mounted, with a file on it.
   void MountFirstPartition() {
-    ASSERT_TRUE(Shell("mke2fs -q -F -t ext4 " + loop + "p1")) << "mke2fs failed";
+    const CommandResult made = RunTool("mke2fs -q -F -t ext4 " + card->Partition(1));
+    ASSERT_EQ(0, made.status) << "mke2fs failed: " << made.output;
     mountPoint = (dir.Path() / "mnt").string();
     std::filesystem::create_directory(mountPoint);
-    ASSERT_EQ(0, ::mount((loop + "p1").c_str(), mountPoint.c_str(), "ext4", 0, nullptr))
+    ASSERT_EQ(0, ::mount(card->Partition(1).c_str(), mountPoint.c_str(), "ext4", 0, nullptr))
         << std::strerror(errno);
     std::ofstream(mountPoint + "/file") << "data";
   }
 
   TempDir dir;
   std::string image;
+  std::unique_ptr<PartitionedLoopDevice> card;
   std::string loop;  // /dev/loopN
   std::string name;  // loopN
   std::string mountPoint;
-  std::vector<std::string> madeNodes;
 };
 
 TEST_F(LinuxLoopDevice, OpeningTheDiskUnmountsItAndHoldsItExclusively) {

@@ -6,11 +6,13 @@
 #include <fcntl.h>
 #include <linux/fs.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -18,6 +20,7 @@
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "LoopDevice.h"
@@ -29,12 +32,16 @@ namespace {
 constexpr uint64_t kKiB = 1024;
 constexpr uint64_t kMiB = 1024 * kKiB;
 
-// A buffer O_DIRECT accepts, filled with bytes that differ with the seed and the position.
+// A buffer O_DIRECT accepts, filled with bytes that differ with the seed and the position. Its
+// pages lie together in memory where the kernel offers transparent huge pages: the block layer
+// then hands the loop device a large transfer as one request (elsewhere that happens only when
+// the pages happen to lie together), so a large request reaches the card on every run.
 class AlignedBytes {
  public:
   AlignedBytes(std::size_t size, uint32_t seed)
       : size_(size),
         data_(static_cast<uint8_t*>(std::aligned_alloc(kAlignment, RoundUp(size))), &std::free) {
+    ::madvise(data_.get(), RoundUp(size), MADV_HUGEPAGE);  // a hint: without huge pages, none
     for (std::size_t i = 0; i < size; ++i) {
       data_.get()[i] = static_cast<uint8_t>((i / 512 * 7 + i + seed * 131) % 251);
     }
@@ -47,7 +54,7 @@ class AlignedBytes {
   }
 
  private:
-  static constexpr std::size_t kAlignment = 4096;
+  static constexpr std::size_t kAlignment = 2 * 1024 * 1024;  // a huge page
   // aligned_alloc takes only whole multiples of the alignment.
   static std::size_t RoundUp(std::size_t size) {
     return (size + kAlignment - 1) / kAlignment * kAlignment;
@@ -130,6 +137,19 @@ std::string BackingFileOf(const std::string& device) {
   std::string line;
   std::getline(in, line);
   return line;
+}
+
+// The file of a loop device whose last user closed it, once the kernel let go of it: on a busy
+// machine it finishes the detach a moment after the close returned (0.4 s was seen). Waits at
+// most 10 s; what the device still holds then.
+std::string BackingFileOnceReleased(const std::string& device) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  std::string file = BackingFileOf(device);
+  while (!file.empty() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    file = BackingFileOf(device);
+  }
+  return file;
 }
 
 class SimulatedCardTest : public testing::Test {
@@ -314,7 +334,7 @@ TEST_F(SimulatedCardTest, DestructionReleasesEverythingEvenWhileTheDeviceIsOpen)
   stillOpen.reset();  // the loop device lets go of its file at its last close
   EXPECT_FALSE(IsMounted(mountPoint));
   EXPECT_FALSE(std::filesystem::exists(mountPoint));
-  EXPECT_EQ("", BackingFileOf(device));
+  EXPECT_EQ("", BackingFileOnceReleased(device));
 }
 
 TEST_F(SimulatedCardTest, ProgramRefusingItsOptionsEndsTheStartWithItsWords) {

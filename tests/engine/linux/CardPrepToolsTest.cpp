@@ -10,7 +10,7 @@
 
 #include "CardPrepHarness.h"
 #include "FatCheck.h"
-#include "RunCommand.h"
+#include "RunTool.h"
 #include "TempDir.h"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "FatCheck.h"
 #include "Lines.h"
 #include "MemoryBlockDevice.h"
-#include "RunCommand.h"
+#include "RunTool.h"
 #include "TempDir.h"
 
 namespace {

@@ -2,7 +2,7 @@
 
 #include <sstream>
 
-#include "RunCommand.h"
+#include "RunTool.h"
 
 FsckFatReport CheckFatFile(const std::string& volume, const std::string& label) {
   const CommandResult fsck = RunTool("fsck.fat -n " + ShellQuote(volume));

@@ -3,9 +3,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <stdexcept>
 
-#include "RunCommand.h"
+#include "RunTool.h"
 
 std::string LoopDevice::Unavailable() {
   if (::geteuid() != 0) {
@@ -20,7 +21,8 @@ std::string LoopDevice::Unavailable() {
   return "";
 }
 
-LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo, bool partitionScan) {
+LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo, bool partitionScan)
+    : partitionScan_(partitionScan) {
   std::string command = "losetup -f --show";
   command += directIo ? " --direct-io=on" : " --direct-io=off";
   if (partitionScan) {
@@ -39,4 +41,34 @@ LoopDevice::LoopDevice(const std::string& file, Access access, bool directIo, bo
   path_ = result.output;
 }
 
-LoopDevice::~LoopDevice() { RunTool("losetup -d " + ShellQuote(path_)); }
+LoopDevice::~LoopDevice() {
+  if (!foundCap_.empty()) {
+    std::ofstream(QueueAttribute("max_sectors_kb")) << foundCap_ << "\n";
+  }
+  if (!partitionScan_) {
+    RunTool("partx -d " + ShellQuote(path_));
+  }
+  RunTool("losetup -d " + ShellQuote(path_));
+}
+
+std::string LoopDevice::QueueAttribute(const std::string& name) const {
+  return "/sys/block/" + std::filesystem::path(path_).filename().string() + "/queue/" + name;
+}
+
+void LoopDevice::CapRequestSize(uint32_t kib) {
+  const std::string attribute = QueueAttribute("max_sectors_kb");
+  std::string found;
+  std::getline(std::ifstream(attribute), found);
+  std::ofstream out(attribute);
+  if (!found.empty()) {
+    out << kib << "\n";
+    out.close();
+  }
+  if (found.empty() || !out) {
+    throw std::runtime_error("the kernel took no request size cap of " + std::to_string(kib) +
+                             " KiB for " + path_);
+  }
+  if (foundCap_.empty()) {
+    foundCap_ = found;
+  }
+}

@@ -5,9 +5,13 @@
 // partitions are added to its list the way a partitioning tool does (BLKPG through addpart);
 // partition nodes nobody made are made here and removed again.
 
+#include <cstddef>
 #include <cstdint>
+#include <ostream>
 #include <string>
 #include <vector>
+
+#include "LoopDevice.h"
 
 class PartitionedLoopDevice {
  public:
@@ -17,27 +21,41 @@ class PartitionedLoopDevice {
   static constexpr uint64_t kFirstBlocks = 32768;
   static constexpr uint64_t kSecondStart = 34816;
 
-  // Makes the image file at `image` and attaches it; Reason() tells why not when it fails.
+  // One partition as the kernel lists it (/sys/class/block/loopNpK), in 512-byte blocks.
+  struct KernelPartition {
+    uint32_t number;
+    uint64_t start;
+    uint64_t size;
+    bool operator==(const KernelPartition&) const = default;
+    friend std::ostream& operator<<(std::ostream& out, const KernelPartition& p) {
+      return out << "p" << p.number << " " << p.start << "+" << p.size;
+    }
+  };
+
+  // Empty when one can be made here, else why not (for GTEST_SKIP): LoopDevice's reasons.
+  static std::string Unavailable() { return LoopDevice::Unavailable(); }
+
+  // Makes the image file at `image`, writes its table and attaches it with the kernel's
+  // partitions in place; throws std::runtime_error, with the tools' words, when that fails.
   explicit PartitionedLoopDevice(const std::string& image);
   PartitionedLoopDevice(const PartitionedLoopDevice&) = delete;
   PartitionedLoopDevice& operator=(const PartitionedLoopDevice&) = delete;
   ~PartitionedLoopDevice();
 
-  // Whether the device and its partition nodes are ready; Reason() tells why not.
-  bool IsReady() const { return reason_.empty() && !path_.empty(); }
-  const std::string& Reason() const { return reason_; }
-  const std::string& Path() const { return path_; }  // /dev/loopN
-  std::string Partition(int number) const { return path_ + "p" + std::to_string(number); }
+  const std::string& Path() const { return loop_.Path(); }  // /dev/loopN
+  std::string Partition(int number) const { return Path() + "p" + std::to_string(number); }
   // Whether the kernel found the partitions in the MBR itself.
   bool KernelReadsMbr() const { return kernelReadsMbr_; }
+  // The partitions the kernel lists for the device now, by number.
+  std::vector<KernelPartition> KernelPartitions() const;
 
  private:
   bool WaitForPartitions(std::size_t count) const;
-  std::size_t CountPartitions() const;
-  bool MakeNodes();
+  void AddPartitions() const;
+  void MakeNodes();
+  void RemoveNodes();
 
-  std::string path_;
-  std::string reason_;
+  LoopDevice loop_;
   bool kernelReadsMbr_ = false;
   std::vector<std::string> madeNodes_;
 };

@@ -15,7 +15,7 @@
 #include <stdexcept>
 #include <thread>
 
-#include "RunCommand.h"
+#include "RunTool.h"
 
 extern char** environ;
 
@@ -24,6 +24,13 @@ namespace {
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 using std::chrono::steady_clock;
+
+// FUSE hands simcard at most 1 MiB (256 pages) of a request at a time, and the loop device
+// takes requests of up to 1280 KiB: one of those came to simcard in two pieces, and when the
+// second failed the loop device took the first piece's short write as the whole request done
+// (a write that touched a bad range was reported written). A request of at most 512 KiB spans
+// at most 129 pages, whatever its alignment, and so reaches simcard whole.
+constexpr uint32_t kLargestRequestKiB = 512;
 
 std::string Range(const SimulatedCardOptions::Range& range) {
   return std::to_string(range.start) + "+" + std::to_string(range.length);
@@ -116,6 +123,7 @@ SimulatedCard::SimulatedCard(const SimulatedCardOptions& options)
     Start(options);
     WaitForMount();
     loop_ = std::make_unique<LoopDevice>(CardFile());
+    loop_->CapRequestSize(kLargestRequestKiB);
   } catch (...) {
     Stop();
     throw;

@@ -10,10 +10,14 @@
 //   for direct I/O (FOPEN_DIRECT_IO); this holds with the loop device attached with or without
 //   --direct-io. The loop device's own page cache serves buffered reads only while the device
 //   stays open (it is dropped at the last close); O_DIRECT reads of /dev/loopN always reach it.
-// - The loop device is attached without --direct-io (losetup's default). In direct I/O mode a
+// - The loop device is attached without --direct-io (losetup's default). With or without it, a
 //   loop device takes a short write of its file as a finished request; simcard never answers
 //   with a short transfer (a request succeeds or fails whole), and a bad range fails reads too
 //   so that a read-back would catch a write the kernel reported done.
+// - FUSE passes a request on in pieces of at most 1 MiB: a loop request larger than that (up to
+//   1280 KiB, when the pages of the user's buffer lie together) whose later piece failed ended
+//   as such a short write, reported written. The loop device's requests are capped at 512 KiB,
+//   so each reaches simcard whole and succeeds or fails whole, as a card's command does.
 // - The error the card gives reaches the loop device's user unchanged: EIO, ENODEV, ENOMEDIUM.
 
 #include <cstdint>

@@ -1,5 +1,5 @@
-// How -d names a card on this platform: the rule that tells a path from a drive letter, and
-// the help lines, whose examples must be what the rule says they are.
+// How -d names a card on Linux: the rule that tells a path from a drive letter (which names
+// nothing here), and the help lines, whose examples must be what the rule says they are.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -14,20 +14,6 @@ struct Case {
   bool inHelp;  // the help lines show it as an example
 };
 
-#ifdef _WIN32
-const Case kCases[] = {
-    {R"(\\.\PhysicalDrive2)", true, true},
-    {R"(C:\cards\card.img)", true, true},
-    {R"(.\card.img)", true, true},
-    {"./card.img", true, false},
-    {"/dev/sdb", true, false},
-    {"card.img", true, true},
-    {"G", false, true},
-    {"G:", false, true},
-    {R"(g\)", true, false},
-    {"1:", true, false},
-};
-#else
 const Case kCases[] = {
     {"/dev/sdb", true, true},   {"/dev/mmcblk0", true, true},
     {"/dev/loop0", true, true}, {"./cards/card.img", true, true},
@@ -36,7 +22,6 @@ const Case kCases[] = {
     {"G", false, false},        {"G:", false, false},
     {"g:", false, false},
 };
-#endif
 
 TEST(DriveNaming, PathsAreToldFromDriveLettersAndTheHelpShowsThisPlatformsExamples) {
   const std::string help = drive_naming::PathUsageLines();
