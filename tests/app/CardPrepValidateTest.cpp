@@ -9,11 +9,7 @@
 namespace {
 
 TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
-  struct Case {
-    std::vector<std::string> options;
-    std::string error;  // empty: accepted
-  };
-  const Case cases[] = {
+  const std::vector<ValidationCase> cases = {
       {{"-f", "fw.bin", "-d", "card.img", "-size", "64M"}, ""},
       {{"-f", "fw.bin", "-d", "/dev/sdb"}, ""},
       {{"-f", "fw.bin", "-d", "./card.img", "-size", "64M"}, ""},
@@ -39,14 +35,7 @@ TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
        "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
       {{"-f", "fw.bin", "-d", "card.img", "-x", "99999", "-x", "5"}, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.options));
-    CardPrepTool tool = MakeTool(c.options);
-    const StepOutcome outcome = ParseAndValidate(tool);
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.error, c.error);
-    EXPECT_EQ(outcome.output, "");
-  }
+  ExpectValidation(cases);
 }
 
 }  // namespace

@@ -52,3 +52,21 @@ inline StepOutcome ParseAndValidate(CardPrepTool& tool) {
     return result;
   });
 }
+
+// A command line and what validating it raises (empty: accepted).
+struct ValidationCase {
+  std::vector<std::string> options;
+  std::string error;
+};
+
+// Parses and validates each case: the run goes on, prints nothing, and raises what it names.
+inline void ExpectValidation(const std::vector<ValidationCase>& cases) {
+  for (const ValidationCase& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.options));
+    CardPrepTool tool = MakeTool(c.options);
+    const StepOutcome outcome = ParseAndValidate(tool);
+    EXPECT_EQ(outcome.result, 0);
+    EXPECT_EQ(outcome.error, c.error);
+    EXPECT_EQ(outcome.output, "");
+  }
+}

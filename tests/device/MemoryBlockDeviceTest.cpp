@@ -1,3 +1,4 @@
+#include "BytePattern.h"
 #include "MemoryBlockDevice.h"
 
 #include <gtest/gtest.h>
@@ -12,14 +13,6 @@
 
 namespace {
 
-std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) {
-    v[i] = static_cast<uint8_t>(seed + i * 7);
-  }
-  return v;
-}
-
 TEST(MemoryBlockDevice, UnwrittenBlocksReadAsZeroAndWritesRoundTripAcrossPieces) {
   MemoryBlockDevice card(512, 8192);  // 4 MiB
   std::vector<uint8_t> buffer(4 * 512, 0xEE);
@@ -27,7 +20,7 @@ TEST(MemoryBlockDevice, UnwrittenBlocksReadAsZeroAndWritesRoundTripAcrossPieces)
   EXPECT_EQ(std::vector<uint8_t>(4 * 512, 0), buffer);
 
   // A write that straddles the 1 MiB piece boundary (block 2048).
-  const std::vector<uint8_t> data = Pattern(10 * 512, 3);
+  const std::vector<uint8_t> data = BytePattern(10 * 512, 3);
   card.WriteBlocks(2043, 10, data.data());
   std::vector<uint8_t> back(data.size());
   card.ReadBlocks(2043, 10, back.data());
@@ -46,7 +39,7 @@ TEST(MemoryBlockDevice, UnwrittenBlocksReadAsZeroAndWritesRoundTripAcrossPieces)
 
 TEST(MemoryBlockDevice, RefusesRequestsBeyondTheCardAndMovesNothing) {
   MemoryBlockDevice card(512, 16);
-  const std::vector<uint8_t> data = Pattern(2 * 512, 1);
+  const std::vector<uint8_t> data = BytePattern(2 * 512, 1);
   std::vector<uint8_t> buffer(2 * 512, 0xAB);
   struct Case {
     uint32_t first;
@@ -67,7 +60,7 @@ TEST(MemoryBlockDevice, RefusesRequestsBeyondTheCardAndMovesNothing) {
 }
 
 TEST(MemoryBlockDevice, InjectedFailuresRaiseTheDeviceErrorAndMoveNothing) {
-  const std::vector<uint8_t> data = Pattern(512, 9);
+  const std::vector<uint8_t> data = BytePattern(512, 9);
   std::vector<uint8_t> buffer(512);
   MemoryBlockDevice card(512, 64);
   card.FailWriteCall(2);
@@ -78,20 +71,20 @@ TEST(MemoryBlockDevice, InjectedFailuresRaiseTheDeviceErrorAndMoveNothing) {
   EXPECT_FALSE(card.IsBlockNonZero(2));
   card.WriteBlocks(3, 1, data.data());  // the third call goes through
   EXPECT_EQ(-36, CodeOf([&] { card.ReadBlocks(4, 2, buffer.data()); }));
-  const std::vector<uint8_t> two = Pattern(2 * 512, 1);
+  const std::vector<uint8_t> two = BytePattern(2 * 512, 1);
   EXPECT_EQ(-37, CodeOf([&] { card.WriteBlocks(39, 2, two.data()); }));
   EXPECT_FALSE(card.IsBlockNonZero(39));
   card.WriteBlocks(39, 1, two.data());
   card.ClearFaults();
   card.WriteBlocks(40, 1, data.data());
-  card.ReadBlocks(4, 2, Pattern(2 * 512, 0).data());
+  card.ReadBlocks(4, 2, BytePattern(2 * 512, 0).data());
   card.Close();
   EXPECT_EQ(-24, CodeOf([&] { card.ReadBlocks(0, 1, buffer.data()); }));
 }
 
 TEST(MemoryBlockDevice, CorruptedReadsLeaveTheCardIntact) {
   MemoryBlockDevice card(512, 64);
-  const std::vector<uint8_t> data = Pattern(4 * 512, 5);
+  const std::vector<uint8_t> data = BytePattern(4 * 512, 5);
   card.WriteBlocks(10, 4, data.data());
   card.CorruptReadCall(2, 700);
   card.CorruptBlockOnRead(12, 3);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "BytePattern.h"
 #include "CKtByteArray.h"
 #include "CKtDriveLetter.h"
 #include "CKtExtraComponent.h"
@@ -27,14 +28,6 @@
 #include "kt_error.h"
 
 namespace {
-
-std::vector<uint8_t> Pattern(size_t bytes, uint32_t seed) {
-  std::vector<uint8_t> data(bytes);
-  for (size_t i = 0; i < bytes; ++i) {
-    data[i] = static_cast<uint8_t>((i * 31 + i / 4096 + seed) % 253);
-  }
-  return data;
-}
 
 // The calls of the fake from the first that starts with "WriteAt", "ReadAt" or "Flush".
 std::vector<std::string> TransferCalls(const FakeStorageState& state) {
@@ -134,7 +127,7 @@ class WriteBehindDevice : public testing::Test {
 // progress lines are those of the pieces.
 TEST_F(WriteBehindDevice, AByteArrayWriteFlushesOnceAtItsEnd) {
   CKtByteArray data(5000 * 512);
-  const std::vector<uint8_t> pattern = Pattern(data.GetSize(), 1);
+  const std::vector<uint8_t> pattern = BytePattern(data.GetSize(), 1);
   std::copy(pattern.begin(), pattern.end(), data.Data());
   RecordingSink output;
   device->WriteBlocks(100, 5000, data);
@@ -152,7 +145,7 @@ TEST_F(WriteBehindDevice, AByteArrayWriteFlushesOnceAtItsEnd) {
 // failure half way ends the write-behind, so later writes are flushed one by one again.
 TEST_F(WriteBehindDevice, AnExtraImageIsFlushedOnceAfterItsLastPiece) {
   TempDir dir;
-  const std::vector<uint8_t> content = Pattern(0x300000 + 5000, 2);
+  const std::vector<uint8_t> content = BytePattern(0x300000 + 5000, 2);
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtFwComponent");
   extra.WriteTo(16, *device);
   EXPECT_EQ(1, state->Count("Flush drive"));
@@ -204,7 +197,7 @@ TEST_F(WriteBehindDevice, FlushWritesFlushesWhatIsPendingOnDemand) {
 // in-memory card sees one scope per extra image, ended and flushed once.
 TEST(WriteBehindAnyDevice, TheExtraImageIsOneScopeOnEveryDevice) {
   TempDir dir;
-  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000 + 700, 3)),
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", BytePattern(0x200000 + 700, 3)),
                           "CKtFwComponent");
   MemoryBlockDevice card(512, 8192);
   testing::internal::CaptureStdout();

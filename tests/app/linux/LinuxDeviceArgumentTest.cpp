@@ -16,11 +16,7 @@ const std::string kLetterRefusal =
     "drive letter";
 
 TEST(LinuxDeviceArgument, DriveLettersAreRefusedImageFilesTaken) {
-  struct Case {
-    std::vector<std::string> options;
-    std::string error;  // empty: accepted
-  };
-  const Case cases[] = {
+  const std::vector<ValidationCase> cases = {
       {{"-f", "fw.bin", "-d", "G"}, kLetterRefusal},
       {{"-f", "fw.bin", "-d", "g:"}, kLetterRefusal},
       {{"-e", "rootfs.ext3", "-d", "G"}, kLetterRefusal},
@@ -29,14 +25,7 @@ TEST(LinuxDeviceArgument, DriveLettersAreRefusedImageFilesTaken) {
       {{"-e", "rootfs.ext3", "-d", "card.img"}, ""},
       {{"-img", "card.bin", "-d", "card.img"}, ""},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.options));
-    CardPrepTool tool = MakeTool(c.options);
-    const StepOutcome outcome = ParseAndValidate(tool);
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.error, c.error);
-    EXPECT_EQ(outcome.output, "");
-  }
+  ExpectValidation(cases);
 }
 
 // The built program: the one line alone (no unlock warning, no wait), nothing on standard error.

@@ -35,10 +35,7 @@ TEST(WindowsDeviceArgument, BackslashPathsAreDevicePathsLettersStayLetters) {
 
 // A drive letter names a card for every kind of run; -size alone wants an image file's path.
 TEST(WindowsDeviceArgument, DriveLettersNameCardsButNoImageToMake) {
-  const struct {
-    std::vector<std::string> options;
-    std::string error;  // empty: accepted
-  } cases[] = {
+  const std::vector<ValidationCase> cases = {
       {{"-f", "fw.bin", "-d", "G"}, ""},
       {{"-f", "fw.bin", "-d", "g:"}, ""},
       {{"-e", "rootfs.ext3", "-d", "G"}, ""},
@@ -47,14 +44,7 @@ TEST(WindowsDeviceArgument, DriveLettersNameCardsButNoImageToMake) {
       {{"-f", "fw.bin", "-d", "G", "-size", "64M"},
        "-size needs a card image file given as a path with -d"},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::PrintToString(c.options));
-    CardPrepTool tool = MakeTool(c.options);
-    const StepOutcome outcome = ParseAndValidate(tool);
-    EXPECT_EQ(outcome.result, 0);
-    EXPECT_EQ(outcome.error, c.error);
-    EXPECT_EQ(outcome.output, "");
-  }
+  ExpectValidation(cases);
 }
 
 }  // namespace

@@ -13,18 +13,11 @@
 #include <string>
 #include <vector>
 
+#include "BytePattern.h"
 #include "MemoryBlockDevice.h"
 #include "TempDir.h"
 
 namespace {
-
-std::vector<uint8_t> Pattern(size_t n, uint8_t seed) {
-  std::vector<uint8_t> v(n);
-  for (size_t i = 0; i < n; ++i) {
-    v[i] = static_cast<uint8_t>(seed + i * 7);
-  }
-  return v;
-}
 
 TEST(MemoryBlockDevice, SavedImageIsSparseAndReadableByRealTools) {
   TempDir dir;
@@ -36,7 +29,7 @@ TEST(MemoryBlockDevice, SavedImageIsSparseAndReadableByRealTools) {
   mbr[510] = 0x55;
   mbr[511] = 0xAA;
   card.WriteBlock(0, mbr.data());
-  card.SetBytes(40ull << 20, Pattern(4096, 2));
+  card.SetBytes(40ull << 20, BytePattern(4096, 2));
 
   const std::string image = dir.File("card.img");
   card.SaveImage(image);
@@ -54,7 +47,7 @@ TEST(MemoryBlockDevice, SavedImageIsSparseAndReadableByRealTools) {
   MemoryBlockDevice copy(512, 0x20000);
   copy.LoadImage(image);
   EXPECT_EQ(card.GetBlocks(0, 1), copy.GetBlocks(0, 1));
-  EXPECT_EQ(Pattern(4096, 2), copy.GetBytes(40ull << 20, 4096));
+  EXPECT_EQ(BytePattern(4096, 2), copy.GetBytes(40ull << 20, 4096));
   EXPECT_FALSE(copy.IsBlockNonZero(1));
 }
 

@@ -14,20 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "BytePattern.h"
 #include "CKtDevicePath.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "LoopDevice.h"
 #include "TempDir.h"
 
 namespace {
-
-std::vector<uint8_t> Pattern(size_t bytes, uint32_t seed) {
-  std::vector<uint8_t> data(bytes);
-  for (size_t i = 0; i < bytes; ++i) {
-    data[i] = static_cast<uint8_t>((i * 31 + i / 4096 + seed) % 253);
-  }
-  return data;
-}
 
 struct AlignedDelete {
   void operator()(uint8_t* p) const { ::operator delete[](p, std::align_val_t{4096}); }
@@ -59,7 +52,7 @@ std::vector<uint8_t> WriteCases(CKtDeviceReference& reference) {
   uint32_t seed = 0;
   for (const CardWriteCase& c : cases) {
     SCOPED_TRACE(c.name);
-    const std::vector<uint8_t> data = Pattern(static_cast<size_t>(c.count) * 512, ++seed);
+    const std::vector<uint8_t> data = BytePattern(static_cast<size_t>(c.count) * 512, ++seed);
     uint8_t* at = buffer.get() + c.bufferOffset;
     std::copy(data.begin(), data.end(), at);
     device.WriteBlocks(c.first, c.count, at);
