@@ -23,6 +23,7 @@
 #include "KtErrorCodes.h"
 #include "PartitionedLoopDevice.h"
 #include "RunTool.h"
+#include "SystemFiles.h"
 #include "TempDir.h"
 #include "kt_error.h"
 
@@ -31,27 +32,6 @@ namespace {
 constexpr uint32_t kCardBlocks = PartitionedLoopDevice::kCardBlocks;
 
 using KernelPartition = PartitionedLoopDevice::KernelPartition;
-
-std::string ReadLine(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
-
-bool IsMounted(const std::string& mountPoint) {
-  std::ifstream in("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers, root, point;
-    fields >> id >> parent >> numbers >> root >> point;
-    if (point == mountPoint) {
-      return true;
-    }
-  }
-  return false;
-}
 
 // The card of PartitionedLoopDevice: two partitions the kernel lists and /dev names.
 class LinuxLoopDevice : public testing::Test {
@@ -101,7 +81,7 @@ TEST_F(LinuxLoopDevice, OpeningTheDiskUnmountsItAndHoldsItExclusively) {
   EXPECT_FALSE(IsMounted(mountPoint));
   EXPECT_EQ(512u, device.GetBlockSize());
   EXPECT_EQ(kCardBlocks, device.GetBlockCount());
-  EXPECT_EQ(ReadLine("/sys/class/block/" + name + "/removable") == "1", device.IsRemovable());
+  EXPECT_EQ(FirstLine("/sys/class/block/" + name + "/removable") == "1", device.IsRemovable());
 
   const int exclusive = ::open(loop.c_str(), O_RDWR | O_EXCL);
   EXPECT_EQ(-1, exclusive);

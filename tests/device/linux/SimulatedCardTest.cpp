@@ -25,6 +25,7 @@
 
 #include "LoopDevice.h"
 #include "SimulatedCard.h"
+#include "SystemFiles.h"
 #include "TempDir.h"
 
 namespace {
@@ -116,27 +117,10 @@ std::vector<uint8_t> FileBytes(const std::string& path, uint64_t offset, std::si
   return in ? bytes : std::vector<uint8_t>();
 }
 
-bool IsMounted(const std::string& mountPoint) {
-  std::ifstream in("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers, root, point;
-    fields >> id >> parent >> numbers >> root >> point;
-    if (point == mountPoint) {
-      return true;
-    }
-  }
-  return false;
-}
-
 // The loop device is attached to the file named (empty when it is free).
 std::string BackingFileOf(const std::string& device) {
-  std::ifstream in("/sys/block/" + std::filesystem::path(device).filename().string() +
+  return FirstLine("/sys/block/" + std::filesystem::path(device).filename().string() +
                    "/loop/backing_file");
-  std::string line;
-  std::getline(in, line);
-  return line;
 }
 
 // The file of a loop device whose last user closed it, once the kernel let go of it: on a busy

@@ -14,15 +14,9 @@
 #include <thread>
 
 #include "RunTool.h"
+#include "SystemFiles.h"
 
 namespace {
-
-std::string ReadLine(const std::filesystem::path& file) {
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  return line;
-}
 
 // Makes the sparse image and writes its table; returns the image for the loop device to attach.
 const std::string& WithTable(const std::string& image) {
@@ -68,9 +62,9 @@ std::vector<PartitionedLoopDevice::KernelPartition> PartitionedLoopDevice::Kerne
   const std::string name = std::filesystem::path(Path()).filename().string();
   for (const auto& entry : std::filesystem::directory_iterator("/sys/class/block/" + name, error)) {
     if (std::filesystem::exists(entry.path() / "partition")) {
-      found.push_back({static_cast<uint32_t>(std::stoul(ReadLine(entry.path() / "partition"))),
-                       std::stoull(ReadLine(entry.path() / "start")),
-                       std::stoull(ReadLine(entry.path() / "size"))});
+      found.push_back({static_cast<uint32_t>(std::stoul(FirstLine(entry.path() / "partition"))),
+                       std::stoull(FirstLine(entry.path() / "start")),
+                       std::stoull(FirstLine(entry.path() / "size"))});
     }
   }
   std::sort(found.begin(), found.end(),
@@ -119,7 +113,7 @@ void PartitionedLoopDevice::MakeNodes() {
     }
     unsigned int major = 0;
     unsigned int minor = 0;
-    if (std::sscanf(ReadLine(entry.path() / "dev").c_str(), "%u:%u", &major, &minor) != 2) {
+    if (std::sscanf(FirstLine(entry.path() / "dev").c_str(), "%u:%u", &major, &minor) != 2) {
       throw std::runtime_error("the kernel names no device number for " + part);
     }
     struct stat existing {};

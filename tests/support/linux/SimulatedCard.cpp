@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -16,6 +15,8 @@
 #include <thread>
 
 #include "RunTool.h"
+#include "SpawnedProgram.h"
+#include "SystemFiles.h"
 
 extern char** environ;
 
@@ -73,20 +74,6 @@ std::vector<std::string> ProgramArguments(const SimulatedCardOptions& options,
   return words;
 }
 
-bool IsMounted(const std::string& mountPoint) {
-  std::ifstream in("/proc/self/mountinfo");
-  std::string line;
-  while (std::getline(in, line)) {
-    std::istringstream fields(line);
-    std::string id, parent, numbers, root, point;
-    fields >> id >> parent >> numbers >> root >> point;
-    if (point == mountPoint) {
-      return true;
-    }
-  }
-  return false;
-}
-
 std::string ReadText(const std::string& path) {
   std::ifstream in(path);
   std::ostringstream text;
@@ -141,21 +128,9 @@ void SimulatedCard::Start(const SimulatedCardOptions& options) {
 #else
   std::filesystem::create_directory(mountPoint_);
   std::vector<std::string> words = ProgramArguments(options, backingFile_, mountPoint_);
-  std::vector<char*> argv;
-  for (std::string& word : words) {
-    argv.push_back(word.data());
-  }
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, log_.c_str(),
-                                   O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  posix_spawn_file_actions_adddup2(&actions, STDOUT_FILENO, STDERR_FILENO);
-  pid_t pid = -1;
-  const int error = ::posix_spawn(&pid, CARDPREP_SIMCARD, &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (error != 0) {
+  words.front() = CARDPREP_SIMCARD;  // argv[0] as the path it is started from
+  const pid_t pid = SpawnProgram(std::move(words), log_, true);
+  if (pid < 0) {
     throw std::runtime_error(std::string("cannot start ") + CARDPREP_SIMCARD);
   }
   pid_ = pid;
