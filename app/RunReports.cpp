@@ -20,8 +20,12 @@ std::string Blocks(const CardPlan::Blocks& blocks) {
   return Line("first block %#" PRIx64 ", block count %#" PRIx64, blocks.start, blocks.count);
 }
 
+void WriteBlocks(JsonWriter& json, uint64_t start, uint64_t count) {
+  json.Key("first_block").Number(start).Key("block_count").Number(count);
+}
+
 void WriteBlocks(JsonWriter& json, const CardPlan::Blocks& blocks) {
-  json.Key("first_block").Number(blocks.start).Key("block_count").Number(blocks.count);
+  WriteBlocks(json, blocks.start, blocks.count);
 }
 
 void WriteDrive(JsonWriter& json, const DriveReport& drive) {
@@ -116,22 +120,15 @@ std::string PlanJson(const DriveReport& drive, const CardPlan& plan) {
   json.Key("entries").BeginArray();
   for (const CardPlan::Entry& entry : plan.entries) {
     json.BeginObject().Key("number").Number(entry.slot + 1).Key("type").Number(entry.type);
-    json.Key("first_block").Number(entry.start).Key("block_count").Number(entry.count).EndObject();
+    WriteBlocks(json, entry.start, entry.count);
+    json.EndObject();
   }
   json.EndArray();
   json.Key("fat_partitions").BeginArray();
   for (const CardPlan::Fat& fat : plan.fats) {
-    json.BeginObject()
-        .Key("type")
-        .String(card_plan::FatName(fat.type))
-        .Key("cluster_size")
-        .Number(fat.clusterBytes);
-    json.Key("label")
-        .String(fat.label)
-        .Key("first_block")
-        .Number(fat.start)
-        .Key("block_count")
-        .Number(fat.count);
+    json.BeginObject().Key("type").String(card_plan::FatName(fat.type));
+    json.Key("cluster_size").Number(fat.clusterBytes).Key("label").String(fat.label);
+    WriteBlocks(json, fat.start, fat.count);
     json.EndObject();
   }
   json.EndArray();

@@ -378,10 +378,10 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
   if (entry == nullptr) {
     return false;
   }
-  if (entry->disk.image && offset + bytes <= entry->disk.imageBytes) {
+  if (entry->disk.image) {
     return KtSparseImage::Read(entry->fd.Get(), offset, data, bytes) || Fail(errno);
   }
-  if (!entry->disk.image && !entry->readOnly) {
+  if (!entry->readOnly) {
     // What this program wrote is flushed, so the cached pages are clean and can be dropped:
     // the read that follows comes from the medium.
     // The kernel drops whole pages only, so the range is widened to the pages it touches.

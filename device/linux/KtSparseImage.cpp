@@ -99,6 +99,8 @@ bool KtSparseImage::IsZero(const uint8_t* data, uint64_t bytes) {
 
 bool KtSparseImage::Read(int fd, uint64_t offset, uint8_t* data, uint64_t bytes) {
   const uint64_t end = offset + bytes;
+  // The length now, not at the open: a file cut short under the run must fail the read, not
+  // read as one long hole.
   struct stat file {};
   if (::fstat(fd, &file) != 0 || end > static_cast<uint64_t>(file.st_size)) {
     return ReadAll(fd, offset, data, bytes);  // past the end the reads themselves fail
