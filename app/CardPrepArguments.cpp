@@ -1,6 +1,5 @@
 // Reading the command line into the options of a run.
 #include <algorithm>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <stdexcept>
@@ -106,56 +105,60 @@ const OptionRule kOptionRules[] = {
     {{"-v", "-version"}, false, nullptr, Stop::Version},
     {{"-f", "-file"}, true, [](Options& o, Argument a) { o.firmwarePath = a; }},
     {{"-d", "-drive"}, true, &SetDrive},
-    {{"-a", "-always-format"}, false, [](Options& o, Argument) { o.alwaysFormat = true; }},
+    {{"-a", "-always-format"}, false, [](Options& o, Argument) { o.engine.alwaysFormat = true; }},
     {{"-x", "-extra"}, true, [](Options& o, Argument a) { o.extraKilobytes = ParseInteger(a); }},
     {{"-e", "-extra-image"}, true, [](Options& o, Argument a) { o.extraImagePath = a; }},
-    {{"-n", "-no-format"}, false, [](Options& o, Argument) { o.noFormat = true; }},
-    {{"-i", "-info"}, false, [](Options& o, Argument) { o.infoOnly = true; }},
-    {{"-JQ1"}, false, [](Options& o, Argument) { o.target = TargetJq1; }},
-    {{"-JQ2"}, false, [](Options& o, Argument) { o.target = TargetJq2; }},
+    {{"-n", "-no-format"}, false, [](Options& o, Argument) { o.engine.formatFat = false; }},
+    {{"-i", "-info"}, false, [](Options& o, Argument) { o.mode = RunMode::kReport; }},
+    {{"-JQ1"}, false, [](Options& o, Argument) { o.engine.target = TargetJq1; }},
+    {{"-JQ2"}, false, [](Options& o, Argument) { o.engine.target = TargetJq2; }},
     {{"-kestal", "-Kestal", "-KESTAL"},
      false,
-     [](Options& o, Argument) { o.target = TargetKestal; }},
-    {{"-loram", "-Loram", "-LORAM"}, false, [](Options& o, Argument) { o.target = TargetLoram; }},
-    {{"-CE7"}, false, [](Options& o, Argument) { o.ceVersion = 0; }},
-    {{"-CE6"}, false, [](Options& o, Argument) { o.ceVersion = 1; }},
+     [](Options& o, Argument) { o.engine.target = TargetKestal; }},
+    {{"-loram", "-Loram", "-LORAM"}, false, [](Options& o, Argument) { o.engine.target = TargetLoram; }},
+    {{"-CE7"}, false, [](Options& o, Argument) { o.engine.ceVersion = 0; }},
+    {{"-CE6"}, false, [](Options& o, Argument) { o.engine.ceVersion = 1; }},
     {{"-img", "-bin"},
      true,
      [](Options& o, Argument a) {
-       o.imageMode = true;
+       o.engine.imageMode = true;
        o.firmwarePath = a;
      }},
     {{"-redundant_boot", "-dual_boot", "-secondary_boot"},
      false,
-     [](Options& o, Argument) { o.redundantBoot = true; }},
+     [](Options& o, Argument) { o.engine.redundantBoot = true; }},
     {{"-bcb", "-BCB"},
      false,
      [](Options& o, Argument) {
-       o.bcbBoot = true;
-       o.redundantBoot = true;
+       o.engine.bcbBoot = true;
+       o.engine.redundantBoot = true;
      }},
-    {{"-raw"}, false, [](Options& o, Argument) { o.rawMode = true; }},
+    {{"-raw"}, false, [](Options& o, Argument) { o.engine.rawMode = true; }},
     {{"-offset"},
      true,
      [](Options& o, Argument a) {
-       if (!o.rawMode) {
+       if (!o.engine.rawMode) {
          throw std::runtime_error(tooltext::kOffsetWithoutRaw);
        }
-       o.rawOffset = CardPrepTool::ParseNumber(a);
+       o.engine.rawOffset = CardPrepTool::ParseNumber(a);
      }},
     {{"-skip"},
      true,
      [](Options& o, Argument a) {
-       if (!o.rawMode) {
+       if (!o.engine.rawMode) {
          throw std::runtime_error(tooltext::kSkipWithoutRaw);
        }
-       o.skipBytes = CardPrepTool::ParseNumber(a);
+       o.engine.skipBytes = CardPrepTool::ParseNumber(a);
      }},
     {{"-p", "-extra-partition"},
      true,
-     [](Options& o, Argument a) { o.firstPartitionMiB = ParseInteger(a); }},
+     [](Options& o, Argument a) { o.engine.firstPartitionMiB = ParseInteger(a); }},
     {{"-size"}, true, [](Options& o, Argument a) { o.imageSizeBytes = ParseImageSize(a); }},
-    {{"-plan"}, false, [](Options& o, Argument) { o.planOnly = true; }},
+    {{"-plan"}, false, [](Options& o, Argument) {
+       if (o.mode != RunMode::kReport) {
+         o.mode = RunMode::kPlan;
+       }
+     }},
     {{"-json"}, false, [](Options& o, Argument) { o.jsonReport = true; }},
 };
 
@@ -181,7 +184,7 @@ CardPrepTool::ParsedArguments CardPrepTool::ReadArguments() const {
     const std::string& element = arguments[index];
     const OptionRule* rule = FindRule(element);
     if (rule == nullptr) {
-      std::printf(tooltext::kInvalidArgument, element.c_str());
+      report->Print(tooltext::kInvalidArgument, element.c_str());
       parsed.result = 1;
       return parsed;
     }

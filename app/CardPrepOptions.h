@@ -3,7 +3,11 @@
 #include <cstdint>
 #include <string>
 
-#include "TargetKind.h"
+#include "CardPrepSettings.h"
+
+// What a run does with the card: prepares it (the default), reports on it (-i), or plans the
+// run and writes nothing (-plan). -i wins over -plan, whichever comes first.
+enum class RunMode { kRun, kReport, kPlan };
 
 // The options of one run as the command line gives them; a new tool starts from these values.
 // Every member has an initializer, so that a value can name only the members it sets.
@@ -11,24 +15,13 @@ struct CardPrepOptions {
   std::string firmwarePath{};
   std::string extraImagePath{};
   int8_t driveLetter = 0;
-  bool alwaysFormat = false;
-  bool noFormat = false;
-  int32_t ceVersion = 1;
-  TargetKind target = TargetBoth;
-  bool infoOnly = false;
+  // What the imaging engine is told, handed to it as it stands.
+  CardPrepSettings engine{};
+  RunMode mode = RunMode::kRun;
   int32_t extraKilobytes = -1;  // -1: not given
-  bool imageMode = false;
-  bool redundantBoot = false;
-  bool bcbBoot = false;
-  bool rawMode = false;
-  int64_t rawOffset = 0;
-  int64_t skipBytes = 0;
-  int64_t firstPartitionMiB = 0;
   // A block device node or card image file named by -d; driveLetter then stays 0.
   std::string devicePath{};
   uint64_t imageSizeBytes = 0;  // 0: not given
-  // -plan: every check of the run and what it would write, with nothing written.
-  bool planOnly = false;
   // -json: the report of -i or -plan as one JSON object instead of its lines.
   bool jsonReport = false;
 

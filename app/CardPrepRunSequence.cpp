@@ -1,25 +1,18 @@
 // The run sequence: open the card, show what it is, load and check the input files, hand every
 // setting to the imaging engine and let it prepare the card (or report on it with -i).
 #include <cstdio>
-#include <filesystem>
-#include <iterator>
 #include <memory>
 #include <optional>
 #include <stdexcept>
 #include <string>
 
 #include "CKtCardPrep.h"
-#include "CKtDevicePath.h"
-#include "CKtDriveLetter.h"
 #include "CKtExtraComponent.h"
 #include "CKtFwComponent.h"
-#include "CKtNTScsiBlockDevice.h"
 #include "CardPrepTool.h"
 #include "EngineMessages.h"
-#include "KtBlankCard.h"
 #include "KtCheckedCard.h"
 #include "KtDeviceIdentity.h"
-#include "RunReports.h"
 #include "ToolTexts.h"
 #include "kt_error.h"
 
@@ -27,97 +20,84 @@ namespace {
 
 constexpr uint64_t kMiB = 0x100000;
 
-const char* YesNo(bool value) { return value ? tooltext::kYes : tooltext::kNo; }
+KtCardUse CardUse(RunMode mode) {
+  switch (mode) {
+    case RunMode::kReport:
+      return KtCardUse::kReport;
+    case RunMode::kPlan:
+      return KtCardUse::kDryRun;
+    case RunMode::kRun:
+      break;
+  }
+  return KtCardUse::kWrite;
+}
 
 }  // namespace
 
-// The objects of a run live on this stack, made in this order and released in reverse: drive
-// reference, block device, firmware file, extra image file; the engine only inside the inner
-// guard. A failure leaves through the guard of Run(); the block device's destructor then
-// closes the card.
+// The objects of a run live on this stack, made in this order and released in reverse: the
+// card (with the name that refers to it), firmware file, extra image file; the engine only
+// inside the inner guard. A failure leaves through the guard of Run(); the card's destructor
+// then closes it.
 void CardPrepTool::RunSequence() {
-  const std::unique_ptr<CKtDeviceReference> reference = MakeDriveReference();
-  const bool imageFileMissing = options.imageSizeBytes != 0 && ImageFileMissing();
-  if (options.planOnly && !options.infoOnly && imageFileMissing) {
-    // A dry run creates nothing: it plans on the all-zero card the image file would be.
-    KtBlankCard blankCard(reference.get(), options.imageSizeBytes);
-    PrepareCard(blankCard);
-    return;
-  }
-  if (imageFileMissing) {
-    createdImagePath = options.devicePath;
-  }
-  CKtNTScsiBlockDevice blockDevice(reference.get(), storageFactory);
-  // The report and the dry run only look: the card is opened for reading, nothing locked or
-  // unmounted.
-  const bool looksOnly = options.infoOnly || options.planOnly;
-  blockDevice.OpenDrive(looksOnly ? KtOpenMode::kReadOnly : KtOpenMode::kWrite);
-  PrepareCard(blockDevice);
-  blockDevice.Close();
+  const std::unique_ptr<CKtBlockDevice> card =
+      cardOpener->Open(CardName(), options.imageSizeBytes, CardUse(options.mode));
+  card->SetOutput(*report);
+  PrepareCard(*card);
+  card->Close();
+}
+
+std::string CardPrepTool::CardName() const {
+  return !options.devicePath.empty() ? options.devicePath
+                                     : std::string(1, static_cast<char>(options.driveLetter));
 }
 
 void CardPrepTool::PrepareCard(CKtBlockDevice& device) {
-  DriveReport report;
-  report.drive = !options.devicePath.empty()
-                     ? options.devicePath
-                     : std::string(1, static_cast<char>(options.driveLetter));
-  report.removable = device.IsRemovable();
-  report.blockSize = device.GetBlockSize();
-  report.blockCount = device.GetBlockCount();
-  PrintDriveLines(report);
-  const uint32_t blockSize = report.blockSize;
+  DriveReport drive;
+  drive.drive = CardName();
+  drive.removable = device.IsRemovable();
+  drive.blockSize = device.GetBlockSize();
+  drive.blockCount = device.GetBlockCount();
+  report->Drive(drive);
+  const uint32_t blockSize = drive.blockSize;
 
   CKtFwComponent firmwareFile(options.firmwarePath, "CKtFwComponent");
-  const uint32_t extraBlocks = CheckFirmware(firmwareFile, blockSize, report);
+  const uint32_t extraBlocks = CheckFirmware(firmwareFile, blockSize, drive);
 
-  CKtExtraComponent extraFile(options.extraImagePath, "CKtFwComponent");
+  CKtExtraComponent extraFile(options.extraImagePath, "CKtExtraComponent");
   if (!options.extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
     throw std::runtime_error(tooltext::kEmptyExtraFile);
   }
-  CheckFirstPartition(report.blockCount, blockSize, firmwareFile.GetSizeInBlocks(blockSize));
+  CheckFirstPartition(drive.blockCount, blockSize, firmwareFile.GetSizeInBlocks(blockSize));
 
-  if (!options.infoOnly && device.IsWriteProtected()) {
+  if (options.mode != RunMode::kReport && device.IsWriteProtected()) {
     throw std::runtime_error(tooltext::kWriteProtected);
   }
 
   try {
     // The engine reaches the card through the checked card: interruptions, the capacity probe
     // before the first write and the log of what was written for the read-back.
-    KtCheckedCard card(device, {.probeCapacity = !IsImageFile()});
+    KtCheckedCard card(device);
+    CKtCardPrep::Settings settings = options.engine;
+    settings.extraBlocks = extraBlocks;
     CKtCardPrep engine;
-    engine.Configure(EngineSettings(extraBlocks), card, firmwareFile, extraFile, this);
-    if (options.infoOnly) {
-      PrintInfo(engine, device, report);
-    } else if (options.planOnly) {
-      const CardPlan plan = engine.Plan();
-      std::fputs(options.jsonReport ? run_report::PlanJson(report, plan).c_str()
-                                    : run_report::PlanLines(plan).c_str(),
-                 stdout);
-    } else {
-      engine.Run();
-      ReadBack(card);
-      device.DismountVolume();
-      std::printf(tooltext::kDone);
+    engine.Configure(settings, card, firmwareFile, extraFile, this);
+    switch (options.mode) {
+      case RunMode::kReport:
+        ReportInfo(engine, device, drive);
+        break;
+      case RunMode::kPlan:
+        report->Plan(drive, engine.Plan());
+        break;
+      case RunMode::kRun:
+        engine.Run();
+        ReadBack(card);
+        device.DismountVolume();
+        report->Done();
+        break;
     }
   } catch (const CKtCardPrep::no_firmware_room_error&) {
-    if (options.jsonReport && options.planOnly && !options.infoOnly) {
-      std::fputs(run_report::NoRoomJson(report).c_str(), stdout);
-    } else {
-      std::printf(tooltext::kNoFirmwareRoom);
-    }
+    report->NoFirmwareRoom(drive);
   }
-}
-
-bool CardPrepTool::ImageFileMissing() const {
-  std::error_code error;
-  return !options.devicePath.empty() && std::filesystem::status(options.devicePath, error).type() ==
-                                            std::filesystem::file_type::not_found;
-}
-
-bool CardPrepTool::IsImageFile() const {
-  std::error_code ignored;
-  return !options.devicePath.empty() &&
-         std::filesystem::is_regular_file(options.devicePath, ignored);
 }
 
 // Every block the run wrote, read back from the medium at the end, so that a later write that
@@ -130,29 +110,8 @@ void CardPrepTool::ReadBack(KtCheckedCard& card) {
   }
 }
 
-std::unique_ptr<CKtDeviceReference> CardPrepTool::MakeDriveReference() const {
-  if (!options.devicePath.empty()) {
-    return std::make_unique<CKtDevicePath>(options.devicePath, options.imageSizeBytes);
-  }
-  return std::make_unique<CKtDriveLetter>(static_cast<char>(options.driveLetter));
-}
-
-void CardPrepTool::PrintDriveLines(const DriveReport& report) const {
-  if (options.jsonReport) {
-    return;
-  }
-  if (!options.devicePath.empty()) {
-    std::printf(tooltext::kDrivePathLine, options.devicePath.c_str());
-  } else {
-    std::printf(tooltext::kDriveLetterLine, static_cast<char>(options.driveLetter));
-  }
-  std::printf(tooltext::kRemovableLine, YesNo(report.removable));
-  std::printf(tooltext::kBlockSizeLine, report.blockSize);
-  std::printf(tooltext::kBlockCountLine, report.blockCount);
-}
-
 uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize,
-                                     DriveReport& report) const {
+                                     DriveReport& drive) {
   if (options.firmwarePath.empty()) {
     return 0;
   }
@@ -161,16 +120,12 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
   if (bytes == 0) {
     throw std::runtime_error(tooltext::kEmptyFirmwareFile);
   }
-  report.hasFirmware = true;
-  report.firmwareBytes = bytes;
-  report.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
-  report.extraBlocks = ComputeExtraBlocks(blockSize, bytes);
-  if (!options.jsonReport) {
-    std::printf(tooltext::kFirmwareSizeLine, static_cast<uint32_t>(bytes),
-                static_cast<uint32_t>(report.firmwareBlocks));
-    std::printf(tooltext::kExtraBlocksLine, report.extraBlocks);
-  }
-  return report.extraBlocks;
+  drive.hasFirmware = true;
+  drive.firmwareBytes = bytes;
+  drive.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
+  drive.extraBlocks = ComputeExtraBlocks(blockSize, bytes);
+  report->Firmware(drive);
+  return drive.extraBlocks;
 }
 
 // The first FAT partition must be smaller than the card behind the firmware, -p or not. A
@@ -180,14 +135,14 @@ void CardPrepTool::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize,
   const int64_t availableBlocks =
       static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
   const uint64_t available = static_cast<uint64_t>(availableBlocks) * blockSize;
-  const uint64_t requested = static_cast<uint64_t>(options.firstPartitionMiB) * kMiB;
+  const uint64_t requested = static_cast<uint64_t>(options.engine.firstPartitionMiB) * kMiB;
   if (requested >= available) {
     throw std::runtime_error(tooltext::kFirstPartitionTooLarge);
   }
 }
 
 uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const {
-  if (options.target == TargetKestal || options.target == TargetLoram) {
+  if (options.engine.target == TargetKestal || options.engine.target == TargetLoram) {
     return 0;
   }
   uint64_t extraBytes = 0;
@@ -205,63 +160,19 @@ uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareB
   return static_cast<uint32_t>((extraBytes - 1) / blockSize + 1);
 }
 
-CKtCardPrep::Settings CardPrepTool::EngineSettings(uint32_t extraBlocks) const {
-  CKtCardPrep::Settings settings;
-  settings.target = options.target;
-  settings.alwaysFormat = options.alwaysFormat;
-  settings.formatFat = !options.noFormat;
-  settings.ceVersion = options.ceVersion;
-  settings.imageMode = options.imageMode;
-  settings.redundantBoot = options.redundantBoot;
-  settings.bcbBoot = options.bcbBoot;
-  settings.rawMode = options.rawMode;
-  settings.rawOffset = options.rawOffset;
-  settings.skipBytes = options.skipBytes;
-  settings.firstPartitionMiB = options.firstPartitionMiB;
-  settings.extraBlocks = extraBlocks;
-  return settings;
+// What -i reports: the card's firmware partition, who the device says it is when it answers
+// SCSI commands (a card reader does; an image file or a loop device does not), and the card's
+// mounted file systems, which the report leaves mounted.
+void CardPrepTool::ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive) {
+  drive.firmwarePartitionValid = engine.IsFirmwarePartitionValid();
+  if (drive.firmwarePartitionValid) {
+    drive.firmwarePartitionBlocks = engine.GetFirmwarePartitionBlockCount();
+  }
+  drive.identity = QueryDeviceIdentity(device);
+  drive.mounted = device.MountedFileSystems();
+  report->Info(drive);
 }
 
-// The card's state, then who the device says it is when it answers SCSI commands (a card
-// reader does; an image file or a loop device does not, and nothing more is printed then),
-// then the card's mounted file systems, if any: the report leaves them mounted.
-void CardPrepTool::PrintInfo(CKtCardPrep& engine, CKtBlockDevice& device,
-                             DriveReport& report) const {
-  report.firmwarePartitionValid = engine.IsFirmwarePartitionValid();
-  if (report.firmwarePartitionValid) {
-    report.firmwarePartitionBlocks = engine.GetFirmwarePartitionBlockCount();
-  }
-  report.identity = QueryDeviceIdentity(device);
-  report.mounted = device.MountedFileSystems();
-  if (options.jsonReport) {
-    std::fputs(run_report::InfoJson(report).c_str(), stdout);
-    return;
-  }
-  std::printf(tooltext::kFirmwareValidLine, YesNo(report.firmwarePartitionValid));
-  if (report.firmwarePartitionValid) {
-    std::printf(tooltext::kFirmwareBlockCountLine, report.firmwarePartitionBlocks);
-  }
-  if (report.identity) {
-    std::fputs(FormatDeviceIdentity(*report.identity).c_str(), stdout);
-  }
-  std::string mounted;
-  for (const KtDiskUse& use : report.mounted) {
-    mounted += (mounted.empty() ? "" : tooltext::kListSeparator) + use.device +
-               tooltext::kMountedOn + use.place;
-  }
-  if (!mounted.empty()) {
-    std::printf(tooltext::kMountedPartitionsLine, mounted.c_str());
-  }
-}
+void CardPrepTool::OnStart(int kind) { startKind = kind; }
 
-void CardPrepTool::OnStart(int kind) {
-  startKind = kind;
-  writingBegun = true;
-}
-
-void CardPrepTool::OnPhase(int phase) {
-  writingBegun = true;
-  if (phase >= 0 && phase < static_cast<int>(std::size(tooltext::kPhaseLines))) {
-    std::printf("%s", tooltext::kPhaseLines[phase]);
-  }
-}
+void CardPrepTool::OnPhase(int phase) { report->Phase(phase); }

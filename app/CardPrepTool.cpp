@@ -1,13 +1,12 @@
 #include "CardPrepTool.h"
 
-#include <cstdio>
 #include <exception>
-#include <filesystem>
+#include <memory>
 #include <stdexcept>
 
 #include "InterruptHandler.h"
 #include "KtDriveNaming.h"
-#include "StdoutSink.h"
+#include "KtRunCardOpener.h"
 #include "ToolTexts.h"
 
 namespace {
@@ -17,51 +16,41 @@ constexpr int32_t kExtraKilobytesLimit = 2097152;
 
 }  // namespace
 
-CardPrepTool::CardPrepTool(int argc, char** argv) : arguments(argv, argv + (argc > 0 ? argc : 0)) {}
+CardPrepTool::CardPrepTool(int argc, char** argv)
+    : arguments(argv, argv + (argc > 0 ? argc : 0)),
+      cardOpener(std::make_unique<KtRunCardOpener>()),
+      report(RunReport::Make(false)) {}
 
 int CardPrepTool::Run() {
-  StdoutSink output;
-  const KtOutputSink::Scope installed(output);
   const InterruptHandler interrupts;
   try {
     if (const int result = ParseArguments(); result != 0) {
       return result;
     }
     Validate();
+    report = RunReport::Make(options.jsonReport);
     RunSequence();
     return 0;
   } catch (const std::exception& error) {
-    output.ClearProgress();
-    RemoveCreatedImage();
-    std::printf(tooltext::kExceptionFound, error.what());
+    report->Failure(error.what());
     return 1;
   } catch (...) {
-    output.ClearProgress();
-    RemoveCreatedImage();
-    std::printf(tooltext::kUnexpectedException);
+    report->UnexpectedFailure();
     return 1;
-  }
-}
-
-// The card objects of the run are gone by now, so the file is closed.
-void CardPrepTool::RemoveCreatedImage() {
-  if (!createdImagePath.empty() && !writingBegun) {
-    std::error_code error;
-    std::filesystem::remove(createdImagePath, error);
   }
 }
 
 void CardPrepTool::PrintUsage() const {
-  std::printf(tooltext::kUsage, ProgramName());
-  std::fputs(tooltext::kUsagePathsHead, stdout);
-  std::fputs(drive_naming::PathUsageLines(), stdout);
-  std::fputs(tooltext::kUsageImageSize, stdout);
-  std::fputs(tooltext::kUsageReports, stdout);
+  report->Print(tooltext::kUsage, ProgramName());
+  report->PrintLine(tooltext::kUsagePathsHead);
+  report->PrintLine(drive_naming::PathUsageLines());
+  report->PrintLine(tooltext::kUsageImageSize);
+  report->PrintLine(tooltext::kUsageReports);
 }
 
 void CardPrepTool::PrintVersion() const {
-  std::printf(tooltext::kVersionFormat, ProgramName(), tooltext::kVersion,
-              tooltext::kCopyrightNotice);
+  report->Print(tooltext::kVersionFormat, ProgramName(), tooltext::kVersion,
+                tooltext::kCopyrightNotice);
 }
 
 void CardPrepTool::Validate() {
@@ -77,7 +66,7 @@ void CardPrepTool::Validate() {
   if (options.imageSizeBytes != 0 && options.devicePath.empty()) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);
   }
-  if (options.jsonReport && !options.infoOnly && !options.planOnly) {
+  if (options.jsonReport && options.mode == RunMode::kRun) {
     throw std::runtime_error(tooltext::kJsonWithoutReport);
   }
   if (options.extraKilobytes < -1 || options.extraKilobytes >= kExtraKilobytesLimit) {

@@ -6,20 +6,20 @@
 #include <vector>
 
 #include "CKtCardPrep.h"
-#include "CKtNTScsiBlockDevice.h"
 #include "CardPrepOptions.h"
 #include "DriveReport.h"
-#include "KtStorageSystem.h"
+#include "KtCardOpener.h"
+#include "RunReport.h"
 
 class CKtBlockDevice;
-class CKtDeviceReference;
 class KtCheckedCard;
 class CKtExtraComponent;
 class CKtFwComponent;
 
 // The front end: reads the options of one run, answers help and version requests, checks the
 // options and carries out the run sequence, turning every failure into one printed line and
-// exit status 1. It is also the imaging engine's listener and prints one line per phase.
+// exit status 1. It is also the imaging engine's listener and prints one line per phase. Every
+// line goes through the run's report.
 class CardPrepTool : public CKtCardPrep::Listener {
  public:
   CardPrepTool(int argc, char** argv);
@@ -63,8 +63,8 @@ class CardPrepTool : public CKtCardPrep::Listener {
   CardPrepOptions options;
   // The kind of run the engine announced.
   int32_t startKind = 0;
-  // Gives the storage system the card is reached through: the platform's own, or a fake in tests.
-  CKtNTScsiBlockDevice::StorageFactory storageFactory = &KtStorageSystem::Create;
+  // Opens the card the options name: through the platform's storage system, or a fake in tests.
+  std::unique_ptr<KtCardOpener> cardOpener;
 
  private:
   const char* ProgramName() const;
@@ -74,25 +74,15 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // Everything after the card is open: its lines, the input files, then the engine's run, its
   // plan or the -i report.
   void PrepareCard(CKtBlockDevice& device);
-  // -d names a path where nothing exists yet.
-  bool ImageFileMissing() const;
-  std::unique_ptr<CKtDeviceReference> MakeDriveReference() const;
-  // Whether the card is an image file (a device path naming a regular file), not a block device.
-  bool IsImageFile() const;
+  // The card's name as -d gave it: its path, or its drive letter.
+  std::string CardName() const;
   static void ReadBack(KtCheckedCard& card);
-  void PrintDriveLines(const DriveReport& report) const;
   // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
   // the firmware region.
-  uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize,
-                         DriveReport& report) const;
+  uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize, DriveReport& drive);
   void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
-  // The engine's settings: the options of the run and the extra blocks of the firmware region.
-  CKtCardPrep::Settings EngineSettings(uint32_t extraBlocks) const;
-  void PrintInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& report) const;
-  // Removes the image file this run created when the run ends before its first write.
-  void RemoveCreatedImage();
+  void ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive);
 
-  // The image file -size created in this run (empty: none), and whether writing has begun.
-  std::string createdImagePath;
-  bool writingBegun = false;
+  // Where every line of the run goes: the text report until the options ask for JSON.
+  std::unique_ptr<RunReport> report;
 };

@@ -6,23 +6,10 @@
 #include <string>
 #include <utility>
 
+#include "StdoutTerminal.h"
 #include "ToolTexts.h"
 
-#ifdef _WIN32
-#include <io.h>
-#else
-#include <unistd.h>
-#endif
-
 namespace {
-
-bool StdoutIsTerminal() {
-#ifdef _WIN32
-  return _isatty(_fileno(stdout)) != 0;
-#else
-  return ::isatty(::fileno(stdout)) != 0;
-#endif
-}
 
 double SteadySeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();

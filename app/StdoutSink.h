@@ -7,8 +7,8 @@
 
 #include "KtOutputSink.h"
 
-// The output sink of the program: every message of the libraries goes to standard output as
-// it comes. Warnings and progress lines are flushed at once, so that a progress line shows
+// The program's standard output: every line of a run and every message of the libraries goes
+// there as it comes. Warnings and progress lines are flushed at once, so that a progress line shows
 // while the write goes on.
 //
 // On a terminal a progress line also shows the write's rate in MB/s (10^6 bytes a second) and
@@ -16,7 +16,7 @@
 // to the widest one shown, the next progress overwrites it, and 100 percent ends it with a line
 // break, so that the rate the write ended with stays in view. Elsewhere (a file, a pipe) the
 // lines are exactly "write N%" and a carriage return.
-class StdoutSink final : public KtOutputSink {
+class StdoutSink : public KtOutputSink {
  public:
   // Seconds from any fixed point, steadily increasing.
   using Clock = std::function<double()>;

@@ -112,7 +112,6 @@ inline constexpr char kExtraOutOfRange[] =
     "invalid extra kilobytes, -x needs a value from -1 to 2097151";
 
 // The lines of a run, in the order they appear.
-inline constexpr char kDriveLetterLine[] = "drive = %c\n";
 inline constexpr char kDrivePathLine[] = "drive = %s\n";
 inline constexpr char kRemovableLine[] = "removable = %s\n";
 inline constexpr char kBlockSizeLine[] = "device block size = %u bytes\n";

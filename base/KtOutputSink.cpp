@@ -9,17 +9,11 @@ class DroppingSink final : public KtOutputSink {
   void ShowProgress(const Progress&) override {}
 };
 
-KtOutputSink* installed = nullptr;
-
 }  // namespace
 
 KtOutputSink::~KtOutputSink() = default;
 
-KtOutputSink& KtOutputSink::Current() {
+KtOutputSink& KtOutputSink::Dropping() {
   static DroppingSink dropping;
-  return installed != nullptr ? *installed : dropping;
+  return dropping;
 }
-
-KtOutputSink::Scope::Scope(KtOutputSink& sink) : previous_(installed) { installed = &sink; }
-
-KtOutputSink::Scope::~Scope() { installed = previous_; }

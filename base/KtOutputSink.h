@@ -4,9 +4,10 @@
 #include <string_view>
 
 // Where the libraries' messages go. Nothing below the program writes to standard output: each
-// message is handed to the sink the program installed for the run, and the program decides
-// what a person sees (a test installs one that keeps what it is told). Without an installed
-// sink, messages are dropped.
+// message is handed to the sink of the run it belongs to, which the program gave the card
+// (CKtBlockDevice::SetOutput) and which every layer reaches through the card it works on; the
+// program decides what a person sees, and a test gives the card one that keeps what it is
+// told. A card without a sink drops its messages.
 //
 // Three kinds of message, so that a sink can treat them apart: ordinary lines; warnings, about
 // a step that did not go as it should while the run goes on; and the progress of a long write,
@@ -22,24 +23,11 @@ class KtOutputSink {
     uint64_t totalBytes = 0;
   };
 
-  // Installs a sink for as long as the scope lives; the sink installed before comes back when
-  // the scope ends.
-  class Scope {
-   public:
-    explicit Scope(KtOutputSink& sink);
-    ~Scope();
-    Scope(const Scope&) = delete;
-    Scope& operator=(const Scope&) = delete;
-
-   private:
-    KtOutputSink* previous_;
-  };
-
   virtual ~KtOutputSink();
   virtual void PrintLine(std::string_view text) = 0;
   virtual void PrintWarning(std::string_view text) = 0;
   virtual void ShowProgress(const Progress& progress) = 0;
 
-  // The installed sink, or one that drops everything.
-  static KtOutputSink& Current();
+  // A sink that drops everything: the one a card has until it is given another.
+  static KtOutputSink& Dropping();
 };

@@ -45,7 +45,7 @@ void BM_ExtraImageStream(benchmark::State& state) {
       (std::filesystem::temp_directory_path() / "cardprep-bench-extra.img").string();
   { std::ofstream create(path, std::ios::binary | std::ios::trunc); }
   std::filesystem::resize_file(path, size);
-  CKtExtraComponent extra(path, "CKtFwComponent");
+  CKtExtraComponent extra(path, "CKtExtraComponent");
   DiscardingCard card;
   const long before = PeakKiB();
   // No output sink is installed: the progress goes nowhere.

@@ -3,9 +3,11 @@
 #include <stdexcept>
 
 #include "KtDeviceTexts.h"
+#include "KtOutputSink.h"
 #include "WriteProgress.h"
 
-CKtBlockDevice::CKtBlockDevice(CKtDeviceReference* reference) : reference_(reference) {
+CKtBlockDevice::CKtBlockDevice(CKtDeviceReference* reference)
+    : reference_(reference), output_(&KtOutputSink::Dropping()) {
   if (reference_ == nullptr) {
     throw std::runtime_error("invalid device reference");
   }
@@ -36,7 +38,7 @@ void CKtBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteAr
     WriteBlocks(first, count, data.Data());
     return;
   }
-  WriteProgress progress;
+  WriteProgress progress(Output());
   const uint64_t totalBytes = static_cast<uint64_t>(count) * blockSize;
   // 64-bit counting: the last piece may carry the count past 2^32 - 1.
   for (uint64_t done = 0; done < count; done += chunk) {
@@ -87,3 +89,9 @@ void CKtBlockDevice::BeginWriteBehind() {}
 void CKtBlockDevice::EndWriteBehind() {}
 
 void CKtBlockDevice::FlushWrites() {}
+
+bool CKtBlockDevice::IsImageFile() { return false; }
+
+KtOutputSink& CKtBlockDevice::Output() { return *output_; }
+
+void CKtBlockDevice::SetOutput(KtOutputSink& sink) { output_ = &sink; }

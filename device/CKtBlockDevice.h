@@ -7,12 +7,15 @@
 #include "CKtDeviceReference.h"
 #include "KtDiskUse.h"
 
+class KtOutputSink;
+
 // The card as a run of fixed-size blocks addressed by 32-bit block numbers. Transfers return
 // nothing: a transfer that returns has completed, every failure is an exception.
 //
 // Byte-array transfers check the array's size first ("data is too small"); byte-array writes
-// of one write chunk (1 MiB) or more go out in 1 MiB pieces with progress lines on standard
-// output. The raw forms make no size check: the caller's buffer holds count x block size bytes.
+// of one write chunk (1 MiB) or more go out in 1 MiB pieces with their progress told to the
+// card's output sink. The raw forms make no size check: the caller's buffer holds count x block
+// size bytes.
 //
 // What only some devices can do is an operation of every device, with a default for a device
 // that has nothing to do (or nothing to say): callers never ask which kind of device they
@@ -67,6 +70,13 @@ class CKtBlockDevice {
   virtual void BeginWriteBehind();
   virtual void EndWriteBehind();
   virtual void FlushWrites();
+  // Whether the card is a card image file rather than a device: its length is what the file
+  // holds, so there is no capacity to probe. The default: false.
+  virtual bool IsImageFile();
+  // The channel of the run the card belongs to: progress of its large writes, and the lines
+  // and warnings of every layer that works on it. Until one is set, messages are dropped.
+  virtual KtOutputSink& Output();
+  virtual void SetOutput(KtOutputSink& sink);
 
   CKtDeviceReference* GetReference() const { return reference_; }
 
@@ -78,4 +88,5 @@ class CKtBlockDevice {
   void CheckArraySize(uint32_t count, const CKtByteArray& data);
 
   CKtDeviceReference* reference_;
+  KtOutputSink* output_;
 };

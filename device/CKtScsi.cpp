@@ -69,6 +69,8 @@ bool CKtScsi::IsRemovableMedium() { return false; }
 
 bool CKtScsi::IsWriteProtectedMedium() { return false; }
 
+bool CKtScsi::IsImageFile() { return false; }
+
 std::string CKtScsi::SystemDiskRefusal() { return {}; }
 
 std::vector<KtDiskUse> CKtScsi::MountedFileSystems() { return {}; }

@@ -68,6 +68,8 @@ class CKtScsi : public CKtBase {
   virtual bool IsRemovableMedium();
   // Whether the medium refuses writes (a write-protect switch). The default: it does not.
   virtual bool IsWriteProtectedMedium();
+  // Once open: whether the volume is a card image file, not a disk. The default: it is not.
+  virtual bool IsImageFile();
   // Once open: the line that refuses the device because the running system lives on it (a
   // file system of its own mounted from it, an active swap area), or "" for a device that may
   // be a card. Asked before anything is locked, dismounted or written.

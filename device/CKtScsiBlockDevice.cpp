@@ -37,6 +37,10 @@ bool CKtScsiBlockDevice::IsWriteProtected() {
   return transport_ != nullptr && transport_->IsWriteProtectedMedium();
 }
 
+bool CKtScsiBlockDevice::IsImageFile() {
+  return transport_ != nullptr && transport_->IsImageFile();
+}
+
 std::vector<KtDiskUse> CKtScsiBlockDevice::MountedFileSystems() {
   return IsOpen() ? transport_->MountedFileSystems() : std::vector<KtDiskUse>{};
 }
@@ -90,7 +94,7 @@ void CKtScsiBlockDevice::Close() {
     return;
   }
   if (openMode_ == KtOpenMode::kWrite && transport_->UnlockVolume() != 0) {
-    KtOutputSink::Current().PrintWarning(kt::text::kUnlockWarning);
+    Output().PrintWarning(kt::text::kUnlockWarning);
   }
   const int32_t result = transport_->Close();
   transport_.reset();

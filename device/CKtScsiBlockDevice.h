@@ -31,6 +31,7 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
   bool IsRemovable() override;
   bool IsWriteProtected() override;
+  bool IsImageFile() override;
   std::vector<KtDiskUse> MountedFileSystems() override;
   virtual std::unique_ptr<CKtScsi> CreateTransport() = 0;
   // INQUIRY: the 96 bytes of standard inquiry data into the caller's buffer.
@@ -44,8 +45,6 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   void BeginWriteBehind() override;
   void EndWriteBehind() override;
   void FlushWrites() override;
-
-  KtOpenMode GetOpenMode() const { return openMode_; }
 
  protected:
   CKtScsi* Transport() const { return transport_.get(); }

@@ -95,6 +95,12 @@ bool CKtScsi_Nt::IsWriteProtectedMedium() {
   return !system_->IsWritable(drive_.IsValid() ? drive_ : volume_);
 }
 
+bool CKtScsi_Nt::IsImageFile() {
+  KtDeviceNumber number;
+  return volume_.IsValid() && system_->GetDeviceNumber(volume_, number) &&
+         number.deviceType == KtDeviceNumber::kImageFileDevice;
+}
+
 int32_t CKtScsi_Nt::FindPhysicalDrive() {
   if (!volume_.IsValid()) {
     Open();

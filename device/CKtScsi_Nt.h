@@ -75,8 +75,7 @@ class CKtScsi_Nt : public CKtScsi {
   // Whether the medium behind the physical drive is removable.
   bool IsRemovableMedium() override;
   bool IsWriteProtectedMedium() override;
-
-  const KtVolumeTarget& GetTarget() const { return target_; }
+  bool IsImageFile() override;
 
  private:
   const KtStorageHandle& Selected(bool useVolume) const { return useVolume ? volume_ : drive_; }

@@ -12,6 +12,6 @@ void WriteProgress::Show(uint64_t doneBytes, uint64_t totalBytes) {
 void WriteProgress::ShowComplete(uint64_t totalBytes) { Pass(100, totalBytes, totalBytes); }
 
 void WriteProgress::Pass(uint32_t percent, uint64_t doneBytes, uint64_t totalBytes) {
-  KtOutputSink::Current().ShowProgress({percent, doneBytes, totalBytes});
+  output_.ShowProgress({percent, doneBytes, totalBytes});
   last_ = percent;
 }

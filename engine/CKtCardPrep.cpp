@@ -94,13 +94,9 @@ LayoutContext CKtCardPrep::MakeLayoutContext() const {
   LayoutContext context;
   context.blockSize = blockSize;
   context.blockCount = blockCount;
-  context.target = settings.target;
-  context.redundantBoot = settings.redundantBoot;
-  context.bcbBoot = settings.bcbBoot;
+  context.settings = settings;
   context.firmwareBlocks = FirmwareBlocks();
-  context.extraBlocks = settings.extraBlocks;
   context.extraRegionBlocks = ExtraRegionBlocks();
-  context.firstPartitionMiB = settings.firstPartitionMiB;
   return context;
 }
 
@@ -108,15 +104,11 @@ PlanContext CKtCardPrep::MakePlanContext() const {
   PlanContext context;
   context.kind = runKind;
   context.layout = MakeLayoutContext();
-  context.formatFat = settings.formatFat;
   context.hasFirmware = firmware != nullptr;
   context.firmwareBytes = FirmwareBytes();
-  context.skipBytes = static_cast<uint64_t>(settings.skipBytes);
   if (const std::optional<WinCePlacement> placement = FindPlacement()) {
     context.placementBlock = placement->block;
   }
-  context.rawMode = settings.rawMode;
-  context.rawOffset = static_cast<uint64_t>(settings.rawOffset);
   context.updateFirmware = updatePlan.firmware;
   context.firmwareEntry = updatePlan.firmwareEntry;
   context.updateExtra = updatePlan.extra;

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CardPlan.h"
+#include "CardPrepSettings.h"
 #include "LayoutContext.h"
 #include "PartitionTable.h"
 #include "PlanContext.h"
@@ -54,22 +55,8 @@ class CKtCardPrep {
     const char* what() const noexcept override;
   };
 
-  // The settings of a run, as the front end takes them from the command line.
-  struct Settings {
-    TargetKind target = TargetBoth;
-    bool alwaysFormat = false;  // lay the card out anew even where an update would do
-    bool formatFat = true;      // false: the FAT partitions get their entries but no file system
-    int ceVersion = 1;          // 0 with -CE7, 1 with -CE6
-    bool imageMode = false;     // write the file as a whole card image from block 0
-    bool redundantBoot = false;
-    bool bcbBoot = false;
-    // Write the firmware file at rawOffset and nothing else.
-    bool rawMode = false;
-    int64_t rawOffset = 0;          // bytes
-    int64_t skipBytes = 0;          // bytes of the firmware file left out
-    int64_t firstPartitionMiB = 0;  // 0: one FAT partition
-    uint32_t extraBlocks = 0;       // blocks added to the firmware region
-  };
+  // The settings of a run, as the command line gives them.
+  using Settings = CardPrepSettings;
 
   enum Phase : int {
     PhaseLdt = 0,
@@ -109,8 +96,8 @@ class CKtCardPrep {
   virtual void WriteRedundantConfigBlock();
 
   // Hands the engine what a run works with, in one call: the settings, the open card (its block
-  // size and count are read here, once), the firmware file, the extra image and the listener,
-  // which may be null.
+  // size and count are read here, once; its output sink takes the engine's lines), the firmware
+  // file, the extra image and the listener, which may be null.
   void Configure(const Settings& value, CKtBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
                  CKtExtraComponent& extraFile, Listener* runListener);
 

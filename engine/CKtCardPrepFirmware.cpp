@@ -65,7 +65,7 @@ void CKtCardPrep::PrintPlacement() const {
   if (const std::optional<WinCePlacement> placement = FindPlacement()) {
     char line[128];
     std::snprintf(line, sizeof line, placement->line, placement->block);
-    KtOutputSink::Current().PrintLine(line);
+    device->Output().PrintLine(line);
   }
 }
 

@@ -14,20 +14,20 @@ constexpr uint64_t kMiB = 0x100000;
 // Blocks the firmware region needs below the extra region (default targets).
 uint64_t FirmwareRegionNeed(const LayoutContext& context) {
   const uint64_t copies =
-      context.redundantBoot
-          ? 2 * static_cast<uint64_t>(context.firmwareBlocks) + (context.bcbBoot ? 0 : 1)
+      context.settings.redundantBoot
+          ? 2 * static_cast<uint64_t>(context.firmwareBlocks) + (context.settings.bcbBoot ? 0 : 1)
           : static_cast<uint64_t>(context.firmwareBlocks) + kReservedFirmwareBlocks;
-  return copies + context.extraBlocks;
+  return copies + context.settings.extraBlocks;
 }
 
 // The first FAT partition as it is when it is the only one: the whole space it is given.
 Region SingleFatRegion(const LayoutContext& context) {
-  if (IsWinCeTarget(context.target)) {
+  if (IsWinCeTarget(context.settings.target)) {
     const uint32_t extraStart = ExtraRegion(context).start;
     return {kWinCeFatStart, extraStart > kWinCeFatStart ? extraStart - kWinCeFatStart : 0};
   }
   const uint32_t firmwareStart = FirmwareRegion(context).start;
-  if (context.bcbBoot) {
+  if (context.settings.bcbBoot) {
     return {0, firmwareStart - 257};
   }
   return {kFirstFatStart, firmwareStart - kFirstFatStart};
@@ -42,10 +42,10 @@ bool IsWinCeTarget(TargetKind target) { return target == TargetKestal || target 
 uint32_t AlignDown(uint32_t block) { return block & ~(kAlignmentBlocks - 1); }
 
 uint64_t FirstPartitionBlocks(const LayoutContext& context) {
-  if (context.firstPartitionMiB <= 0 || context.blockSize == 0) {
+  if (context.settings.firstPartitionMiB <= 0 || context.blockSize == 0) {
     return 0;
   }
-  return static_cast<uint64_t>(context.firstPartitionMiB) * kMiB / context.blockSize;
+  return static_cast<uint64_t>(context.settings.firstPartitionMiB) * kMiB / context.blockSize;
 }
 
 Region ExtraRegion(const LayoutContext& context) {
@@ -53,7 +53,7 @@ Region ExtraRegion(const LayoutContext& context) {
 }
 
 Region FirmwareRegion(const LayoutContext& context) {
-  if (IsWinCeTarget(context.target)) {
+  if (IsWinCeTarget(context.settings.target)) {
     return {kWinCeFirmwareStart, kWinCeFirmwareBlocks};
   }
   const auto need = static_cast<uint32_t>(FirmwareRegionNeed(context));
@@ -62,7 +62,7 @@ Region FirmwareRegion(const LayoutContext& context) {
 
 Region FirstFatRegion(const LayoutContext& context) {
   Region region = SingleFatRegion(context);
-  if (context.firstPartitionMiB > 0) {
+  if (context.settings.firstPartitionMiB > 0) {
     region.count = static_cast<uint32_t>(FirstPartitionBlocks(context));
   }
   return region;
@@ -72,10 +72,10 @@ Region SecondFatRegion(const LayoutContext& context) {
   const Region first = FirstFatRegion(context);
   uint64_t start = first.End();
   uint64_t end = SingleFatRegion(context).End();
-  if (context.target == TargetKestal) {
+  if (context.settings.target == TargetKestal) {
     start = kKestalSecondFatStart;
   }
-  if (IsWinCeTarget(context.target)) {
+  if (IsWinCeTarget(context.settings.target)) {
     end = ExtraRegion(context).start;
   }
   const uint64_t count = end > start ? end - start : 0;
@@ -87,18 +87,18 @@ void CheckFullLayout(const LayoutContext& context) {
     Refuse(engine_text::kCardTooSmall);
   }
   const uint32_t extraStart = ExtraRegion(context).start;
-  if (IsWinCeTarget(context.target)) {
+  if (IsWinCeTarget(context.settings.target)) {
     if (extraStart <= kWinCeFatStart) {
       Refuse(engine_text::kCardTooSmall);
     }
   } else {
-    const uint64_t lowest = context.bcbBoot ? 258 : kFirstFatStart + 1;
+    const uint64_t lowest = context.settings.bcbBoot ? 258 : kFirstFatStart + 1;
     if (FirmwareRegionNeed(context) + lowest > extraStart ||
         FirmwareRegion(context).start < lowest) {
       Refuse(engine_text::kCardTooSmall);
     }
   }
-  if (context.firstPartitionMiB <= 0) {
+  if (context.settings.firstPartitionMiB <= 0) {
     return;
   }
   const Region single = SingleFatRegion(context);
@@ -107,7 +107,7 @@ void CheckFullLayout(const LayoutContext& context) {
       FirstPartitionBlocks(context) > std::numeric_limits<uint32_t>::max()) {
     Refuse(engine_text::kNoRoomForSecondFat);
   }
-  if (context.target == TargetKestal) {
+  if (context.settings.target == TargetKestal) {
     if (firstEnd > kKestalSecondFatStart) {
       Refuse(engine_text::kFirstFatOverlapsSecond);
     }

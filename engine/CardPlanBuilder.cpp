@@ -18,7 +18,8 @@ using Part = CardPlan::Part;
 constexpr uint32_t kExtraChunkBytes = 4096;
 
 bool SingleCopyRecords(const PlanContext& context) {
-  return !layout::IsWinCeTarget(context.layout.target) && !context.layout.redundantBoot;
+  return !layout::IsWinCeTarget(context.layout.settings.target) &&
+         !context.layout.settings.redundantBoot;
 }
 
 // The first block of the firmware partition the run writes into.
@@ -33,20 +34,22 @@ uint64_t PartitionStart(const PlanContext& context) {
 uint64_t FirmwarePosition(const PlanContext& context) {
   const LayoutContext& layoutContext = context.layout;
   const uint64_t partition = PartitionStart(context);
-  uint64_t position = partition + (layoutContext.redundantBoot ? (layoutContext.bcbBoot ? 0u : 1u)
-                                                               : layout::kReservedFirmwareBlocks);
+  uint64_t position =
+      partition + (layoutContext.settings.redundantBoot ? (layoutContext.settings.bcbBoot ? 0u : 1u)
+                                                        : layout::kReservedFirmwareBlocks);
   if (context.placementBlock) {
     position = *context.placementBlock;
   }
-  if (context.rawMode && layoutContext.blockSize != 0) {
-    position = context.rawOffset / layoutContext.blockSize;
+  if (context.layout.settings.rawMode && layoutContext.blockSize != 0) {
+    position = static_cast<uint64_t>(context.layout.settings.rawOffset) / layoutContext.blockSize;
   }
   return position;
 }
 
 void AddFirmware(const PlanContext& context, CardPlan& plan) {
   const uint64_t remaining =
-      context.firmwareBytes - std::min(context.skipBytes, context.firmwareBytes);
+      context.firmwareBytes -
+      std::min(static_cast<uint64_t>(context.layout.settings.skipBytes), context.firmwareBytes);
   const uint64_t blocks = kt::BlocksFor(remaining, context.layout.blockSize);
   const uint64_t position = FirmwarePosition(context);
   std::optional<uint64_t> ldt;
@@ -54,7 +57,7 @@ void AddFirmware(const PlanContext& context, CardPlan& plan) {
   if (context.kind != CardPlan::Kind::DirectWrite) {
     const uint64_t partition = PartitionStart(context);
     if (SingleCopyRecords(context)) {
-      if (context.layout.target != TargetJq2) {
+      if (context.layout.settings.target != TargetJq2) {
         ldt = boot_records::kLdtBlock;
         plan.writes.push_back({Part::Ldt, "the LDT block", {*ldt, 1}});
       }
@@ -63,15 +66,16 @@ void AddFirmware(const PlanContext& context, CardPlan& plan) {
                              {partition + 1, layout::kReservedFirmwareBlocks - 1}});
       config = partition;
       plan.writes.push_back({Part::Config, "the config block", {*config, 1}});
-    } else if (context.layout.redundantBoot) {
-      config = context.layout.bcbBoot ? uint64_t{context.layout.blockCount} - 1 : partition;
+    } else if (context.layout.settings.redundantBoot) {
+      config =
+          context.layout.settings.bcbBoot ? uint64_t{context.layout.blockCount} - 1 : partition;
       plan.writes.push_back({Part::Config, "the redundant-boot config block", {*config, 1}});
     }
   }
   if (!context.hasFirmware) {
     return;  // the records are written all the same
   }
-  if (!context.layout.redundantBoot) {
+  if (!context.layout.settings.redundantBoot) {
     plan.copies.push_back({ldt, config, {position, blocks}});
     plan.writes.push_back({Part::Firmware, "the firmware", {position, blocks}});
     return;
@@ -133,15 +137,15 @@ CardPlan Build(const PlanContext& context) {
       break;
     case CardPlan::Kind::FullLayout:
       AddFirmware(context, plan);
-      if (context.formatFat) {
+      if (context.layout.settings.formatFat) {
         AddFat(context, layout::FirstFatRegion(layoutContext), engine_text::kFirstFatLabel,
                "the first FAT partition", plan);
-        if (layoutContext.firstPartitionMiB > 0) {
+        if (layoutContext.settings.firstPartitionMiB > 0) {
           AddFat(context, layout::SecondFatRegion(layoutContext), engine_text::kSecondFatLabel,
                  "the second FAT partition", plan);
         }
       }
-      if (!layoutContext.bcbBoot) {
+      if (!layoutContext.settings.bcbBoot) {
         plan.writesTable = true;
         plan.entries = context.table;
         plan.writes.push_back({Part::Table, "the MBR", {0, 1}});

@@ -13,17 +13,13 @@
 // writes into, the table a full layout writes and the extra image.
 struct PlanContext {
   CardPlan::Kind kind = CardPlan::Kind::FullLayout;
-  // The card, the target, the redundant-boot flags and the sizes; firmwareBlocks is the
-  // firmware file's size in blocks before any skip.
+  // The card, the settings of the run and the sizes; firmwareBlocks is the firmware file's size
+  // in blocks before any skip.
   LayoutContext layout;
-  bool formatFat = true;
 
   bool hasFirmware = false;
   uint64_t firmwareBytes = 0;
-  uint64_t skipBytes = 0;                  // taken from the file's front (raw mode)
   std::optional<uint32_t> placementBlock;  // the block a Windows CE file name selects
-  bool rawMode = false;
-  uint64_t rawOffset = 0;  // bytes
 
   // An in-place update: which of the card's partitions it writes into.
   bool updateFirmware = false;

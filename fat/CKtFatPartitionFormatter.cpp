@@ -108,7 +108,7 @@ std::unique_ptr<CKtSDisk> CKtFatPartitionFormatter::Prepare(Partition& partition
   }
   const uint32_t blockSize = Device().GetBlockSize();
   auto disk = std::make_unique<CKtSDisk>(blockCount, partition.size, partition.start, blockSize,
-                                         forceFat16_, tableSlot);
+                                         forceFat16_, tableSlot, Device().Output());
   ThrowIfError(disk->GetErrorCode());
   return disk;
 }

@@ -33,8 +33,10 @@ uint32_t SectorNumber(uint64_t value) {
 }  // namespace
 
 CKtSDisk::CKtSDisk(uint32_t deviceBlocks, uint32_t partitionBlocks, uint32_t partitionStart,
-                   uint32_t bytesPerBlock, bool forceFat16, uint32_t tableSlot)
+                   uint32_t bytesPerBlock, bool forceFat16, uint32_t tableSlot,
+                   KtOutputSink& output)
     : CKtBase("CKtDisk"),
+      output_(output),
       deviceBlocks_(deviceBlocks),
       partitionBlocks_(partitionBlocks),
       partitionStart_(partitionStart),
@@ -60,7 +62,7 @@ CKtSDisk::~CKtSDisk() = default;
 int32_t CKtSDisk::ComputeGeometry() {
   diskParameters_ = CKtDiskParameters::ForCalculator(deviceBlocks_);
   if (!diskParameters_) {
-    KtOutputSink::Current().PrintWarning("ERROR - bad CHS solution\r\n");
+    output_.PrintWarning("ERROR - bad CHS solution\r\n");
     return kt::kBadChsSolution;
   }
   return kt::kSuccess;

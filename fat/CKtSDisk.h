@@ -9,6 +9,7 @@
 #include "DiskGeometry.h"
 #include "FatType.h"
 #include "FatVolumeParameters.h"
+#include "KtOutputSink.h"
 
 // The FAT parameter calculator: for a partition of a device it decides the FAT type,
 // computes the volume's parameters and builds the sectors the formatter writes at the start
@@ -21,8 +22,10 @@ class CKtSDisk : public CKtBase {
   static constexpr uint32_t kPartitionTableOffset = 446;
   static constexpr uint32_t kPartitionEntrySize = 16;
 
+  // A geometry that cannot be found is warned about on `output` (the card's channel).
   CKtSDisk(uint32_t deviceBlocks, uint32_t partitionBlocks, uint32_t partitionStart,
-           uint32_t bytesPerBlock, bool forceFat16, uint32_t tableSlot);
+           uint32_t bytesPerBlock, bool forceFat16, uint32_t tableSlot,
+           KtOutputSink& output = KtOutputSink::Dropping());
   CKtSDisk(const CKtSDisk&) = delete;
   CKtSDisk& operator=(const CKtSDisk&) = delete;
   ~CKtSDisk() override;
@@ -53,6 +56,7 @@ class CKtSDisk : public CKtBase {
   int32_t BuildPartitionEntry();
   int32_t ComputeRootDirSectors();
 
+  KtOutputSink& output_;
   uint32_t deviceBlocks_;
   uint32_t partitionBlocks_;
   uint32_t partitionStart_;

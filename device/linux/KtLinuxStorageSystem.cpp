@@ -83,8 +83,7 @@ KtStorageHandle KtLinuxStorageSystem::Add(Entry entry) {
 }
 
 std::string KtLinuxStorageSystem::PrepareVolume(const KtVolumeTarget& target) {
-  return target.IsLetter() ? std::string()
-                           : KtImageFile::Prepare(target.path, target.imageSize, target.mode);
+  return target.IsLetter() ? std::string() : KtImageFile::Prepare(target.path, target.imageSize);
 }
 
 KtStorageHandle KtLinuxStorageSystem::OpenVolume(const KtVolumeTarget& target) {

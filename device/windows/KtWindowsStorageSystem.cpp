@@ -93,9 +93,8 @@ bool KtWindowsStorageSystem::Control(const Entry& entry, DWORD code, const void*
 }
 
 std::string KtWindowsStorageSystem::PrepareVolume(const KtVolumeTarget& target) {
-  return target.IsLetter()
-             ? std::string()
-             : KtWindowsImageFile::Prepare(target.path, target.imageSize, target.mode);
+  return target.IsLetter() ? std::string()
+                           : KtWindowsImageFile::Prepare(target.path, target.imageSize);
 }
 
 KtStorageHandle KtWindowsStorageSystem::OpenVolume(const KtVolumeTarget& target) {

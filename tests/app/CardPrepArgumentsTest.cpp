@@ -13,12 +13,14 @@
 // Shows the options a test expected and got; gtest finds it beside the type.
 void PrintTo(const CardPrepOptions& o, std::ostream* out) {
   *out << "{f=" << o.firmwarePath << " e=" << o.extraImagePath << " d=" << int{o.driveLetter}
-       << " a=" << o.alwaysFormat << " n=" << o.noFormat << " ce=" << o.ceVersion
-       << " target=" << o.target << " i=" << o.infoOnly << " x=" << o.extraKilobytes
-       << " img=" << o.imageMode << " redundant=" << o.redundantBoot << " bcb=" << o.bcbBoot
-       << " raw=" << o.rawMode << " offset=" << o.rawOffset << " skip=" << o.skipBytes
-       << " p=" << o.firstPartitionMiB << " path=" << o.devicePath << " size=" << o.imageSizeBytes
-       << "}";
+       << " a=" << o.engine.alwaysFormat << " format=" << o.engine.formatFat
+       << " ce=" << o.engine.ceVersion << " target=" << o.engine.target
+       << " mode=" << static_cast<int>(o.mode) << " x=" << o.extraKilobytes
+       << " img=" << o.engine.imageMode << " redundant=" << o.engine.redundantBoot
+       << " bcb=" << o.engine.bcbBoot << " raw=" << o.engine.rawMode
+       << " offset=" << o.engine.rawOffset << " skip=" << o.engine.skipBytes
+       << " p=" << o.engine.firstPartitionMiB << " path=" << o.devicePath
+       << " size=" << o.imageSizeBytes << " json=" << o.jsonReport << "}";
 }
 
 namespace {
@@ -91,9 +93,9 @@ TEST(CardPrepArguments, UnknownElementIsReportedAndStopsTheRun) {
   }
   CardPrepTool tool = MakeTool({"-a", "-f", "fw.bin", "G", "-n"});
   Parse(tool);
-  EXPECT_TRUE(tool.options.alwaysFormat) << "settings before the unknown element stay";
+  EXPECT_TRUE(tool.options.engine.alwaysFormat) << "settings before the unknown element stay";
   EXPECT_EQ(tool.options.firmwarePath, "fw.bin");
-  EXPECT_FALSE(tool.options.noFormat) << "nothing after it is read";
+  EXPECT_TRUE(tool.options.engine.formatFat) << "nothing after it is read";
 }
 
 TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
@@ -140,10 +142,10 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-f", "fw.bin"}, {.firmwarePath = "fw.bin"}},
       {{"-file", "fw.bin"}, {.firmwarePath = "fw.bin"}},
       {{"-f", "a", "-f", "b"}, {.firmwarePath = "b"}},
-      {{"-img", "card.bin"}, {.firmwarePath = "card.bin", .imageMode = true}},
-      {{"-bin", "card.bin"}, {.firmwarePath = "card.bin", .imageMode = true}},
-      {{"-f", "a", "-img", "b"}, {.firmwarePath = "b", .imageMode = true}},
-      {{"-img", "b", "-f", "a"}, {.firmwarePath = "a", .imageMode = true}},
+      {{"-img", "card.bin"}, {.firmwarePath = "card.bin", .engine = {.imageMode = true}}},
+      {{"-bin", "card.bin"}, {.firmwarePath = "card.bin", .engine = {.imageMode = true}}},
+      {{"-f", "a", "-img", "b"}, {.firmwarePath = "b", .engine = {.imageMode = true}}},
+      {{"-img", "b", "-f", "a"}, {.firmwarePath = "a", .engine = {.imageMode = true}}},
       {{"-e", "rootfs.ext3"}, {.extraImagePath = "rootfs.ext3"}},
       {{"-extra-image", "rootfs.ext3"}, {.extraImagePath = "rootfs.ext3"}},
       {{"-f", "-d"}, {.firmwarePath = "-d"}},  // the next element is the argument, whatever it is
@@ -165,30 +167,35 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-d", "G", "-d", "/tmp/card.img"}, {.devicePath = "/tmp/card.img"}},
       {{"-d", "/dev/sdb", "-d", "g"}, {.driveLetter = 'G'}},
       // Switches.
-      {{"-a"}, {.alwaysFormat = true}},
-      {{"-always-format"}, {.alwaysFormat = true}},
-      {{"-n"}, {.noFormat = true}},
-      {{"-no-format"}, {.noFormat = true}},
-      {{"-i"}, {.infoOnly = true}},
-      {{"-info"}, {.infoOnly = true}},
-      {{"-CE7"}, {.ceVersion = 0}},
-      {{"-CE7", "-CE6"}, {.ceVersion = 1}},
-      {{"-redundant_boot"}, {.redundantBoot = true}},
-      {{"-dual_boot"}, {.redundantBoot = true}},
-      {{"-secondary_boot"}, {.redundantBoot = true}},
-      {{"-bcb"}, {.redundantBoot = true, .bcbBoot = true}},
-      {{"-BCB"}, {.redundantBoot = true, .bcbBoot = true}},
-      {{"-raw"}, {.rawMode = true}},
+      {{"-a"}, {.engine = {.alwaysFormat = true}}},
+      {{"-always-format"}, {.engine = {.alwaysFormat = true}}},
+      {{"-n"}, {.engine = {.formatFat = false}}},
+      {{"-no-format"}, {.engine = {.formatFat = false}}},
+      {{"-i"}, {.mode = RunMode::kReport}},
+      {{"-info"}, {.mode = RunMode::kReport}},
+      // -i wins over -plan, whichever comes first.
+      {{"-plan"}, {.mode = RunMode::kPlan}},
+      {{"-plan", "-i"}, {.mode = RunMode::kReport}},
+      {{"-i", "-plan"}, {.mode = RunMode::kReport}},
+      {{"-json"}, {.jsonReport = true}},
+      {{"-CE7"}, {.engine = {.ceVersion = 0}}},
+      {{"-CE7", "-CE6"}, {.engine = {.ceVersion = 1}}},
+      {{"-redundant_boot"}, {.engine = {.redundantBoot = true}}},
+      {{"-dual_boot"}, {.engine = {.redundantBoot = true}}},
+      {{"-secondary_boot"}, {.engine = {.redundantBoot = true}}},
+      {{"-bcb"}, {.engine = {.redundantBoot = true, .bcbBoot = true}}},
+      {{"-BCB"}, {.engine = {.redundantBoot = true, .bcbBoot = true}}},
+      {{"-raw"}, {.engine = {.rawMode = true}}},
       // Targets: the last one given counts.
-      {{"-JQ1"}, {.target = TargetJq1}},
-      {{"-JQ2"}, {.target = TargetJq2}},
-      {{"-kestal"}, {.target = TargetKestal}},
-      {{"-Kestal"}, {.target = TargetKestal}},
-      {{"-KESTAL"}, {.target = TargetKestal}},
-      {{"-loram"}, {.target = TargetLoram}},
-      {{"-Loram"}, {.target = TargetLoram}},
-      {{"-LORAM"}, {.target = TargetLoram}},
-      {{"-JQ1", "-loram", "-JQ2"}, {.target = TargetJq2}},
+      {{"-JQ1"}, {.engine = {.target = TargetJq1}}},
+      {{"-JQ2"}, {.engine = {.target = TargetJq2}}},
+      {{"-kestal"}, {.engine = {.target = TargetKestal}}},
+      {{"-Kestal"}, {.engine = {.target = TargetKestal}}},
+      {{"-KESTAL"}, {.engine = {.target = TargetKestal}}},
+      {{"-loram"}, {.engine = {.target = TargetLoram}}},
+      {{"-Loram"}, {.engine = {.target = TargetLoram}}},
+      {{"-LORAM"}, {.engine = {.target = TargetLoram}}},
+      {{"-JQ1", "-loram", "-JQ2"}, {.engine = {.target = TargetJq2}}},
       // Integers as strtol reads them in base 0, held to 32 bits.
       {{"-x", "0x10"}, {.extraKilobytes = 16}},
       {{"-x", "010"}, {.extraKilobytes = 8}},
@@ -196,14 +203,14 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-x", " +12kb"}, {.extraKilobytes = 12}},
       {{"-x", "abc"}, {.extraKilobytes = 0}},
       {{"-x", "08"}, {.extraKilobytes = 0}},
-      {{"-p", "100"}, {.firstPartitionMiB = 100}},
-      {{"-extra-partition", "-1"}, {.firstPartitionMiB = -1}},
-      {{"-p", "99999999999"}, {.firstPartitionMiB = 2147483647}},
-      {{"-p", "-99999999999"}, {.firstPartitionMiB = -2147483648LL}},
+      {{"-p", "100"}, {.engine = {.firstPartitionMiB = 100}}},
+      {{"-extra-partition", "-1"}, {.engine = {.firstPartitionMiB = -1}}},
+      {{"-p", "99999999999"}, {.engine = {.firstPartitionMiB = 2147483647}}},
+      {{"-p", "-99999999999"}, {.engine = {.firstPartitionMiB = -2147483648LL}}},
       // Byte positions in the ParseNumber syntax, once -raw is on.
-      {{"-raw", "-offset", "0x400"}, {.rawMode = true, .rawOffset = 1024}},
+      {{"-raw", "-offset", "0x400"}, {.engine = {.rawMode = true, .rawOffset = 1024}}},
       {{"-raw", "-skip", "1024", "-offset", "2048"},
-       {.rawMode = true, .rawOffset = 2048, .skipBytes = 1024}},
+       {.engine = {.rawMode = true, .rawOffset = 2048, .skipBytes = 1024}}},
       // Image sizes.
       {{"-size", "512"}, {.imageSizeBytes = 512}},
       {{"-size", "0x200"}, {.imageSizeBytes = 512}},

@@ -9,6 +9,7 @@
 
 #include "FakeStorageSystem.h"
 #include "KtPassThroughRequest.h"
+#include "KtRunCardOpener.h"
 #include "TempDir.h"
 #include "ToolHarness.h"
 
@@ -43,12 +44,13 @@ class AnsweringReader : public FakeStorageSystem {
 StepOutcome RunOnFakeCard(const std::vector<std::string>& options,
                           const std::shared_ptr<FakeStorageState>& state, bool answers) {
   CardPrepTool tool = MakeTool(options);
-  tool.storageFactory = [state, answers]() -> std::unique_ptr<KtStorageSystem> {
-    if (answers) {
-      return std::make_unique<AnsweringReader>(state);
-    }
-    return std::make_unique<FakeStorageSystem>(state);
-  };
+  tool.cardOpener =
+      std::make_unique<KtRunCardOpener>([state, answers]() -> std::unique_ptr<KtStorageSystem> {
+        if (answers) {
+          return std::make_unique<AnsweringReader>(state);
+        }
+        return std::make_unique<FakeStorageSystem>(state);
+      });
   return Observe([&tool] { return tool.Run(); });
 }
 

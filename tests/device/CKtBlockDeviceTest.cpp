@@ -65,6 +65,7 @@ TEST_P(WriteSplit, WritesPiecesInOrderWithProgress) {
   const uint32_t first = 1000;
 
   RecordingSink output;
+  device.SetOutput(output);
   device.WriteBlocks(first, c.count, data);
   EXPECT_EQ(c.percents, output.Percents());
   EXPECT_TRUE(output.text.empty());
@@ -123,6 +124,7 @@ TEST(BlockDevice, ReadFillsTheRequestedBlocksAndLeavesTheRestOfTheArray) {
   CKtByteArray data(2 * 512 + 8);
   data.Fill(0xEE);
   RecordingSink output;
+  card.SetOutput(output);
   card.ReadBlocks(4, 2, data);
   EXPECT_TRUE(output.Empty());
   for (uint32_t i = 0; i < data.GetSize(); ++i) {
@@ -136,6 +138,7 @@ TEST(BlockDevice, LargeReadIsOneCall) {
   RecordingDevice device(512);
   CKtByteArray data(5 * 2048 * 512);
   RecordingSink output;
+  device.SetOutput(output);
   device.ReadBlocks(7, 5 * 2048, data);
   EXPECT_TRUE(output.Empty());
   ASSERT_EQ(1u, device.reads.size());
@@ -152,6 +155,7 @@ TEST(BlockDevice, ArrayOneByteShortIsRefusedBeforeAnythingMoves) {
     RecordingDevice device(c.blockSize);
     CKtByteArray data(c.count * c.blockSize - 1);
     RecordingSink output;
+    device.SetOutput(output);
     try {
       device.WriteBlocks(0, c.count, data);
       ADD_FAILURE() << "write accepted";
@@ -174,6 +178,7 @@ TEST(BlockDevice, SingleBlockFormsMoveOneBlockSilently) {
   CKtByteArray block(512);
   block.Fill(0x42);
   RecordingSink output;
+  card.SetOutput(output);
   card.WriteBlock(3, block);
   CKtByteArray back(512);
   card.ReadBlock(3, back);
@@ -195,6 +200,7 @@ TEST(BlockDevice, FailingPieceStopsTheSplitAndKeepsEarlierPieces) {
   data.Fill(0x77);
   card.FailWriteCall(2);
   RecordingSink output;
+  card.SetOutput(output);
   EXPECT_THROW(card.WriteBlocks(0, 3 * 2048, data), std::runtime_error);
   EXPECT_EQ(std::vector<uint32_t>{33}, output.Percents());
   EXPECT_TRUE(card.IsBlockNonZero(2047));

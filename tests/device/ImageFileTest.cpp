@@ -1,5 +1,6 @@
 // Card image files of 512-byte blocks, handled alike on every platform: -size creates a missing
-// file, refusals in one line, nothing passes the file's end, no lock or layout request on a file.
+// file (through the card opener, as a run opens its card), refusals in one line, nothing passes
+// the file's end, no lock or layout request on a file.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -61,17 +62,12 @@ TEST_F(ImageFile, ImagesThatCannotBeCardsAreRefusedWithOneLine) {
     if (c.existing >= 0) {
       MakeImage("card.img", static_cast<uint64_t>(c.existing));
     }
-    {
-      CKtDevicePath reference(path, c.size);
-      CKtNTScsiBlockDevice device(&reference);
-      const std::string failure = OpenFailure(device);
-      if (c.expected.ends_with(": ")) {
-        EXPECT_TRUE(failure.starts_with(c.expected)) << failure;
-        EXPECT_TRUE(failure.ends_with("; -size creates a new image file")) << failure;
-      } else {
-        EXPECT_EQ(c.expected, failure);
-      }
-      device.Close();
+    const std::string failure = OpenRefusal(path, c.size);
+    if (c.expected.ends_with(": ")) {
+      EXPECT_TRUE(failure.starts_with(c.expected)) << failure;
+      EXPECT_TRUE(failure.ends_with("; -size creates a new image file")) << failure;
+    } else {
+      EXPECT_EQ(c.expected, failure);
     }
     if (c.existing >= 0) {
       EXPECT_EQ(static_cast<uint64_t>(c.existing),

@@ -145,6 +145,7 @@ TEST_F(ScsiBlockDevice, EachOpenStepRaisesItsCode) {
     EXPECT_EQ(0u, device->GetBlockCount());
     EXPECT_TRUE(device->IsOpen());
     RecordingSink output;
+    device->SetOutput(output);
     EXPECT_NO_THROW(device.reset());
     EXPECT_EQ(0, state->openHandles);
     // Unlocking a volume that never opened fails every attempt; the close still goes on.
@@ -158,6 +159,7 @@ TEST_F(ScsiBlockDevice, CloseWarnsOnceWhenUnlockingFailsAndClosesAnyway) {
   device->OpenDrive();
   state->failures["Unlock volume"] = -1;
   RecordingSink output;
+  device->SetOutput(output);
   EXPECT_NO_THROW(device->Close());
   EXPECT_EQ(kUnlockLine, output.warnings);
   EXPECT_EQ(output.warnings, output.text);
@@ -166,6 +168,7 @@ TEST_F(ScsiBlockDevice, CloseWarnsOnceWhenUnlockingFailsAndClosesAnyway) {
   EXPECT_EQ(0, state->openHandles);
 
   RecordingSink later;
+  device->SetOutput(later);
   device->Close();
   device.reset();
   EXPECT_TRUE(later.Empty());
@@ -175,6 +178,7 @@ TEST_F(ScsiBlockDevice, CloseWarnsOnceWhenUnlockingFailsAndClosesAnyway) {
 TEST_F(ScsiBlockDevice, CloseOfAnUnopenedDeviceDoesNothing) {
   auto device = MakeDevice();
   RecordingSink output;
+  device->SetOutput(output);
   device->Close();
   device.reset();
   EXPECT_TRUE(output.Empty());

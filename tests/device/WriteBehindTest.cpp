@@ -15,7 +15,6 @@
 #include "BytePattern.h"
 #include "CKtByteArray.h"
 #include "CKtDriveLetter.h"
-#include "CKtExtraComponent.h"
 #include "CKtNTScsiBlockDevice.h"
 #include "CKtScsi_Nt.h"
 #include "CodeOf.h"
@@ -130,6 +129,7 @@ TEST_F(WriteBehindDevice, AByteArrayWriteFlushesOnceAtItsEnd) {
   const std::vector<uint8_t> pattern = BytePattern(data.GetSize(), 1);
   std::copy(pattern.begin(), pattern.end(), data.Data());
   RecordingSink output;
+  device->SetOutput(output);
   device->WriteBlocks(100, 5000, data);
   EXPECT_EQ((std::vector<uint32_t>{40, 81, 100}), output.Percents());
   const std::vector<std::string> calls = TransferCalls(*state);
@@ -139,26 +139,6 @@ TEST_F(WriteBehindDevice, AByteArrayWriteFlushesOnceAtItsEnd) {
 
   state->failures["Flush drive"] = 1;
   EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { device->WriteBlocks(100, 5000, data); }));
-}
-
-// The extra image goes out in pieces and reaches the medium with one flush at the end; a
-// failure half way ends the write-behind, so later writes are flushed one by one again.
-TEST_F(WriteBehindDevice, AnExtraImageIsFlushedOnceAfterItsLastPiece) {
-  TempDir dir;
-  const std::vector<uint8_t> content = BytePattern(0x300000 + 5000, 2);
-  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtFwComponent");
-  extra.WriteTo(16, *device);
-  EXPECT_EQ(1, state->Count("Flush drive"));
-  EXPECT_EQ("Flush drive", TransferCalls(*state).back());
-  EXPECT_TRUE(std::equal(content.begin(), content.end(), state->medium.begin() + 16 * 512));
-
-  state->calls.clear();
-  state->failures["WriteAt drive " + std::to_string(16 * 512 + 0x100000) + " 524288"] = 1;
-  EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { extra.WriteTo(16, *device); }));
-  EXPECT_EQ(1, state->Count("Flush drive"));  // what the failed stream had written
-  CKtByteArray block(512);
-  device->WriteBlock(0, block);
-  EXPECT_EQ(2, state->Count("Flush drive"));
 }
 
 TEST_F(WriteBehindDevice, AScopeLeftWithoutCompletingRaisesNothingAndEnds) {
@@ -191,21 +171,6 @@ TEST_F(WriteBehindDevice, FlushWritesFlushesWhatIsPendingOnDemand) {
   EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { device->FlushWrites(); }));
   device->EndWriteBehind();  // the retried flush succeeds
   EXPECT_EQ(3, state->Count("Flush drive"));
-}
-
-// A device of any kind is told where the writes that belong together begin and end: the
-// in-memory card sees one scope per extra image, ended and flushed once.
-TEST(WriteBehindAnyDevice, TheExtraImageIsOneScopeOnEveryDevice) {
-  TempDir dir;
-  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", BytePattern(0x200000 + 700, 3)),
-                          "CKtFwComponent");
-  MemoryBlockDevice card(512, 8192);
-  testing::internal::CaptureStdout();
-  extra.WriteTo(16, card);
-  testing::internal::GetCapturedStdout();
-  EXPECT_EQ(0, card.GetWriteBehindDepth());
-  EXPECT_EQ(1u, card.GetCounters().flushes);
-  EXPECT_GT(card.GetCounters().writeCalls, 1u);
 }
 
 }  // namespace

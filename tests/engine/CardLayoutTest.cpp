@@ -18,7 +18,7 @@ LayoutContext OneGiBCard() {
   context.blockSize = 512;
   context.blockCount = kGiBCard;
   context.firmwareBlocks = 586;
-  context.extraBlocks = 1461;
+  context.settings.extraBlocks = 1461;
   context.extraRegionBlocks = 2048;
   return context;
 }
@@ -49,7 +49,7 @@ TEST(CardLayout, WorkedExampleOfADefaultCard) {
 
 TEST(CardLayout, FirmwareWithoutExtraBlocksEndsExactlyAtTheExtraRegion) {
   LayoutContext context = OneGiBCard();
-  context.extraBlocks = 0;
+  context.settings.extraBlocks = 0;
   context.firmwareBlocks = 2044;
   const Region firmware = layout::FirmwareRegion(context);
   EXPECT_EQ(firmware.start, 2095104u - 2048);
@@ -69,8 +69,8 @@ TEST(CardLayout, RedundantLayoutsHoldTwoCopies) {
   };
   for (const Case& c : cases) {
     LayoutContext context = OneGiBCard();
-    context.redundantBoot = true;
-    context.bcbBoot = c.bcb;
+    context.settings.redundantBoot = true;
+    context.settings.bcbBoot = c.bcb;
     EXPECT_EQ(layout::FirmwareRegion(context), c.firmware) << "bcb " << c.bcb;
     EXPECT_EQ(layout::FirstFatRegion(context), c.firstFat) << "bcb " << c.bcb;
   }
@@ -85,7 +85,7 @@ TEST(CardLayout, ExtraImageMovesTheRegionsDown) {
 
 TEST(CardLayout, DefaultTargetsPutTheSecondFatBehindTheFirst) {
   LayoutContext context = OneGiBCard();
-  context.firstPartitionMiB = 100;
+  context.settings.firstPartitionMiB = 100;
   const Region first = layout::FirstFatRegion(context);
   const Region second = layout::SecondFatRegion(context);
   EXPECT_EQ(first, (Region{256, 204800}));
@@ -98,15 +98,15 @@ TEST(CardLayout, FirstPartitionSizeFollowsTheBlockSize) {
   LayoutContext context = OneGiBCard();
   context.blockSize = 4096;
   context.blockCount = kGiBCard / 8;
-  context.firstPartitionMiB = 100;
+  context.settings.firstPartitionMiB = 100;
   EXPECT_EQ(layout::FirstFatRegion(context).count, 25600u);
 }
 
 TEST(CardLayout, WinCeTargetsUseFixedRegions) {
   for (TargetKind target : {TargetKestal, TargetLoram}) {
     LayoutContext context = OneGiBCard();
-    context.target = target;
-    context.extraBlocks = 0;
+    context.settings.target = target;
+    context.settings.extraBlocks = 0;
     context.extraRegionBlocks = 2058;  // region start 2,093,056: not the card's end minus 2058
     EXPECT_EQ(layout::FirmwareRegion(context), (Region{2, 0x2FFFE}));
     const Region fat = layout::FirstFatRegion(context);
@@ -118,8 +118,8 @@ TEST(CardLayout, WinCeTargetsUseFixedRegions) {
 
 TEST(CardLayout, LoramSecondFatFollowsTheFirstAndEndsAtTheExtraRegion) {
   LayoutContext context = OneGiBCard();
-  context.target = TargetLoram;
-  context.firstPartitionMiB = 64;
+  context.settings.target = TargetLoram;
+  context.settings.firstPartitionMiB = 64;
   context.extraRegionBlocks = 2058;
   EXPECT_EQ(layout::FirstFatRegion(context), (Region{0x30000, 131072}));
   const Region second = layout::SecondFatRegion(context);
@@ -129,8 +129,8 @@ TEST(CardLayout, LoramSecondFatFollowsTheFirstAndEndsAtTheExtraRegion) {
 
 TEST(CardLayout, KestalSecondFatStartsAtItsFixedBlock) {
   LayoutContext context = OneGiBCard();
-  context.target = TargetKestal;
-  context.firstPartitionMiB = 5;  // 10,240 blocks: ends at 0x32800, below 0x32AAA
+  context.settings.target = TargetKestal;
+  context.settings.firstPartitionMiB = 5;  // 10,240 blocks: ends at 0x32800, below 0x32AAA
   const Region second = layout::SecondFatRegion(context);
   EXPECT_EQ(second.start, 0x32AAAu);
   EXPECT_EQ(second.End(), layout::ExtraRegion(context).start);
@@ -162,61 +162,62 @@ TEST(CardLayout, RefusesLayoutsThatDoNotFit) {
        engine_text::kCardTooSmall},
       {"redundant copies",
        [](LayoutContext& c) {
-         c.redundantBoot = true;
+         c.settings.redundantBoot = true;
          c.firmwareBlocks = 0x100000;
        },
        engine_text::kCardTooSmall},
       {"BCB leaves 257 blocks",
        [](LayoutContext& c) {
-         c.redundantBoot = c.bcbBoot = true;
+         c.settings.redundantBoot = c.settings.bcbBoot = true;
          c.blockCount = 2048 + 512;
          c.firmwareBlocks = 1;
-         c.extraBlocks = 0;
+         c.settings.extraBlocks = 0;
        },
        engine_text::kCardTooSmall},
       {"tiny card", [](LayoutContext& c) { c.blockCount = 100; }, engine_text::kCardTooSmall},
       {"empty card", [](LayoutContext& c) { c.blockCount = 0; }, engine_text::kCardTooSmall},
       {"Kestal card of 0x30000 blocks",
        [](LayoutContext& c) {
-         c.target = TargetKestal;
+         c.settings.target = TargetKestal;
          c.blockCount = 0x30000;
        },
        engine_text::kCardTooSmall},
       {"Loram card whose extra region starts at 0x30000",
        [](LayoutContext& c) {
-         c.target = TargetLoram;
+         c.settings.target = TargetLoram;
          c.blockCount = 0x30000 + 2048;
        },
        engine_text::kCardTooSmall},
       {"default first partition filling the space",
-       [](LayoutContext& c) { c.firstPartitionMiB = 2092544 / 2048 + 1; },
+       [](LayoutContext& c) { c.settings.firstPartitionMiB = 2092544 / 2048 + 1; },
        engine_text::kNoRoomForSecondFat},
       {"default first partition ending exactly at the firmware",
        [](LayoutContext& c) {
-         c.firstPartitionMiB = 1;
+         c.settings.firstPartitionMiB = 1;
          c.blockCount = 256 + 2048 + 256 + 2048;
          c.firmwareBlocks = 1;
-         c.extraBlocks = 0;
+         c.settings.extraBlocks = 0;
        },
        engine_text::kNoRoomForSecondFat},
       {"Loram first partition reaching the extra region",
        [](LayoutContext& c) {
-         c.target = TargetLoram;
-         c.firstPartitionMiB = 1000;
+         c.settings.target = TargetLoram;
+         c.settings.firstPartitionMiB = 1000;
        },
        engine_text::kNoRoomForSecondFat},
-      {"huge first partition", [](LayoutContext& c) { c.firstPartitionMiB = int64_t{1} << 40; },
+      {"huge first partition",
+       [](LayoutContext& c) { c.settings.firstPartitionMiB = int64_t{1} << 40; },
        engine_text::kNoRoomForSecondFat},
       {"Kestal first partition reaching 0x32AAA",
        [](LayoutContext& c) {
-         c.target = TargetKestal;
-         c.firstPartitionMiB = 6;
+         c.settings.target = TargetKestal;
+         c.settings.firstPartitionMiB = 6;
        },
        engine_text::kFirstFatOverlapsSecond},
       {"Kestal card with no room behind 0x32AAA",
        [](LayoutContext& c) {
-         c.target = TargetKestal;
-         c.firstPartitionMiB = 1;
+         c.settings.target = TargetKestal;
+         c.settings.firstPartitionMiB = 1;
          c.blockCount = 0x32AAA + 2048;
        },
        engine_text::kCardTooSmall},
@@ -238,16 +239,16 @@ TEST(CardLayout, AcceptsTheTightestFits) {
        [](LayoutContext& c) {
          c.blockCount = 1024 + 2048;
          c.firmwareBlocks = 508;
-         c.extraBlocks = 0;
+         c.settings.extraBlocks = 0;
        }},
       {"Kestal first partition ending below 0x32AAA",
        [](LayoutContext& c) {
-         c.target = TargetKestal;
-         c.firstPartitionMiB = 5;
+         c.settings.target = TargetKestal;
+         c.settings.firstPartitionMiB = 5;
        }},
       {"Loram card with one FAT block",
        [](LayoutContext& c) {
-         c.target = TargetLoram;
+         c.settings.target = TargetLoram;
          c.blockCount = 0x30100 + 2048;
        }},
   };

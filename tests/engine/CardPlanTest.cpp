@@ -80,12 +80,12 @@ PlanContext Context(CardPlan::Kind kind, TargetKind target, uint64_t firmwareByt
   PlanContext context;
   context.kind = kind;
   context.layout.blockCount = kGiBCard;
-  context.layout.target = target;
+  context.layout.settings.target = target;
   context.layout.firmwareBlocks = static_cast<uint32_t>((firmwareBytes + 511) / 512);
   context.layout.extraRegionBlocks = 2048;  // no extra image: its 1 MiB margin alone
   context.hasFirmware = true;
   context.firmwareBytes = firmwareBytes;
-  context.formatFat = false;
+  context.layout.settings.formatFat = false;
   return context;
 }
 
@@ -103,11 +103,11 @@ TEST(CardPlanBuild, FirmwareAndItsRecordsForEachKindOfRun) {
   PlanContext jq1 = Context(CardPlan::Kind::FullLayout, TargetJq1, 5000);
   PlanContext jq2 = Context(CardPlan::Kind::FullLayout, TargetJq2, 5000);
   PlanContext redundant = Context(CardPlan::Kind::FullLayout, TargetBoth, 5000);
-  redundant.layout.redundantBoot = true;
+  redundant.layout.settings.redundantBoot = true;
   PlanContext bcb = redundant;
-  bcb.layout.bcbBoot = true;
+  bcb.layout.settings.bcbBoot = true;
   PlanContext kestalXldr = Context(CardPlan::Kind::FullLayout, TargetKestal, 5000);
-  kestalXldr.layout.redundantBoot = true;
+  kestalXldr.layout.settings.redundantBoot = true;
   kestalXldr.placementBlock = 2;
   PlanContext update = Context(CardPlan::Kind::Update, TargetBoth, 5000);
   update.updateFirmware = true;
@@ -116,10 +116,10 @@ TEST(CardPlanBuild, FirmwareAndItsRecordsForEachKindOfRun) {
   update.thirdEntry = {0, 0x10, 0x2000, 0x800};
   update.extraImageBytes = 5000;  // two 4096-byte chunks
   PlanContext raw = Context(CardPlan::Kind::DirectWrite, TargetBoth, 5000);
-  raw.rawMode = true;
-  raw.rawOffset = 0x2000;
-  raw.skipBytes = 1024;
-  raw.layout.redundantBoot = true;
+  raw.layout.settings.rawMode = true;
+  raw.layout.settings.rawOffset = 0x2000;
+  raw.layout.settings.skipBytes = 1024;
+  raw.layout.settings.redundantBoot = true;
   const Case cases[] = {
       {"single copy for JQ1",
        jq1,
@@ -171,7 +171,7 @@ TEST(CardPlanBuild, FirmwareAndItsRecordsForEachKindOfRun) {
 
 TEST(CardPlanBuild, KestalSecondCopyOverTheConfigBlockIsRefused) {
   PlanContext context = Context(CardPlan::Kind::FullLayout, TargetKestal, 5000);
-  context.layout.redundantBoot = true;
+  context.layout.settings.redundantBoot = true;
   context.placementBlock = 2;
   EXPECT_EQ(CheckText(card_plan::Build(context)),
             "planned writes overlap: the redundant-boot config block (block 0x2) and the first "
@@ -181,8 +181,8 @@ TEST(CardPlanBuild, KestalSecondCopyOverTheConfigBlockIsRefused) {
 
 TEST(CardPlanBuild, FatVolumesAndTheTableOfAFullLayout) {
   PlanContext context = Context(CardPlan::Kind::FullLayout, TargetBoth, 5000);
-  context.formatFat = true;
-  context.layout.firstPartitionMiB = 64;
+  context.layout.settings.formatFat = true;
+  context.layout.settings.firstPartitionMiB = 64;
   context.table = {{0, 0x0C, 256, 0x20000}, {1, 0x53, 2094848, 14}};
   const CardPlan plan = card_plan::Build(context);
   EXPECT_TRUE(plan.writesTable);

@@ -29,7 +29,7 @@ TEST(DriveLayout, IsReplacedRightBeforeTheMbrIsWritten) {
 
   TempDir dir;
   CKtFwComponent firmware(dir.WriteFile("firmware.sb", Pattern(1000, 1)), "CKtFwComponent");
-  CKtExtraComponent extra("", "CKtFwComponent");
+  CKtExtraComponent extra("", "CKtExtraComponent");
   CKtCardPrep engine;
   engine.Configure({}, device, firmware, extra, nullptr);
   state->calls.clear();

@@ -52,13 +52,16 @@ void CardPrepHarness::Run(const CKtCardPrep::Settings& settings) {
   listener.events.clear();
   card.ResetCounters();
   RecordingSink told;
+  card.SetOutput(told);
   try {
     engine->Run();
   } catch (...) {
     output = told.text;
+    card.SetOutput(KtOutputSink::Dropping());
     throw;
   }
   output = told.text;
+  card.SetOutput(KtOutputSink::Dropping());
 }
 
 std::string CardPrepHarness::RunExpectingFailure(const CKtCardPrep::Settings& settings) {

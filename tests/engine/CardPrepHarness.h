@@ -27,7 +27,7 @@ class CardPrepHarness {
   void UseExtra(const std::string& name, uint32_t size);
 
   // Runs the engine; its exception passes through. The lines and warnings it hands to the
-  // output sink go to `output`.
+  // card's output sink go to `output`.
   void Run(const CKtCardPrep::Settings& settings);
   // Runs and returns the text of the exception, or "" when the run succeeded.
   std::string RunExpectingFailure(const CKtCardPrep::Settings& settings);

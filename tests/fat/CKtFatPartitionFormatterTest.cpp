@@ -142,6 +142,7 @@ TEST(CKtFatPartitionFormatter, LargeFat32VolumeTakesTenRuns) {
   // Reserved area, 2 x 4 runs for the FATs of 7,513 blocks, root directory.
   Card card(kVolumes[0]);
   RecordingSink output;
+  card.device.SetOutput(output);
   card.formatter.FormatFirstPartition();
   EXPECT_TRUE(output.Empty());
   EXPECT_EQ(10u, card.device.GetCounters().writeCalls);
@@ -233,6 +234,7 @@ TEST(CKtFatPartitionFormatter, RefusedRequestsWriteNothing) {
     formatter.SetFirstSize(c.size);
     for (bool format : {true, false}) {
       RecordingSink output;
+      device.SetOutput(output);
       try {
         Entry entry{};
         format ? formatter.FormatFirstPartition() : formatter.GetFirstPartitionEntry(entry.data());

@@ -247,7 +247,7 @@ TEST(CKtSDisk, PartitionEntry) {
 
 TEST(CKtSDisk, ZeroBlockDeviceHasNoGeometry) {
   RecordingSink output;
-  const CKtSDisk disk(0, 0, 0, 512, false, 0);
+  const CKtSDisk disk(0, 0, 0, 512, false, 0, output);
   EXPECT_EQ("ERROR - bad CHS solution\r\n", output.warnings);
   EXPECT_EQ(output.warnings, output.text);
   EXPECT_EQ(kt::kBadChsSolution, disk.GetErrorCode());
@@ -276,7 +276,7 @@ TEST(CKtSDisk, PartitionsWithoutUsableLayoutAreRefused) {
   for (const RefusedCase& c : cases) {
     RecordingSink output;
     const CKtSDisk disk(c.deviceBlocks, c.partitionBlocks, 64, c.bytesPerBlock, c.forceFat16,
-                        c.tableSlot);
+                        c.tableSlot, output);
     EXPECT_TRUE(output.Empty()) << c.what;
     EXPECT_EQ(kt::kInvalidFileSystemRequest, disk.GetErrorCode()) << c.what;
   }

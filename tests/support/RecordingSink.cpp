@@ -1,7 +1,5 @@
 #include "RecordingSink.h"
 
-RecordingSink::RecordingSink() : installed_(*this) {}
-
 void RecordingSink::PrintLine(std::string_view line) { text += line; }
 
 void RecordingSink::PrintWarning(std::string_view warning) {

@@ -7,11 +7,10 @@
 
 #include "KtOutputSink.h"
 
-// An output sink that keeps what it is told, installed for as long as it lives.
+// An output sink that keeps what it is told; give it to the card under test
+// (CKtBlockDevice::SetOutput).
 class RecordingSink final : public KtOutputSink {
  public:
-  RecordingSink();
-
   void PrintLine(std::string_view line) override;
   void PrintWarning(std::string_view warning) override;
   void ShowProgress(const Progress& value) override;
@@ -24,7 +23,4 @@ class RecordingSink final : public KtOutputSink {
   std::string text;      // every line and warning, in the order told
   std::string warnings;  // the warnings alone
   std::vector<Progress> progress;
-
- private:
-  Scope installed_;
 };

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -29,10 +30,11 @@ class LinuxImageFile : public ImageFileFixture {};
 
 TEST_F(LinuxImageFile, SizeCreatesAMissingImageSparse) {
   const std::string path = dir.File("new.img");
-  CKtDevicePath reference(path, 64 * 1024 * 1024);
-  CKtNTScsiBlockDevice device(&reference);
-  EXPECT_EQ("", OpenFailure(device));
-  EXPECT_EQ(131072u, device.GetBlockCount());
+  DeviceCardOpener opener;
+  const std::unique_ptr<CKtBlockDevice> card =
+      opener.Open(path, 64 * 1024 * 1024, KtCardUse::kWrite);
+  EXPECT_EQ(131072u, card->GetBlockCount());
+  EXPECT_TRUE(card->IsImageFile());
   struct stat st {};
   ASSERT_EQ(0, ::stat(path.c_str(), &st));
   EXPECT_EQ(64 * 1024 * 1024, st.st_size);
@@ -94,6 +96,7 @@ TEST_F(LinuxImageFile, ASecondRunCannotTakeAHeldImage) {
   {
     CKtNTScsiBlockDevice second(&reference);
     RecordingSink output;
+    second.SetOutput(output);
     EXPECT_EQ("kt_error -31", OpenFailure(second));
     second.Close();
     EXPECT_EQ("Failed to unlock drive, closing anyway!\n", output.warnings);

@@ -78,6 +78,7 @@ TEST(WriteBehindCard, AlignedAndUnalignedWritesLandAlike) {
   const std::string path = dir.File("card.img");
   {
     SCOPED_TRACE("image file");
+    std::filesystem::resize_file(dir.WriteFile("card.img", {}), 8192 * 512);
     CKtDevicePath reference(path, 8192 * 512);
     const std::vector<uint8_t> expected = WriteCases(reference);
     EXPECT_TRUE(FileBytes(path) == expected);

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "CKtBlockDevice.h"
+#include "KtForwardingBlockDevice.h"
 #include "KtWriteLog.h"
 
 // The card as one run of the program sees it: every transfer passes to the card underneath,
@@ -15,43 +15,29 @@
 // - every written piece is logged with a digest (KtWriteLog), so that ReadBack can read all
 //   of it back from the medium at the end of the run and compare: one read of what was
 //   written (a piece that a later write covers in part is read once more, when that happens).
-// The card underneath keeps its own life: it is opened and closed by its owner.
-class KtCheckedCard : public CKtBlockDevice {
+// Every other operation passes to the card underneath as it is. The card underneath keeps its
+// own life: it is opened and closed by its owner.
+class KtCheckedCard : public KtForwardingBlockDevice {
  public:
   struct Settings {
-    bool probeCapacity = false;  // a block device, not an image file
+    bool probeCapacity = false;
   };
 
+  // Probes the capacity of a card that is not an image file.
+  explicit KtCheckedCard(CKtBlockDevice& card);
   KtCheckedCard(CKtBlockDevice& card, const Settings& settings);
   ~KtCheckedCard() override;
 
-  using CKtBlockDevice::ReadBlocks;
-  using CKtBlockDevice::WriteBlocks;
-  uint32_t GetBlockSize() override;
-  uint32_t GetBlockCount() override;
-  void Open() override;
-  void Close() override;
-  bool IsOpen() override;
+  using KtForwardingBlockDevice::ReadBlocks;
+  using KtForwardingBlockDevice::WriteBlocks;
   void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override;
-  // The 1 MiB pieces of a byte-array write are flushed once, when the last is written.
-  void WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) override;
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
-  bool IsRemovable() override;
-  bool IsWriteProtected() override;
-  void Inquiry(uint8_t* reply) override;
-  void ReadCapacity(uint32_t& lastBlockAddress, uint32_t& blockLength) override;
-  void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) override;
-  void DismountVolume() override;
-  void BeginWriteBehind() override;
-  void EndWriteBehind() override;
-  void FlushWrites() override;
 
   // Reads every block written through this object back from the medium (past the page cache)
   // and compares it with what was written, piece by piece (at most 1 MiB each). Nothing when
   // all is as written; otherwise the first block of a piece that differs or could not be read.
   std::optional<uint32_t> ReadBack();
 
-  bool HasWritten() const { return written_; }
   const KtWriteLog& GetWriteLog() const { return log_; }
 
  private:
@@ -63,7 +49,6 @@ class KtCheckedCard : public CKtBlockDevice {
   // back now and logged again for the blocks it keeps (its digest covered the whole of it).
   void KeepAround(uint32_t first, uint32_t count);
 
-  CKtBlockDevice& card_;
   Settings settings_;
   KtWriteLog log_;
   bool written_ = false;

@@ -79,7 +79,7 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   uint64_t size = 0;
   if (!OpenAndMeasure(fileName_, in, size)) {
     // Gone or unreadable since it was measured: the partition would stay empty.
-    KtOutputSink::Current().PrintWarning("Open file " + fileName_ + " failure\n");
+    device.Output().PrintWarning("Open file " + fileName_ + " failure\n");
     throw kt_error(kt::kFailedOpenFile);
   }
   if (size != size_) {
@@ -87,7 +87,7 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   }
   // The pieces are flushed to the medium once, after the last.
   KtWriteBehind behind(device);
-  WriteProgress progress;
+  WriteProgress progress(device.Output());
   uint64_t bytesDone = 0;
   uint64_t blocksDone = 0;
   while (bytesDone < size_) {

@@ -8,44 +8,14 @@
 #include "KtCapacityProbe.h"
 #include "KtDeviceTexts.h"
 #include "KtInterruption.h"
-#include "KtWriteBehind.h"
+
+KtCheckedCard::KtCheckedCard(CKtBlockDevice& card)
+    : KtCheckedCard(card, {.probeCapacity = !card.IsImageFile()}) {}
 
 KtCheckedCard::KtCheckedCard(CKtBlockDevice& card, const Settings& settings)
-    : CKtBlockDevice(card.GetReference()), card_(card), settings_(settings) {}
+    : KtForwardingBlockDevice(card), settings_(settings) {}
 
 KtCheckedCard::~KtCheckedCard() = default;
-
-uint32_t KtCheckedCard::GetBlockSize() { return card_.GetBlockSize(); }
-
-uint32_t KtCheckedCard::GetBlockCount() { return card_.GetBlockCount(); }
-
-void KtCheckedCard::Open() { card_.Open(); }
-
-void KtCheckedCard::Close() { card_.Close(); }
-
-bool KtCheckedCard::IsOpen() { return card_.IsOpen(); }
-
-bool KtCheckedCard::IsRemovable() { return card_.IsRemovable(); }
-
-bool KtCheckedCard::IsWriteProtected() { return card_.IsWriteProtected(); }
-
-void KtCheckedCard::Inquiry(uint8_t* reply) { card_.Inquiry(reply); }
-
-void KtCheckedCard::ReadCapacity(uint32_t& lastBlockAddress, uint32_t& blockLength) {
-  card_.ReadCapacity(lastBlockAddress, blockLength);
-}
-
-void KtCheckedCard::UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) {
-  card_.UpdateDriveLayout(firstBlock, blockCount);
-}
-
-void KtCheckedCard::DismountVolume() { card_.DismountVolume(); }
-
-void KtCheckedCard::BeginWriteBehind() { card_.BeginWriteBehind(); }
-
-void KtCheckedCard::EndWriteBehind() { card_.EndWriteBehind(); }
-
-void KtCheckedCard::FlushWrites() { card_.FlushWrites(); }
 
 void KtCheckedCard::CheckInterruption() const {
   if (kt::interruption::Requested()) {
@@ -64,26 +34,20 @@ void KtCheckedCard::ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) {
   const uint32_t piece = PieceBlocks();
   const uint64_t blockSize = GetBlockSize();
   if (count <= piece) {
-    card_.ReadBlocks(first, count, data);
+    Behind().ReadBlocks(first, count, data);
     return;
   }
   for (uint32_t done = 0, blocks = 0; done < count; done += blocks) {
     CheckInterruption();
     blocks = std::min(piece, count - done);
-    card_.ReadBlocks(first + done, blocks, data + done * blockSize);
+    Behind().ReadBlocks(first + done, blocks, data + done * blockSize);
   }
-}
-
-void KtCheckedCard::WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) {
-  KtWriteBehind behind(*this);
-  CKtBlockDevice::WriteBlocks(first, count, data);
-  behind.Complete();
 }
 
 void KtCheckedCard::BeforeFirstWrite() {
   CheckInterruption();
   if (settings_.probeCapacity) {
-    KtCapacityProbe probe(card_, KtCapacityProbe::NewRunId());
+    KtCapacityProbe probe(Behind(), KtCapacityProbe::NewRunId());
     if (!probe.CardHoldsItsBlocks()) {
       throw std::runtime_error(kt::text::kCounterfeitCapacity);
     }
@@ -98,7 +62,7 @@ void KtCheckedCard::WriteBlocks(uint32_t first, uint32_t count, const uint8_t* d
   const uint32_t piece = PieceBlocks();
   const uint64_t blockSize = GetBlockSize();
   if (count == 0) {
-    card_.WriteBlocks(first, count, data);
+    Behind().WriteBlocks(first, count, data);
     return;
   }
   for (uint32_t done = 0, blocks = 0; done < count; done += blocks) {
@@ -106,7 +70,7 @@ void KtCheckedCard::WriteBlocks(uint32_t first, uint32_t count, const uint8_t* d
     blocks = std::min(piece, count - done);
     const uint8_t* bytes = data + done * blockSize;
     KeepAround(first + done, blocks);
-    card_.WriteBlocks(first + done, blocks, bytes);
+    Behind().WriteBlocks(first + done, blocks, bytes);
     log_.Add({first + done, blocks, KtWriteLog::Digest(bytes, blocks * blockSize)});
   }
 }
@@ -118,7 +82,7 @@ void KtCheckedCard::KeepAround(uint32_t first, uint32_t count) {
     std::vector<uint8_t> bytes(earlier.count * blockSize);
     bool asWritten = true;
     try {
-      card_.ReadBlocks(earlier.first, earlier.count, bytes.data());
+      Behind().ReadBlocks(earlier.first, earlier.count, bytes.data());
     } catch (const std::exception&) {
       asWritten = false;
     }
@@ -143,7 +107,7 @@ void KtCheckedCard::KeepAround(uint32_t first, uint32_t count) {
 }
 
 std::optional<uint32_t> KtCheckedCard::ReadBack() {
-  card_.FlushWrites();
+  Behind().FlushWrites();
   if (failure_) {
     return failure_;
   }
@@ -153,7 +117,7 @@ std::optional<uint32_t> KtCheckedCard::ReadBack() {
     CheckInterruption();
     buffer.resize(write.count * blockSize);
     try {
-      card_.ReadBlocks(write.first, write.count, buffer.data());
+      Behind().ReadBlocks(write.first, write.count, buffer.data());
     } catch (const std::exception&) {
       return write.first;  // a block the card cannot give back is not on it
     }

@@ -2,12 +2,17 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <stdexcept>
+#include <string>
 #include <vector>
 
 #include "CKtDevicePath.h"
 #include "KtBlankCard.h"
 #include "KtDeviceTexts.h"
+#include "KtRunCardOpener.h"
+#include "TempDir.h"
 
 namespace {
 
@@ -33,6 +38,25 @@ TEST(KtBlankCard, SizeOf2To32BlocksIsRefusedLikeTheImageFile) {
   }
   KtBlankCard largest(&path, (uint64_t{512} << 32) - 512);
   EXPECT_EQ(largest.GetBlockCount(), 0xFFFFFFFFu);
+}
+
+}  // namespace
+
+namespace {
+
+// A dry run on an image file not yet made plans on the blank card of its size, and the file
+// stays unmade.
+TEST(KtBlankCard, IsWhatADryRunOpensWhereTheImageIsStillToBeMade) {
+  TempDir dir;
+  const std::string path = dir.File("new.img");
+  KtRunCardOpener opener;
+  const std::unique_ptr<CKtBlockDevice> card = opener.Open(path, 64 << 20, KtCardUse::kDryRun);
+  EXPECT_EQ(0x20000u, card->GetBlockCount());
+  EXPECT_FALSE(card->IsWriteProtected());
+  std::vector<uint8_t> block(512, 0xA5);
+  EXPECT_THROW(card->WriteBlocks(0, 1, block.data()), std::logic_error);
+  card->Close();
+  EXPECT_FALSE(std::filesystem::exists(path));
 }
 
 }  // namespace

@@ -2,37 +2,6 @@
 
 #include "KtInterruption.h"
 
-#ifdef _WIN32
-
-#include <windows.h>
-
-#include <cstdlib>
-
-namespace {
-
-BOOL WINAPI OnConsoleControl(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
-    return FALSE;
-  }
-  if (kt::interruption::Request()) {
-    std::_Exit(1);
-  }
-  return TRUE;
-}
-
-}  // namespace
-
-struct InterruptHandler::Saved {};
-
-InterruptHandler::InterruptHandler() : saved_(std::make_unique<Saved>()) {
-  kt::interruption::Clear();
-  ::SetConsoleCtrlHandler(OnConsoleControl, TRUE);
-}
-
-InterruptHandler::~InterruptHandler() { ::SetConsoleCtrlHandler(OnConsoleControl, FALSE); }
-
-#else
-
 #include <signal.h>
 #include <unistd.h>
 
@@ -65,5 +34,3 @@ InterruptHandler::~InterruptHandler() {
   ::sigaction(SIGINT, &saved_->interrupt, nullptr);
   ::sigaction(SIGTERM, &saved_->terminate, nullptr);
 }
-
-#endif

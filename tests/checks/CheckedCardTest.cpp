@@ -205,7 +205,7 @@ TEST(CheckedCard, ProbesTheCapacityJustBeforeTheFirstWrite) {
     EXPECT_STREQ(kt::text::kCounterfeitCapacity, error.what());
   }
   EXPECT_TRUE(before == fake.GetBlocks(0, 2048));
-  EXPECT_FALSE(card.HasWritten());
+  EXPECT_TRUE(card.GetWriteLog().GetWrites().empty());
 
   MemoryBlockDevice healthy(kBlock, 8192);
   KtCheckedCard checked(healthy, {.probeCapacity = true});

@@ -50,7 +50,7 @@ TEST(ExtraComponent, MeasuresTheFileIn64Bits) {
     SCOPED_TRACE(c.size);
     const std::string path = dir.WriteFile("rootfs.ext3", {});
     std::filesystem::resize_file(path, c.size);
-    CKtExtraComponent extra(path, "CKtFwComponent");
+    CKtExtraComponent extra(path, "CKtExtraComponent");
     EXPECT_EQ(0, extra.GetErrorCode());
     EXPECT_EQ(c.size, extra.GetSize());
     EXPECT_EQ(c.padded, extra.GetPaddedSize());
@@ -64,7 +64,7 @@ TEST(ExtraComponent, FileThatCannotBeOpenedMeasuresZero) {
   TempDir dir;
   for (const std::string& name : {std::string(), dir.File("missing.img"), dir.Path().string()}) {
     SCOPED_TRACE(name);
-    CKtExtraComponent extra(name, "CKtFwComponent");
+    CKtExtraComponent extra(name, "CKtExtraComponent");
     EXPECT_EQ(-11, extra.GetErrorCode());
     EXPECT_EQ(0u, extra.GetSize());
     EXPECT_EQ(0x100000u, extra.GetPaddedSize());
@@ -91,12 +91,13 @@ TEST_P(ExtraWrite, WritesTheFileRoundedUpToChunksWithZeros) {
   const WriteCase& c = GetParam();
   TempDir dir;
   const std::vector<uint8_t> content = Pattern(c.fileSize);
-  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtFwComponent");
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtExtraComponent");
   const uint64_t written = (c.fileSize + 4095) / 4096 * 4096;
   MemoryBlockDevice card(c.blockSize, 8192);
   Mark(card, written + 4096);
 
   RecordingSink output;
+  card.SetOutput(output);
   extra.WriteTo(kFirst, card);
   EXPECT_EQ(c.percents, output.Percents());
   EXPECT_TRUE(output.text.empty());
@@ -134,7 +135,7 @@ INSTANTIATE_TEST_SUITE_P(
 // before anything is written.
 TEST(ExtraComponent, BlockSizeThatDoesNotDivideTheChunkIsRefused) {
   TempDir dir;
-  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(5000)), "CKtFwComponent");
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(5000)), "CKtExtraComponent");
   for (uint32_t blockSize : {0u, 3000u, 8192u}) {
     SCOPED_TRACE(blockSize);
     MemoryBlockDevice card(blockSize, 1024);
@@ -146,10 +147,11 @@ TEST(ExtraComponent, BlockSizeThatDoesNotDivideTheChunkIsRefused) {
 TEST(ExtraComponent, FileGoneAtWritingTimeIsAFailureThatWritesNothing) {
   TempDir dir;
   const std::string path = dir.WriteFile("rootfs.ext3", Pattern(5000));
-  CKtExtraComponent extra(path, "CKtFwComponent");
+  CKtExtraComponent extra(path, "CKtExtraComponent");
   std::filesystem::remove(path);
   MemoryBlockDevice card(512, 1024);
   RecordingSink output;
+  card.SetOutput(output);
   EXPECT_EQ(kt::kFailedOpenFile, CodeOf([&] { extra.WriteTo(kFirst, card); }));
   EXPECT_EQ("Open file " + path + " failure\n", output.warnings);
   EXPECT_EQ(output.warnings, output.text);
@@ -163,7 +165,7 @@ TEST(ExtraComponent, FileResizedSinceMeasuredIsRefusedBeforeWriting) {
   for (uint64_t newSize : {4000ull, 0ull, 0x200000ull}) {
     SCOPED_TRACE(newSize);
     const std::string path = dir.WriteFile("rootfs.ext3", Pattern(5000));
-    CKtExtraComponent extra(path, "CKtFwComponent");
+    CKtExtraComponent extra(path, "CKtExtraComponent");
     std::filesystem::resize_file(path, newSize);
     MemoryBlockDevice card(512, 8192);
     EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
@@ -191,7 +193,7 @@ class TruncatingCard : public MemoryBlockDevice {
 TEST(ExtraComponent, ReadErrorWhileStreamingEndsTheRun) {
   TempDir dir;
   const std::string path = dir.WriteFile("rootfs.ext3", Pattern(0x280000));
-  CKtExtraComponent extra(path, "CKtFwComponent");
+  CKtExtraComponent extra(path, "CKtExtraComponent");
   TruncatingCard card(path, 0x180000);
   EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
   EXPECT_EQ(1u, card.GetCounters().writeCalls);  // the short second piece never went out
@@ -199,10 +201,11 @@ TEST(ExtraComponent, ReadErrorWhileStreamingEndsTheRun) {
 
 TEST(ExtraComponent, DeviceWriteFailurePassesThrough) {
   TempDir dir;
-  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000)), "CKtFwComponent");
+  CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000)), "CKtExtraComponent");
   MemoryBlockDevice card(512, 8192);
   card.FailWriteCall(2);
   RecordingSink output;
+  card.SetOutput(output);
   EXPECT_EQ(-37, CodeOf([&] { extra.WriteTo(kFirst, card); }));
   EXPECT_EQ(std::vector<uint32_t>{50}, output.Percents());
   EXPECT_TRUE(card.IsBlockNonZero(kFirst + 2047));

@@ -1,0 +1,55 @@
+#include "TextReport.h"
+
+#include <cstdint>
+#include <string>
+
+#include "KtDeviceIdentity.h"
+#include "RunReports.h"
+#include "ToolTexts.h"
+
+namespace {
+
+const char* YesNo(bool value) { return value ? tooltext::kYes : tooltext::kNo; }
+
+}  // namespace
+
+void TextReport::Drive(const DriveReport& drive) {
+  Print(tooltext::kDrivePathLine, drive.drive.c_str());
+  Print(tooltext::kRemovableLine, YesNo(drive.removable));
+  Print(tooltext::kBlockSizeLine, drive.blockSize);
+  Print(tooltext::kBlockCountLine, drive.blockCount);
+}
+
+void TextReport::Firmware(const DriveReport& drive) {
+  Print(tooltext::kFirmwareSizeLine, static_cast<uint32_t>(drive.firmwareBytes),
+        static_cast<uint32_t>(drive.firmwareBlocks));
+  Print(tooltext::kExtraBlocksLine, drive.extraBlocks);
+}
+
+// The card's state, then who the device says it is when it answers SCSI commands, then the
+// card's mounted file systems, if any: the report leaves them mounted.
+void TextReport::Info(const DriveReport& drive) {
+  Print(tooltext::kFirmwareValidLine, YesNo(drive.firmwarePartitionValid));
+  if (drive.firmwarePartitionValid) {
+    Print(tooltext::kFirmwareBlockCountLine, drive.firmwarePartitionBlocks);
+  }
+  if (drive.identity) {
+    PrintLine(FormatDeviceIdentity(*drive.identity));
+  }
+  std::string mounted;
+  for (const KtDiskUse& use : drive.mounted) {
+    mounted += (mounted.empty() ? "" : tooltext::kListSeparator) + use.device +
+               tooltext::kMountedOn + use.place;
+  }
+  if (!mounted.empty()) {
+    Print(tooltext::kMountedPartitionsLine, mounted.c_str());
+  }
+}
+
+void TextReport::Plan(const DriveReport& /*drive*/, const CardPlan& plan) {
+  PrintLine(run_report::PlanLines(plan));
+}
+
+void TextReport::NoFirmwareRoom(const DriveReport& /*drive*/) {
+  PrintLine(tooltext::kNoFirmwareRoom);
+}

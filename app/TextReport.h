@@ -1,0 +1,13 @@
+#pragma once
+
+#include "RunReport.h"
+
+// The report as the program's lines.
+class TextReport final : public RunReport {
+ public:
+  void Drive(const DriveReport& drive) override;
+  void Firmware(const DriveReport& drive) override;
+  void Info(const DriveReport& drive) override;
+  void Plan(const DriveReport& drive, const CardPlan& plan) override;
+  void NoFirmwareRoom(const DriveReport& drive) override;
+};
