@@ -265,6 +265,50 @@ TEST_F(EndToEndTest, RefusedRunRemovesOnlyTheImageFileItCreated) {
   EXPECT_TRUE(std::filesystem::exists(written));
 }
 
+// A symbolic link to nothing named as the card is not where an image file is made: the run,
+// the dry run and the report are refused, and the link stays as it was.
+TEST_F(EndToEndTest, ALinkToNothingIsRefusedAndLeftAlone) {
+  const std::string link = Path("dangling.img");
+  ASSERT_EQ(0, RunTool("ln -s missing/x.img " + ShellQuote(link)).status);
+  const std::string fw = Firmware("fw.sb", 300000);
+  const std::string refusal =
+      "Exception found: cannot create image file " + link + ": File exists\n";
+  const std::vector<std::string> run = {"-a", "-f", fw, "-d", link, "-size", "16M"};
+  for (const std::vector<std::string>& extra :
+       {std::vector<std::string>{}, {"-plan"}, {"-plan", "-json"}, {"-i"}}) {
+    SCOPED_TRACE(testing::PrintToString(extra));
+    std::vector<std::string> options = run;
+    options.insert(options.end(), extra.begin(), extra.end());
+    const CommandResult result = e2e::RunCardPrep(options);
+    EXPECT_EQ(1, result.status);
+    if (extra.empty() || extra.front() == "-plan") {
+      EXPECT_EQ(refusal, result.output);
+    } else {
+      EXPECT_EQ(0u, result.output.rfind("Exception found: cannot open " + link, 0))
+          << result.output;
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+    EXPECT_FALSE(std::filesystem::exists(Path("missing")));
+  }
+}
+
+// A dry run is refused where the run could not make the image file, with the run's line.
+TEST_F(EndToEndTest, ADryRunIsRefusedWhereTheImageCannotBeMade) {
+  const std::string card = Path("nodir") + "/c.img";
+  const std::vector<std::string> run = {"-f", Firmware("fw.sb", 300000), "-d", card, "-size",
+                                        "16M"};
+  std::vector<std::string> plan = run;
+  plan.push_back("-plan");
+  const CommandResult refused = e2e::RunCardPrep(run);
+  EXPECT_EQ(1, refused.status);
+  EXPECT_EQ("Exception found: cannot create image file " + card + ": No such file or directory\n",
+            refused.output);
+  const CommandResult planned = e2e::RunCardPrep(plan);
+  EXPECT_EQ(1, planned.status);
+  EXPECT_EQ(refused.output, planned.output);
+  EXPECT_FALSE(std::filesystem::exists(Path("nodir")));
+}
+
 INSTANTIATE_TEST_SUITE_P(Runs, Refusal, testing::ValuesIn(kRefusals),
                          [](const testing::TestParamInfo<RefusalCase>& param) {
                            return param.param.name;
