@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
-# Builds cardprep twice (normal, and with AddressSanitizer and UndefinedBehaviorSanitizer) and
-# runs every test in both builds, then builds the Windows program and runs its tests under
-# Wine. Exits non-zero when a build or a test fails.
+# Checks that every C++ file is formatted as the root .clang-format says, builds cardprep twice
+# (normal, and with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in both
+# builds, then builds the Windows program and runs its tests under Wine. Exits non-zero when a
+# file is not formatted, or a build or a test fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,12 +10,25 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
   dosfstools mtools fdisk e2fsprogs util-linux time libfuse3-dev fuse3 pkg-config
-  dpkg-dev mandoc man-db python3
+  dpkg-dev mandoc man-db python3 clang-format
 )
 scripts/install-missing.sh "${PACKAGES[@]}"
 
 jobs=2
 failed=0
+
+# Formatting first, so that a run reports it whatever happens later. clang-format names each
+# line that would change.
+echo "== format: clang-format --dry-run --Werror on every tracked .cpp and .h"
+if ! sources=$(git ls-files '*.cpp' '*.h'); then
+  echo "== format: cannot list the tracked files (git ls-files failed)"
+  failed=1
+elif ! printf '%s\n' "$sources" | xargs -d '\n' clang-format --dry-run --Werror; then
+  echo "== format: FILES NOT FORMATTED; format them with: clang-format -i \$(git ls-files '*.cpp' '*.h')"
+  failed=1
+else
+  echo "== format: $(printf '%s\n' "$sources" | wc -l) files formatted"
+fi
 
 # build_and_test <directory> <cmake options...>
 build_and_test() {

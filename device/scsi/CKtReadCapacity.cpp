@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "KtErrorCodes.h"
+#include "ReadCapacityData.h"
 #include "ScsiOperationCodes.h"
 
 CKtReadCapacity::CKtReadCapacity(std::string name)
@@ -17,6 +18,6 @@ int32_t CKtReadCapacity::GetData(uint32_t& lastBlockAddress, uint32_t& blockLeng
   if (reply == nullptr) {
     return kt::kInvalidRequest;
   }
-  reply->GetUInt32(lastBlockAddress, 0);
-  return reply->GetUInt32(blockLength, 4);
+  reply->GetUInt32(lastBlockAddress, scsi::capacity::kLastAddressOffset);
+  return reply->GetUInt32(blockLength, scsi::capacity::kBlockLengthOffset);
 }

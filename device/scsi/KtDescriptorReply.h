@@ -5,10 +5,9 @@
 #include "KtStorageDescriptor.h"
 
 // The reply a disk gives to INQUIRY or READ CAPACITY(10), made from what the storage stack
-// says of it, for a handle on which the system sends no SCSI commands. Standard inquiry data
-// carry the vendor, product and revision space-padded to 8, 16 and 4 bytes after a direct-access
-// device with its unit present; READ CAPACITY(10) carries the last block address (0xFFFFFFFF
-// when it would not fit) and the block length, both big-endian.
+// says of it, for a handle on which the system sends no SCSI commands: standard inquiry data of
+// a direct-access device with its unit present and the names of the descriptor (see
+// StandardInquiry.h), or the capacity in the layout of ReadCapacityData.h.
 namespace scsi {
 
 // Fills `length` bytes of `reply` (zeros beyond the data) when `operationCode` is one of the

@@ -100,6 +100,8 @@ TEST(InPlaceUpdate, RefusalsLeaveTheCardUntouched) {
   CKtCardPrep::Settings loramTwoFats;
   loramTwoFats.target = TargetLoram;
   loramTwoFats.firstPartitionMiB = 64;
+  CKtCardPrep::Settings redundant;
+  redundant.redundantBoot = true;
   const std::vector<TableEntry> laidOut = {
       {0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}};
   const Case cases[] = {
@@ -202,6 +204,21 @@ TEST(InPlaceUpdate, RefusalsLeaveTheCardUntouched) {
        1000,
        0,
        engine_text::kSkipTooBig},
+      {"Windows CE image at block 0x500, inside the FAT partition of a default-target card",
+       {},
+       laidOut,
+       kestal,
+       5000,
+       0,
+       engine_text::kNoRomForFirmware},
+      {"redundant copies of 513 bytes: 2 blocks each and the config block need 5 of the "
+       "partition's 4 blocks (the bytes alone would fit)",
+       {},
+       {{1, 0x53, 4096, 4}},
+       redundant,
+       513,
+       0,
+       engine_text::kNoRomForFirmware},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -213,39 +230,43 @@ TEST(InPlaceUpdate, RefusalsLeaveTheCardUntouched) {
     } else {
       WriteTable(card, c.table);
     }
-    card.UseFirmware(c.firmwareBytes != 0 ? "update.sb" : "", c.firmwareBytes);
+    const bool winCe = c.update.target == TargetKestal || c.update.target == TargetLoram;
+    card.UseFirmware(c.firmwareBytes == 0 ? "" : winCe ? "nk.nb0" : "update.sb", c.firmwareBytes);
     card.UseExtra(c.extraBytes != 0 ? "extra.img" : "", c.extraBytes);
     EXPECT_EQ(card.RunExpectingFailure(c.update), c.refusal);
     EXPECT_EQ(card.WritesOfLastRun(), 0u);
   }
 }
 
-TEST(InPlaceUpdate, WinCeImageOutsideTheFirmwarePartitionIsRefused) {
-  // NK.NB0 goes to block 0x500, which lies in the FAT partition of a default-target card.
-  CardPrepHarness card(kGiBCard);
-  WriteTable(card, {{0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}});
-  card.UseFirmware("nk.nb0", 5000);
-  CKtCardPrep::Settings kestal;
-  kestal.target = TargetKestal;
-  EXPECT_EQ(card.RunExpectingFailure(kestal), engine_text::kNoRomForFirmware);
-  EXPECT_EQ(card.WritesOfLastRun(), 0u);
-}
-
-TEST(InPlaceUpdate, FirmwareFillingThePartitionExactlyFits) {
-  CardPrepHarness card(kGiBCard);
-  WriteTable(card, {{0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}});
-  card.UseFirmware("update.sb", 2047 * 512);
-  card.Run({});
-  EXPECT_EQ(card.card.GetBytes(2092804ull * 512, 2047 * 512), card.FirmwareBytes());
-}
-
-TEST(InPlaceUpdate, RoomOfLargePartitionsIsCountedIn64Bits) {
-  // 0x800004 blocks less the 4 reserved ones are 4 GiB: zero in 32 bits.
-  CardPrepHarness card(0x900000);
-  WriteTable(card, {{1, 0x53, 0x1000, 0x800004}});
-  card.UseFirmware("update.sb", 5000);
-  card.Run({});
-  EXPECT_EQ(card.card.GetBytes(0x1004ull * 512, 5000), card.FirmwareBytes());
+// Firmware that fits its partition goes in after the partition's 4 reserved blocks.
+TEST(InPlaceUpdate, FirmwareThatFitsThePartitionIsWritten) {
+  const struct {
+    const char* what;
+    uint32_t cardBlocks;
+    std::vector<TableEntry> table;
+    uint32_t firmwareBytes;
+    uint64_t firmwareBlock;
+  } cases[] = {
+      {"firmware filling the partition exactly",
+       kGiBCard,
+       {{0, 0x0B, 256, 2092544}, {1, 0x53, 2092800, 2051}, {2, 0x10, 2095104, 2048}},
+       2047 * 512,
+       2092804},
+      // 0x800004 blocks less the 4 reserved ones are 4 GiB: zero in 32 bits.
+      {"room of a large partition counted in 64 bits",
+       0x900000,
+       {{1, 0x53, 0x1000, 0x800004}},
+       5000,
+       0x1004},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CardPrepHarness card(c.cardBlocks);
+    WriteTable(card, c.table);
+    card.UseFirmware("update.sb", c.firmwareBytes);
+    card.Run({});
+    EXPECT_EQ(card.card.GetBytes(c.firmwareBlock * 512, c.firmwareBytes), card.FirmwareBytes());
+  }
 }
 
 TEST(InPlaceUpdate, RedundantLayoutGetsBothCopiesAndAFreshConfigBlock) {
@@ -268,18 +289,6 @@ TEST(InPlaceUpdate, RedundantLayoutGetsBothCopiesAndAFreshConfigBlock) {
   EXPECT_EQ(Le32(config, 52), 196u);
   EXPECT_EQ(card.card.GetBytes(2092289ull * 512, 100000), card.FirmwareBytes());
   EXPECT_EQ(card.card.GetBytes((2092289ull + 196) * 512, 100000), card.FirmwareBytes());
-}
-
-TEST(InPlaceUpdate, RedundantCopiesMustFitThePartitionBlockForBlock) {
-  // 513 bytes take 2 blocks per copy: the copies and the config block need 5 blocks, though
-  // twice the bytes and one block come to less than 4 blocks.
-  CardPrepHarness card(kGiBCard);
-  WriteTable(card, {{1, 0x53, 4096, 4}});
-  card.UseFirmwareBytes("update.sb", Pattern(513, 3));
-  CKtCardPrep::Settings redundant;
-  redundant.redundantBoot = true;
-  EXPECT_EQ(card.RunExpectingFailure(redundant), engine_text::kNoRomForFirmware);
-  EXPECT_EQ(card.WritesOfLastRun(), 0u);
 }
 
 TEST(InPlaceUpdate, ExtraImageAloneGoesToTheThirdEntry) {

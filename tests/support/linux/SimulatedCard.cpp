@@ -33,6 +33,13 @@ using std::chrono::steady_clock;
 // at most 129 pages, whatever its alignment, and so reaches simcard whole.
 constexpr uint32_t kLargestRequestKiB = 512;
 
+// The simcard program of this build; empty where the build made none (no libfuse3).
+#ifdef CARDPREP_SIMCARD
+constexpr char kSimcardProgram[] = CARDPREP_SIMCARD;
+#else
+constexpr char kSimcardProgram[] = "";
+#endif
+
 std::string Range(const SimulatedCardOptions::Range& range) {
   return std::to_string(range.start) + "+" + std::to_string(range.length);
 }
@@ -84,9 +91,9 @@ std::string ReadText(const std::string& path) {
 }  // namespace
 
 std::string SimulatedCard::Unavailable() {
-#ifndef CARDPREP_SIMCARD
-  return "the simulated card program (simcard) was not built";
-#else
+  if (kSimcardProgram[0] == '\0') {
+    return "the simulated card program (simcard) was not built: libfuse3 was not found";
+  }
   if (::geteuid() != 0) {
     return "a simulated card needs root (FUSE mount and loop devices)";
   }
@@ -99,7 +106,6 @@ std::string SimulatedCard::Unavailable() {
     return "fusermount3 is not installed (Debian package fuse3)";
   }
   return LoopDevice::Unavailable();
-#endif
 }
 
 SimulatedCard::SimulatedCard(const SimulatedCardOptions& options)
@@ -122,19 +128,17 @@ SimulatedCard::~SimulatedCard() { Stop(); }
 std::string SimulatedCard::CardFile() const { return mountPoint_ + "/card"; }
 
 void SimulatedCard::Start(const SimulatedCardOptions& options) {
-#ifndef CARDPREP_SIMCARD
-  (void)options;
-  throw std::runtime_error(Unavailable());
-#else
+  if (kSimcardProgram[0] == '\0') {
+    throw std::runtime_error(Unavailable());
+  }
   std::filesystem::create_directory(mountPoint_);
   std::vector<std::string> words = ProgramArguments(options, backingFile_, mountPoint_);
-  words.front() = CARDPREP_SIMCARD;  // argv[0] as the path it is started from
+  words.front() = kSimcardProgram;  // argv[0] as the path it is started from
   const pid_t pid = SpawnProgram(std::move(words), log_, true);
   if (pid < 0) {
-    throw std::runtime_error(std::string("cannot start ") + CARDPREP_SIMCARD);
+    throw std::runtime_error(std::string("cannot start ") + kSimcardProgram);
   }
   pid_ = pid;
-#endif
 }
 
 void SimulatedCard::WaitForMount() {

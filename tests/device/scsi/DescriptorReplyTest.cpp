@@ -7,7 +7,9 @@
 #include <vector>
 
 #include "KtDescriptorReply.h"
+#include "ReadCapacityData.h"
 #include "ScsiOperationCodes.h"
+#include "StandardInquiry.h"
 
 namespace {
 
@@ -47,6 +49,25 @@ TEST(DescriptorReply, ReadCapacityCarriesTheLastAddressAndTheBlockLength) {
     EXPECT_EQ(c.reply.has_value(), made);
     EXPECT_EQ(c.reply.value_or(std::vector<uint8_t>(8, 0xEE)), reply);
   }
+}
+
+// What the identity shown to the user reads from the replies: the names as the descriptor has
+// them (cut at their widths), a unit present, and every block of the disk.
+TEST(DescriptorReply, RepliesReadBackAsTheDescriptor) {
+  const KtStorageDescriptor descriptor{"Generic-VendorName", " SD/MMC", "1.00", 64 * 512, 512};
+  std::vector<uint8_t> inquiry(scsi::kInquiryReplyLength, 0xEE);
+  std::vector<uint8_t> capacity(scsi::kReadCapacityReplyLength, 0xEE);
+  ASSERT_TRUE(scsi::ReplyFromDescriptor(scsi::kInquiry, descriptor, inquiry.data(),
+                                        static_cast<uint32_t>(inquiry.size())));
+  ASSERT_TRUE(scsi::ReplyFromDescriptor(scsi::kReadCapacity10, descriptor, capacity.data(),
+                                        static_cast<uint32_t>(capacity.size())));
+  EXPECT_NE(scsi::inquiry::kQualifierNoUnit, scsi::inquiry::PeripheralQualifier(inquiry.data()));
+  EXPECT_EQ("Generic-", scsi::inquiry::ReadText(inquiry.data(), scsi::inquiry::kVendor));
+  EXPECT_EQ("SD/MMC", scsi::inquiry::ReadText(inquiry.data(), scsi::inquiry::kProduct));
+  EXPECT_EQ("1.00", scsi::inquiry::ReadText(inquiry.data(), scsi::inquiry::kRevision));
+  const uint32_t lastAddress =
+      static_cast<uint32_t>(capacity[0] << 24 | capacity[1] << 16 | capacity[2] << 8 | capacity[3]);
+  EXPECT_EQ(64u, scsi::capacity::BlockCount(lastAddress).value_or(0));
 }
 
 TEST(DescriptorReply, OtherCommandsAreNotAnswered) {

@@ -130,25 +130,33 @@ TEST(CommandObjects, SetWriteDataFitsOrRefuses) {
             Bytes(data, 512));
 }
 
+// The reply's two big-endian values; a reply too short for the block length leaves it as it
+// was and fails.
 TEST(CommandObjects, ReadCapacityReplyGivesLastBlockAndLength) {
-  CKtReadCapacity capacity("CKtReadCapacity");
-  EXPECT_EQ(capacity.ProcessResponse(*MakeArray({0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00})),
-            0);
-  uint32_t last = 0;
-  uint32_t length = 0;
-  EXPECT_EQ(capacity.GetData(last, length), 0);
-  EXPECT_EQ(last, 255u);
-  EXPECT_EQ(length, 512u);
-}
-
-TEST(CommandObjects, ShortReadCapacityReplyFailsOnTheSecondValue) {
-  CKtReadCapacity capacity("CKtReadCapacity");
-  capacity.ProcessResponse(*MakeArray({0x00, 0x00, 0x10, 0x00, 0x02}));
-  uint32_t last = 0;
-  uint32_t length = 77;
-  EXPECT_EQ(capacity.GetData(last, length), kt::kInvalidRequest);
-  EXPECT_EQ(last, 0x1000u);
-  EXPECT_EQ(length, 77u);
+  const struct {
+    const char* what;
+    std::vector<uint8_t> reply;
+    int32_t result;
+    uint32_t last;
+    uint32_t length;  // 77 before the call
+  } cases[] = {
+      {"whole reply", {0x00, 0x00, 0x00, 0xFF, 0x00, 0x00, 0x02, 0x00}, 0, 255, 512},
+      {"reply short of the block length",
+       {0x00, 0x00, 0x10, 0x00, 0x02},
+       kt::kInvalidRequest,
+       0x1000,
+       77},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    CKtReadCapacity capacity("CKtReadCapacity");
+    EXPECT_EQ(capacity.ProcessResponse(*MakeArray(c.reply)), 0);
+    uint32_t last = 0;
+    uint32_t length = 77;
+    EXPECT_EQ(capacity.GetData(last, length), c.result);
+    EXPECT_EQ(last, c.last);
+    EXPECT_EQ(length, c.length);
+  }
 }
 
 TEST(CommandObjects, ProcessResponseKeepsACopyAndItsLength) {
