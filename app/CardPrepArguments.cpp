@@ -115,7 +115,9 @@ const OptionRule kOptionRules[] = {
     {{"-kestal", "-Kestal", "-KESTAL"},
      false,
      [](Options& o, Argument) { o.engine.target = TargetKestal; }},
-    {{"-loram", "-Loram", "-LORAM"}, false, [](Options& o, Argument) { o.engine.target = TargetLoram; }},
+    {{"-loram", "-Loram", "-LORAM"},
+     false,
+     [](Options& o, Argument) { o.engine.target = TargetLoram; }},
     {{"-CE7"}, false, [](Options& o, Argument) { o.engine.ceVersion = 0; }},
     {{"-CE6"}, false, [](Options& o, Argument) { o.engine.ceVersion = 1; }},
     {{"-img", "-bin"},
@@ -154,7 +156,9 @@ const OptionRule kOptionRules[] = {
      true,
      [](Options& o, Argument a) { o.engine.firstPartitionMiB = ParseInteger(a); }},
     {{"-size"}, true, [](Options& o, Argument a) { o.imageSizeBytes = ParseImageSize(a); }},
-    {{"-plan"}, false, [](Options& o, Argument) {
+    {{"-plan"},
+     false,
+     [](Options& o, Argument) {
        if (o.mode != RunMode::kReport) {
          o.mode = RunMode::kPlan;
        }

@@ -5,6 +5,7 @@
 
 #include "CKtDevicePath.h"
 #include "CKtDriveLetter.h"
+#include "CKtNTScsiBlockDevice.h"
 #include "KtDriveNaming.h"
 #include "KtImageFileMaker.h"
 #include "KtOpenedCard.h"

@@ -1,11 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "CKtBlockDevice.h"
-#include "CKtNTScsiBlockDevice.h"
+#include "KtStorageSystem.h"
 
 // What a run means to do with the card it opens.
 enum class KtCardUse {
@@ -27,7 +28,7 @@ enum class KtCardUse {
 // one line, before anything is written.
 class KtCardOpener {
  public:
-  using StorageFactory = CKtNTScsiBlockDevice::StorageFactory;
+  using StorageFactory = std::function<std::unique_ptr<KtStorageSystem>()>;
 
   // The storage system cards are reached through: the platform's own, or a fake in tests.
   explicit KtCardOpener(StorageFactory storage = &KtStorageSystem::Create);
