@@ -269,6 +269,10 @@ bool KtWindowsStorageSystem::WithinImage(const Entry& entry, uint64_t offset, ui
   return (bytes <= length && offset <= length - bytes) || Fail(ERROR_HANDLE_EOF);
 }
 
+bool KtWindowsStorageSystem::StartTransfer(const Entry& entry, uint64_t offset, uint64_t bytes) {
+  return (!entry.image || WithinImage(entry, offset, bytes)) && Seek(entry, offset);
+}
+
 bool KtWindowsStorageSystem::Seek(const Entry& entry, uint64_t offset) {
   LONG high = static_cast<LONG>(offset >> 32);
   // The low part may itself be INVALID_SET_FILE_POINTER; only the error number tells.
@@ -284,8 +288,7 @@ bool KtWindowsStorageSystem::Seek(const Entry& entry, uint64_t offset) {
 bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
                                     uint64_t bytes) {
   const Entry* entry = Find(handle);
-  if (entry == nullptr || (entry->image && !WithinImage(*entry, offset, bytes)) ||
-      !Seek(*entry, offset)) {
+  if (entry == nullptr || !StartTransfer(*entry, offset, bytes)) {
     return false;
   }
   const KtAlignedBuffer buffer(PieceOf(bytes));
@@ -309,8 +312,7 @@ bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offs
 bool KtWindowsStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset,
                                      const uint8_t* data, uint64_t bytes) {
   const Entry* entry = FindWritable(handle);
-  if (entry == nullptr || (entry->image && !WithinImage(*entry, offset, bytes)) ||
-      !Seek(*entry, offset)) {
+  if (entry == nullptr || !StartTransfer(*entry, offset, bytes)) {
     return false;
   }
   const KtAlignedBuffer buffer(PieceOf(bytes));

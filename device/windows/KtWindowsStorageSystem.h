@@ -97,6 +97,8 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   // An image file: whether bytes at offset lie within it.
   bool WithinImage(const Entry& entry, uint64_t offset, uint64_t bytes);
   bool Seek(const Entry& entry, uint64_t offset);
+  // Before a transfer of `bytes` at `offset`: an image's range checked, the handle positioned.
+  bool StartTransfer(const Entry& entry, uint64_t offset, uint64_t bytes);
 
   std::map<KtStorageHandle::Id, Entry> entries_;
   std::vector<std::wstring> images_;  // image files opened as volumes
