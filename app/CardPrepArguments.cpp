@@ -164,6 +164,8 @@ const OptionRule kOptionRules[] = {
        }
      }},
     {{"-json"}, false, [](Options& o, Argument) { o.jsonReport = true; }},
+    {{"-bmap"}, true, [](Options& o, Argument a) { o.blockMapPath = a; }},
+    {{"-nobmap"}, false, [](Options& o, Argument) { o.ignoreBlockMap = true; }},
 };
 
 const OptionRule* FindRule(const std::string& element) {

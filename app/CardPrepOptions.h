@@ -24,6 +24,9 @@ struct CardPrepOptions {
   uint64_t imageSizeBytes = 0;  // 0: not given
   // -json: the report of -i or -plan as one JSON object instead of its lines.
   bool jsonReport = false;
+  // -bmap: the block map of the extra image; -nobmap: a map beside it is not used.
+  std::string blockMapPath{};
+  bool ignoreBlockMap = false;
 
   bool operator==(const CardPrepOptions&) const = default;
 };

@@ -13,6 +13,7 @@
 #include "EngineMessages.h"
 #include "KtCheckedCard.h"
 #include "KtDeviceIdentity.h"
+#include "KtErrorCodes.h"
 #include "ToolTexts.h"
 #include "kt_error.h"
 
@@ -64,9 +65,9 @@ void CardPrepTool::PrepareCard(CKtBlockDevice& device) {
   const uint32_t extraBlocks = CheckFirmware(firmwareFile, blockSize, drive);
 
   CKtExtraComponent extraFile(options.extraImagePath, "CKtExtraComponent");
-  if (!options.extraImagePath.empty() && extraFile.GetPaddedSize() == CKtExtraComponent::kPadding) {
-    throw std::runtime_error(tooltext::kEmptyExtraFile);
-  }
+  CheckExtraImage(extraFile);
+  extraFile.ChooseBlockMap({options.ignoreBlockMap, options.blockMapPath});
+  DescribeInputs(firmwareFile, extraFile, drive);
   CheckFirstPartition(drive.blockCount, blockSize, firmwareFile.GetSizeInBlocks(blockSize));
 
   if (options.mode != RunMode::kReport && device.IsWriteProtected()) {
@@ -126,6 +127,33 @@ uint32_t CardPrepTool::CheckFirmware(CKtFwComponent& firmwareFile, uint32_t bloc
   drive.extraBlocks = ComputeExtraBlocks(blockSize, bytes);
   report->Firmware(drive);
   return drive.extraBlocks;
+}
+
+// A named extra image must be there and hold something. One that cannot be opened (missing, a
+// folder) is refused as the copy would refuse it, before anything is written.
+void CardPrepTool::CheckExtraImage(CKtExtraComponent& extraFile) {
+  if (options.extraImagePath.empty()) {
+    return;
+  }
+  if (extraFile.GetErrorCode() == kt::kFailedOpenFile) {
+    report->PrintWarning(extraFile.OpenFailureLine());
+    throw kt_error(kt::kFailedOpenFile);
+  }
+  if (extraFile.GetSize() == 0) {
+    throw std::runtime_error(tooltext::kEmptyExtraFile);
+  }
+}
+
+void CardPrepTool::DescribeInputs(const CKtFwComponent& firmwareFile,
+                                  const CKtExtraComponent& extraFile, DriveReport& drive) const {
+  drive.firmwareFormat = firmwareFile.GetFormat();
+  drive.hasExtraImage = !options.extraImagePath.empty();
+  drive.extraFormat = extraFile.GetFormat();
+  drive.extraImageBytes = extraFile.GetSize();
+  if (const std::optional<KtBlockMap>& map = extraFile.GetBlockMap()) {
+    drive.blockMapPath = extraFile.GetBlockMapPath();
+    drive.mappedBytes = map->MappedBytes();
+  }
 }
 
 // The first FAT partition must be smaller than the card behind the firmware, -p or not. A

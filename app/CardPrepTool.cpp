@@ -46,6 +46,7 @@ void CardPrepTool::PrintUsage() const {
   report->PrintLine(drive_naming::PathUsageLines());
   report->PrintLine(tooltext::kUsageImageSize);
   report->PrintLine(tooltext::kUsageReports);
+  report->PrintLine(tooltext::kUsageInputs);
 }
 
 void CardPrepTool::PrintVersion() const {
@@ -68,6 +69,10 @@ void CardPrepTool::Validate() {
   }
   if (options.jsonReport && options.mode == RunMode::kRun) {
     throw std::runtime_error(tooltext::kJsonWithoutReport);
+  }
+  if ((!options.blockMapPath.empty() || options.ignoreBlockMap) &&
+      options.extraImagePath.empty()) {
+    throw std::runtime_error(tooltext::kBlockMapWithoutImage);
   }
   if (options.extraKilobytes < -1 || options.extraKilobytes >= kExtraKilobytesLimit) {
     throw std::runtime_error(tooltext::kExtraOutOfRange);

@@ -80,6 +80,10 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
   // the firmware region.
   uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize, DriveReport& drive);
+  void CheckExtraImage(CKtExtraComponent& extraFile);
+  // How the input files are stored, for the reports.
+  void DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraComponent& extraFile,
+                      DriveReport& drive) const;
   void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
   void ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive);
 

@@ -7,6 +7,7 @@
 
 #include "KtDeviceIdentity.h"
 #include "KtDiskUse.h"
+#include "KtInputFormat.h"
 
 // What a run has learned of the card and the firmware file before it reports or writes: the
 // numbers behind the drive, firmware and -i lines.
@@ -19,6 +20,13 @@ struct DriveReport {
   uint64_t firmwareBytes = 0;
   uint64_t firmwareBlocks = 0;
   uint32_t extraBlocks = 0;
+  // How the inputs are stored; the extra image's uncompressed size and its block map, if any.
+  KtInputFormat firmwareFormat = KtInputFormat::kPlain;
+  bool hasExtraImage = false;
+  KtInputFormat extraFormat = KtInputFormat::kPlain;
+  uint64_t extraImageBytes = 0;
+  std::string blockMapPath;  // "" without a map
+  uint64_t mappedBytes = 0;
   // -i only.
   bool firmwarePartitionValid = false;
   uint32_t firmwarePartitionBlocks = 0;

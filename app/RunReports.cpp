@@ -38,6 +38,24 @@ void WriteDrive(JsonWriter& json, const DriveReport& drive) {
     json.Key("size").Number(drive.firmwareBytes);
     json.Key("blocks").Number(drive.firmwareBlocks);
     json.Key("extra_blocks").Number(drive.extraBlocks);
+    if (drive.firmwareFormat != KtInputFormat::kPlain) {
+      json.Key("format").String(input_format::Name(drive.firmwareFormat));
+    }
+    json.EndObject();
+  }
+  // A compressed extra image or one with a block map: how it is stored and what is written.
+  if (drive.hasExtraImage &&
+      (drive.extraFormat != KtInputFormat::kPlain || !drive.blockMapPath.empty())) {
+    json.Key("extra_image").BeginObject();
+    json.Key("format").String(input_format::Name(drive.extraFormat));
+    json.Key("size").Number(drive.extraImageBytes);
+    json.Key("block_map");
+    if (drive.blockMapPath.empty()) {
+      json.Null();
+    } else {
+      json.BeginObject().Key("path").String(drive.blockMapPath);
+      json.Key("mapped_bytes").Number(drive.mappedBytes).EndObject();
+    }
     json.EndObject();
   }
 }

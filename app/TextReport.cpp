@@ -13,6 +13,21 @@ const char* YesNo(bool value) { return value ? tooltext::kYes : tooltext::kNo; }
 
 }  // namespace
 
+void TextReport::Inputs(const DriveReport& drive) {
+  if (drive.hasFirmware && drive.firmwareFormat != KtInputFormat::kPlain) {
+    Print(tooltext::kFirmwareInputLine, input_format::Name(drive.firmwareFormat),
+          static_cast<unsigned long long>(drive.firmwareBytes));
+  }
+  if (drive.hasExtraImage && drive.extraFormat != KtInputFormat::kPlain) {
+    Print(tooltext::kExtraInputLine, input_format::Name(drive.extraFormat),
+          static_cast<unsigned long long>(drive.extraImageBytes));
+  }
+  if (!drive.blockMapPath.empty()) {
+    Print(tooltext::kBlockMapLine, drive.blockMapPath.c_str(),
+          static_cast<unsigned long long>(drive.mappedBytes));
+  }
+}
+
 void TextReport::Drive(const DriveReport& drive) {
   Print(tooltext::kDrivePathLine, drive.drive.c_str());
   Print(tooltext::kRemovableLine, YesNo(drive.removable));
@@ -29,6 +44,7 @@ void TextReport::Firmware(const DriveReport& drive) {
 // The card's state, then who the device says it is when it answers SCSI commands, then the
 // card's mounted file systems, if any: the report leaves them mounted.
 void TextReport::Info(const DriveReport& drive) {
+  Inputs(drive);
   Print(tooltext::kFirmwareValidLine, YesNo(drive.firmwarePartitionValid));
   if (drive.firmwarePartitionValid) {
     Print(tooltext::kFirmwareBlockCountLine, drive.firmwarePartitionBlocks);
@@ -46,7 +62,8 @@ void TextReport::Info(const DriveReport& drive) {
   }
 }
 
-void TextReport::Plan(const DriveReport& /*drive*/, const CardPlan& plan) {
+void TextReport::Plan(const DriveReport& drive, const CardPlan& plan) {
+  Inputs(drive);
   PrintLine(run_report::PlanLines(plan));
 }
 

@@ -10,4 +10,8 @@ class TextReport final : public RunReport {
   void Info(const DriveReport& drive) override;
   void Plan(const DriveReport& drive, const CardPlan& plan) override;
   void NoFirmwareRoom(const DriveReport& drive) override;
+
+ private:
+  // The lines of a compressed input and of a block map (none for plain files without a map).
+  void Inputs(const DriveReport& drive);
 };

@@ -92,6 +92,17 @@ inline constexpr char kUsageReports[] =
     "                                with -size a missing image file is not created\n"
     "  -json                         With -i or -plan: the report as one JSON object\n";
 
+// Printed last: compressed inputs and block maps.
+inline constexpr char kUsageInputs[] =
+    "\n"
+    "Inputs: -f, -img and -e take files compressed with gzip, xz, zstd or bzip2 as well (told by\n"
+    "their contents); the card gets the uncompressed data.\n"
+    "  -bmap <file>                  The block map of the -e image: only the blocks it maps are\n"
+    "                                written, each checked against its checksum. Without it a map\n"
+    "                                beside the image (<image>.bmap, or <image without .gz, .xz,\n"
+    "                                .zst or .bz2>.bmap) is used\n"
+    "  -nobmap                       Write all of the -e image, ignoring a map beside it\n";
+
 inline constexpr char kInvalidArgument[] = "Invalid argument: %s\n";
 inline constexpr char kExceptionFound[] = "Exception found: %s\n";
 inline constexpr char kUnexpectedException[] = "Error: unexpected exception\n";
@@ -108,6 +119,7 @@ inline constexpr char kInvalidImageSize[] =
 inline constexpr char kImageSizeWithoutPath[] =
     "-size needs a card image file given as a path with -d";
 inline constexpr char kJsonWithoutReport[] = "-json needs -i or -plan";
+inline constexpr char kBlockMapWithoutImage[] = "-bmap and -nobmap need an extra image (-e)";
 inline constexpr char kExtraOutOfRange[] =
     "invalid extra kilobytes, -x needs a value from -1 to 2097151";
 
@@ -124,6 +136,10 @@ inline constexpr char kFirmwareBlockCountLine[] = "firmware partition block coun
 // separated by kListSeparator.
 inline constexpr char kMountedPartitionsLine[] = "mounted partitions = %s\n";
 inline constexpr char kMountedOn[] = " on ";
+// -i and -plan, for a compressed input and a block map.
+inline constexpr char kFirmwareInputLine[] = "firmware file = %s, %llu bytes uncompressed\n";
+inline constexpr char kExtraInputLine[] = "extra image = %s, %llu bytes uncompressed\n";
+inline constexpr char kBlockMapLine[] = "extra image block map = %s, %llu bytes mapped\n";
 inline constexpr char kListSeparator[] = ", ";
 inline constexpr char kYes[] = "yes";
 inline constexpr char kNo[] = "no";

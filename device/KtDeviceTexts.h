@@ -17,6 +17,8 @@ inline constexpr char kInterruptedBeforeWriting[] =
     "interrupted before the first write: nothing was written to the card";
 inline constexpr char kInterruptedWhileWriting[] =
     "interrupted while writing: the card is incomplete and must be prepared again";
+// Behind the line of an input found corrupt while it was being written.
+inline constexpr char kCardIncomplete[] = "the card is incomplete and must be prepared again";
 inline constexpr char kCounterfeitCapacity[] =
     "the card holds fewer blocks than it reports (a counterfeit capacity): nothing was written";
 

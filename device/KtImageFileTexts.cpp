@@ -12,6 +12,10 @@ std::string ImageLengthDiffers(const std::string& path, uint64_t length, uint64_
          std::to_string(size) + " bytes given with -size";
 }
 
+std::string ImageEmpty(const std::string& path) {
+  return "image file " + path + " is empty: a card image holds at least one 512-byte block";
+}
+
 std::string SizeOnBlockDevice(const std::string& path) {
   return "-size applies to image files, not to the block device " + path;
 }

@@ -8,6 +8,7 @@ namespace kt::text {
 
 std::string ImageNotWholeBlocks(const std::string& path, uint64_t length, uint32_t blockSize);
 std::string ImageLengthDiffers(const std::string& path, uint64_t length, uint64_t size);
+std::string ImageEmpty(const std::string& path);
 std::string SizeOnBlockDevice(const std::string& path);
 std::string NeitherDeviceNorImage(const std::string& path);
 std::string CannotCreateImage(const std::string& path, const std::string& reason);

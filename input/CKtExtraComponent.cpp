@@ -1,66 +1,59 @@
 #include "CKtExtraComponent.h"
 
-#include <algorithm>
-#include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <memory>
-#include <new>
 #include <stdexcept>
+#include <string>
 #include <utility>
 
+#include "KtBlockMapFile.h"
 #include "KtBlockMath.h"
+#include "KtDeviceTexts.h"
 #include "KtErrorCodes.h"
-#include "KtOutputSink.h"
+#include "KtImageCopy.h"
+#include "KtInputError.h"
+#include "KtReadAhead.h"
 #include "KtWriteBehind.h"
-#include "WriteProgress.h"
 #include "kt_error.h"
 
 namespace {
 
-// Opens the image for binary reading and measures it by seeking to its end; a directory
-// counts as a file that cannot be opened. Leaves the stream at offset 0.
-bool OpenAndMeasure(const std::string& fileName, std::ifstream& in, uint64_t& size) {
+// Pieces read ahead of the card: the copy's own pieces, a few of them.
+constexpr size_t kReadAheadPieces = 4;
+
+// What lies at the path, for the error codes of a file that cannot be an image: missing or a
+// folder are -11, as they always were; anything else but a regular file or a block device is
+// refused by opening it (which never blocks).
+bool CannotBeOpened(const std::string& fileName) {
   std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) {
-    return false;
-  }
-  in.open(fileName, std::ios::binary);
-  if (!in.is_open()) {
-    return false;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff end = in.tellg();
-  if (end < 0) {
-    return false;
-  }
-  in.seekg(0, std::ios::beg);
-  size = static_cast<uint64_t>(end);
-  return true;
+  const std::filesystem::file_status status = std::filesystem::status(fileName, ec);
+  return fileName.empty() || status.type() == std::filesystem::file_type::not_found ||
+         status.type() == std::filesystem::file_type::directory;
 }
 
-// The piece buffer starts on a page, so that a device may hand it to the medium as it is,
-// past any cache.
-constexpr std::align_val_t kPieceAlignment{4096};
-
-struct AlignedPieceDelete {
-  void operator()(uint8_t* piece) const { ::operator delete[](piece, kPieceAlignment); }
-};
-
-using PieceBuffer = std::unique_ptr<uint8_t[], AlignedPieceDelete>;
-
-PieceBuffer MakePieceBuffer(size_t bytes) {
-  return PieceBuffer(static_cast<uint8_t*>(::operator new[](bytes, kPieceAlignment)));
+bool IsImageKind(const std::string& fileName) {
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(fileName, ec).type();
+  return type == std::filesystem::file_type::regular || type == std::filesystem::file_type::block;
 }
 
 }  // namespace
 
 CKtExtraComponent::CKtExtraComponent(const std::string& fileName, std::string name)
     : CKtBase(std::move(name)), fileName_(fileName) {
-  std::ifstream in;
-  uint64_t size = 0;
-  errorCode_ = OpenAndMeasure(fileName_, in, size) ? kt::kSuccess : kt::kFailedOpenFile;
-  size_ = errorCode_ == kt::kSuccess ? size : 0;
+  if (CannotBeOpened(fileName_)) {
+    errorCode_ = kt::kFailedOpenFile;
+    return;
+  }
+  try {
+    input_ = KtInputFile::Open(fileName_);
+  } catch (const KtInputError&) {
+    if (!IsImageKind(fileName_)) {
+      throw;  // a FIFO, a socket, a character device: no image
+    }
+    errorCode_ = kt::kFailedOpenFile;  // there, but not readable
+    return;
+  }
+  size_ = input_->UncompressedSize();
 }
 
 CKtExtraComponent::~CKtExtraComponent() = default;
@@ -69,40 +62,62 @@ uint64_t CKtExtraComponent::GetSizeInBlocks(uint32_t blockSize) const {
   return kt::BlocksFor(GetPaddedSize(), blockSize);
 }
 
-void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
-  const uint32_t blockSize = device.GetBlockSize();
-  if (blockSize == 0 || kChunkBytes % blockSize != 0) {
-    throw std::runtime_error("block size does not divide the extra file's chunks");
+KtInputFormat CKtExtraComponent::GetFormat() const {
+  return input_ != nullptr ? input_->Format() : KtInputFormat::kPlain;
+}
+
+void CKtExtraComponent::ChooseBlockMap(const MapChoice& choice) {
+  map_.reset();
+  mapPath_.clear();
+  if (input_ == nullptr) {
+    return;
   }
-  const PieceBuffer piece = MakePieceBuffer(kPieceBytes);
-  std::ifstream in;
-  uint64_t size = 0;
-  if (!OpenAndMeasure(fileName_, in, size)) {
+  std::string path = choice.path;
+  if (path.empty() && !choice.ignoreBeside) {
+    path = block_map_file::FindBesideImage(
+        fileName_, input_format::StripSuffix(fileName_, input_->Format()));
+  }
+  if (path.empty()) {
+    return;
+  }
+  KtBlockMap map = KtBlockMap::Parse(block_map_file::Read(path), path);
+  if (map.imageSize != size_) {
+    throw KtInputError(path, "the block map is of an image of " + std::to_string(map.imageSize) +
+                                 " bytes, not of the " + std::to_string(size_) + " bytes of " +
+                                 fileName_);
+  }
+  map_ = std::move(map);
+  mapPath_ = path;
+}
+
+std::string CKtExtraComponent::OpenFailureLine() const {
+  return "Open file " + fileName_ + " failure\n";
+}
+
+void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
+  KtImageCopy copy(device, firstBlock, size_);
+  std::error_code ec;
+  if (input_ == nullptr || CannotBeOpened(fileName_)) {
     // Gone or unreadable since it was measured: the partition would stay empty.
-    device.Output().PrintWarning("Open file " + fileName_ + " failure\n");
+    device.Output().PrintWarning(OpenFailureLine());
     throw kt_error(kt::kFailedOpenFile);
   }
-  if (size != size_) {
+  const std::uintmax_t stored = std::filesystem::file_size(fileName_, ec);
+  if (!ec && stored != input_->StoredSize()) {
     throw kt_error(kt::kFailedReadFile);  // changed since measured: the region fits no more
   }
   // The pieces are flushed to the medium once, after the last.
   KtWriteBehind behind(device);
-  WriteProgress progress(device.Output());
-  uint64_t bytesDone = 0;
-  uint64_t blocksDone = 0;
-  while (bytesDone < size_) {
-    const auto want = static_cast<uint32_t>(std::min<uint64_t>(kPieceBytes, size_ - bytesDone));
-    in.read(reinterpret_cast<char*>(piece.get()), want);
-    if (in.gcount() != static_cast<std::streamsize>(want)) {
-      throw kt_error(kt::kFailedReadFile);
+  try {
+    KtReadAhead data(input_->OpenStream(), kPieceBytes, kReadAheadPieces);
+    if (map_) {
+      copy.CopyMapped(data, *map_, mapPath_, device.IsImageFile());
+    } else {
+      copy.CopyAll(data);
     }
-    const uint32_t padded = static_cast<uint32_t>(kt::BlocksFor(want, kChunkBytes)) * kChunkBytes;
-    std::memset(piece.get() + want, 0, padded - want);
-    const uint32_t blocks = padded / blockSize;
-    device.WriteBlocks(static_cast<uint32_t>(firstBlock + blocksDone), blocks, piece.get());
-    bytesDone += want;
-    blocksDone += blocks;
-    progress.Show(bytesDone, size_);
+  } catch (const KtInputError& error) {
+    // Found only now, with part of the image on the card.
+    throw std::runtime_error(std::string(error.what()) + ": " + kt::text::kCardIncomplete);
   }
   behind.Complete();
 }

@@ -1,29 +1,47 @@
 #include "CKtFwComponent.h"
 
 #include <filesystem>
-#include <fstream>
+#include <string>
 #include <utility>
 
 #include "KtBlockMath.h"
 #include "KtErrorCodes.h"
+#include "KtInputError.h"
 #include "KtLittleEndian.h"
 
 namespace {
-
-// Opens a file for binary reading; a directory counts as a file that cannot be opened.
-bool OpenForReading(const std::string& fileName, std::ifstream& in) {
-  std::error_code ec;
-  if (std::filesystem::is_directory(fileName, ec)) {
-    return false;
-  }
-  in.open(fileName, std::ios::binary);
-  return in.is_open();
-}
 
 void SetVersion(CKtVersionInfo& version, const uint8_t* header, uint32_t offset) {
   version.SetMajor(le::Get16(header + offset));
   version.SetMinor(le::Get16(header + offset + 4));
   version.SetRevision(le::Get16(header + offset + 8));
+}
+
+// Missing, or a folder: the file cannot be opened (-11), as it always was.
+bool CannotBeOpened(const std::string& fileName) {
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(fileName, ec).type();
+  return fileName.empty() || type == std::filesystem::file_type::not_found ||
+         type == std::filesystem::file_type::directory;
+}
+
+bool IsFileKind(const std::string& fileName) {
+  std::error_code ec;
+  const std::filesystem::file_type type = std::filesystem::status(fileName, ec).type();
+  return type == std::filesystem::file_type::regular || type == std::filesystem::file_type::block;
+}
+
+// Reads up to `size` bytes of the stream; fewer only at its end.
+uint64_t ReadFully(KtInputStream& stream, uint8_t* data, uint64_t size) {
+  uint64_t done = 0;
+  while (done < size) {
+    const size_t got = stream.Read(data + done, static_cast<size_t>(size - done));
+    if (got == 0) {
+      break;
+    }
+    done += got;
+  }
+  return done;
 }
 
 }  // namespace
@@ -39,12 +57,19 @@ CKtFwComponent::CKtFwComponent(const std::string& fileName, std::string name)
 CKtFwComponent::~CKtFwComponent() = default;
 
 int32_t CKtFwComponent::LoadHeader() {
-  std::ifstream in;
-  if (!OpenForReading(fileName_, in)) {
+  if (CannotBeOpened(fileName_)) {
     return kt::kFailedOpenFile;
   }
-  in.read(reinterpret_cast<char*>(header_), kHeaderSize);
-  if (in.gcount() != kHeaderSize) {
+  try {
+    input_ = KtInputFile::Open(fileName_);
+  } catch (const KtInputError&) {
+    if (!IsFileKind(fileName_)) {
+      throw;  // a FIFO, a socket, a character device: no firmware file
+    }
+    return kt::kFailedOpenFile;
+  }
+  const std::unique_ptr<KtInputStream> stream = input_->OpenStream();
+  if (ReadFully(*stream, header_, kHeaderSize) != kHeaderSize) {
     return kt::kFailedReadFile;
   }
   SetVersion(firstVersion_, header_, 36);
@@ -52,25 +77,33 @@ int32_t CKtFwComponent::LoadHeader() {
   return kt::kSuccess;
 }
 
+// The whole data, uncompressed, in one pass that also checks a compressed file in full before
+// anything is written.
 int32_t CKtFwComponent::LoadData() {
-  std::ifstream in;
-  if (!OpenForReading(fileName_, in)) {
-    return kt::kFailedOpenFile;
-  }
-  in.seekg(0, std::ios::end);
-  const std::streamoff length = in.tellg();
-  if (length < 0 || static_cast<uint64_t>(length) >= kSizeLimit) {
+  const uint64_t length = input_->UncompressedSize();
+  if (length >= kSizeLimit) {
     return kt::kFailedReadFile;
   }
-  in.seekg(0, std::ios::beg);
   auto data = std::make_unique<CKtByteArray>(static_cast<uint32_t>(length), "CKtByteArray");
-  in.read(reinterpret_cast<char*>(data->Data()), length);
+  const std::unique_ptr<KtInputStream> stream = input_->OpenStream();
   // A read that stops short (the file shrank, or an I/O error) leaves the data undefined.
-  if (in.gcount() != length) {
+  if (ReadFully(*stream, data->Data(), length) != length) {
     return kt::kFailedReadFile;
+  }
+  uint8_t beyond = 0;
+  if (stream->Read(&beyond, 1) != 0) {
+    return kt::kFailedReadFile;  // grew since it was measured
   }
   data_ = std::move(data);
   return kt::kSuccess;
+}
+
+void CKtFwComponent::GetFileName(std::string& out) const {
+  out = input_ != nullptr ? input_format::StripSuffix(fileName_, input_->Format()) : fileName_;
+}
+
+KtInputFormat CKtFwComponent::GetFormat() const {
+  return input_ != nullptr ? input_->Format() : KtInputFormat::kPlain;
 }
 
 CKtByteArray* CKtFwComponent::GetData() { return data_ ? data_.get() : &noData_; }

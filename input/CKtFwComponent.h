@@ -7,8 +7,10 @@
 #include "CKtBase.h"
 #include "CKtByteArray.h"
 #include "CKtVersionInfo.h"
+#include "KtInputFile.h"
 
-// The firmware (boot stream) file, loaded wholly into memory by the constructor.
+// The firmware (boot stream) file, loaded wholly into memory by the constructor; plain or
+// compressed (gzip, xz, zstd, bzip2: told by its contents), held uncompressed.
 //
 // The first 64 bytes are its header; two version numbers are read from it, each part an
 // unsigned 16-bit little-endian number at the start of a 4-byte slot (first version at 36,
@@ -18,6 +20,8 @@
 //   -11 the file cannot be opened (missing, or a directory);
 //   -12 it is shorter than 64 bytes, 2 GiB or larger, or could not be read in full.
 // A component whose load failed holds no data: 0 bytes, 0 blocks, an empty byte array.
+// Raises KtInputError for what is no firmware file at all: a FIFO or another file that is
+// neither a regular file nor a block device, or compressed data that is corrupt or truncated.
 class CKtFwComponent : public CKtBase {
  public:
   static constexpr uint32_t kHeaderSize = 64;
@@ -28,7 +32,11 @@ class CKtFwComponent : public CKtBase {
   CKtFwComponent& operator=(const CKtFwComponent&) = delete;
   ~CKtFwComponent() override;
 
-  void GetFileName(std::string& out) const { out = fileName_; }
+  // The file's name, without the compression suffix of a compressed file (the placement of a
+  // Windows CE image goes by it).
+  void GetFileName(std::string& out) const;
+  // How the file is stored; kPlain for a file that could not be opened.
+  KtInputFormat GetFormat() const;
   // The file's bytes, owned by the component; never null. The engine may shorten it
   // (RemoveAt), which changes the sizes below for the rest of the run.
   CKtByteArray* GetData();
@@ -43,6 +51,7 @@ class CKtFwComponent : public CKtBase {
   int32_t LoadData();
 
   std::string fileName_;
+  std::unique_ptr<KtInputFile> input_;
   std::unique_ptr<CKtByteArray> data_;
   CKtVersionInfo firstVersion_{"CKtVersionInfo"};
   CKtVersionInfo secondVersion_{"CKtVersionInfo"};

@@ -25,7 +25,9 @@ InterruptHandler::InterruptHandler() : saved_(std::make_unique<Saved>()) {
   struct sigaction action {};
   action.sa_handler = OnSignal;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;  // a transfer under way finishes its piece
+  // No SA_RESTART: a call that blocks (an open, a read) returns at the signal instead of waiting
+  // on, and the run ends as at any other stop; a transfer under way still finishes its piece.
+  action.sa_flags = 0;
   ::sigaction(SIGINT, &action, &saved_->interrupt);
   ::sigaction(SIGTERM, &action, &saved_->terminate);
 }

@@ -29,6 +29,9 @@ std::string KtImageFile::Prepare(const std::string& path, uint64_t size) {
   if (size != 0 && length != size) {
     return kt::text::ImageLengthDiffers(path, length, size);
   }
+  if (length == 0) {
+    return kt::text::ImageEmpty(path);
+  }
   if (length % kBlockSize != 0) {
     return NotWholeBlocks(path, length);
   }

@@ -23,6 +23,9 @@ std::string KtWindowsImageFile::Prepare(const std::string& path, uint64_t size) 
   if (size != 0 && length != size) {
     return kt::text::ImageLengthDiffers(path, length, size);
   }
+  if (length == 0) {
+    return kt::text::ImageEmpty(path);
+  }
   if (length % kBlockSize != 0) {
     return kt::text::ImageNotWholeBlocks(path, length, kBlockSize);
   }

@@ -16,7 +16,8 @@ struct RefusalCase {
   const char* name;
   const char* cardSize;             // empty: no card image is made
   std::vector<std::string> layOut;  // a full layout made first; empty: a fresh card
-  // {fw}, {fw2}, {big}, {short}, {ext3}, {empty}, {missing}, {xldr}, {eboot}, {half}, {huge}
+  // {fw}, {fw2}, {big}, {short}, {ext3}, {empty}, {missing}, {folder}, {xldr}, {eboot}, {half},
+  // {huge}
   // name inputs
   std::vector<std::string> options;
   std::string line;
@@ -63,6 +64,9 @@ class Refusal : public EndToEndTest, public testing::WithParamInterface<RefusalC
       // 2^32 blocks and more: a sparse file of 2 TiB.
       path = Path("huge.ext3");
       EXPECT_EQ(0, RunTool("truncate -s 2T " + ShellQuote(path)).status);
+    } else if (name == "{folder}") {
+      path = Path("folder");
+      std::filesystem::create_directory(path);
     } else {
       path = Path("missing.sb");
     }
@@ -138,6 +142,11 @@ const RefusalCase kRefusals[] = {
     {"MissingFirmware", "64M", {}, {"-f", "{missing}"}, "-11 Failed to open file"},
     {"FirmwareShorterThanHeader", "64M", {}, {"-f", "{short}"}, "-12 Failed to read file data"},
     {"EmptyExtraImage", "64M", {}, {"-f", "{fw}", "-e", "{empty}"}, "empty extra file"},
+    // An extra image that cannot be opened is refused as its copy would refuse it.
+    {"MissingExtraImage", "64M", {}, {"-f", "{fw}", "-e", "{missing}"}, "-11 Failed to open file"},
+    {"FolderAsExtraImage", "64M", {}, {"-f", "{fw}", "-e", "{folder}"}, "-11 Failed to open file"},
+    // A card image file without a single block is told apart before anything reads it.
+    {"EmptyCardImage", "0", {}, {"-f", "{fw}", "-i"}, "image file {card} is empty: a card image holds at least one 512-byte block"},
     {"FirstPartitionTooLarge",
      "64M",
      {},
