@@ -1,6 +1,10 @@
 #include "BlockMapFixtures.h"
 
+#include <algorithm>
+
+#include "KtBlockMap.h"
 #include "KtDigest.h"
+#include "KtRangeCheck.h"
 
 std::vector<uint8_t> FixtureImage() {
   constexpr size_t kSize = 10000;
@@ -76,4 +80,17 @@ std::string Seal(std::string map) {
   const std::string value = digest.HexFinal();
   map.replace(begin + 1, value.size(), value);
   return map;
+}
+
+void CheckRanges(const KtBlockMap& map, const std::vector<uint8_t>& image, KtRangeCheck& check,
+                 size_t piece) {
+  for (size_t i = 0; i < map.ranges.size(); ++i) {
+    const size_t begin = static_cast<size_t>(map.RangeOffset(map.ranges[i]));
+    const size_t end = begin + static_cast<size_t>(map.RangeBytes(map.ranges[i]));
+    check.Begin(i);
+    for (size_t at = begin; at < end; at += piece) {
+      check.Update(image.data() + at, std::min(piece, end - at));
+    }
+    check.Finish();
+  }
 }

@@ -23,3 +23,11 @@ std::string FixtureMap20();
 // anew as bmaptool makes it: the digest (sha1 where <ChecksumType> says so, else sha256) of the
 // text with the checksum's value all '0'.
 std::string Seal(std::string map);
+
+class KtRangeCheck;
+struct KtBlockMap;
+
+// Checks every range of the map against the image's bytes, handing them over in pieces of
+// `piece` bytes (the last piece of a range shorter). Raises what the check raises.
+void CheckRanges(const KtBlockMap& map, const std::vector<uint8_t>& image, KtRangeCheck& check,
+                 size_t piece);

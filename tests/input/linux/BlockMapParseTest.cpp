@@ -6,6 +6,7 @@
 #include "BlockMapFixtures.h"
 #include "KtBlockMap.h"
 #include "KtInputError.h"
+#include "KtRangeCheck.h"
 
 namespace {
 
@@ -74,6 +75,7 @@ TEST(BlockMapParse, ReadsEveryVersionAsTheToolWroteIt) {
        {"aad1d60b070af655f5403a42173b0f3e06e74ce674e36c80e1ca0b0ca429671c", kRange34Sha256,
         "e54d246a699e4a645cfcfcdea7dba8fa3e38fea110aa2974324e47d06f50f561"}},
   };
+  const std::vector<uint8_t> image = FixtureImage();
   for (const Case& c : cases) {
     SCOPED_TRACE(c.label);
     const KtBlockMap map = KtBlockMap::Parse(c.map, "m.bmap");
@@ -94,6 +96,8 @@ TEST(BlockMapParse, ReadsEveryVersionAsTheToolWroteIt) {
     // The last block holds 10000 - 9 * 1024 = 784 bytes.
     EXPECT_EQ(784u, map.RangeBytes(map.ranges[2]));
     EXPECT_EQ(1024u + 2048u + 784u, map.MappedBytes());
+    KtRangeCheck check(map, "m.bmap");
+    EXPECT_NO_THROW(CheckRanges(map, image, check, 1000));
   }
 }
 
