@@ -20,8 +20,9 @@ std::string Reason(int error) { return std::generic_category().message(error); }
 
 }  // namespace
 
-std::string KtBlockMapFile::FindBesideImage(const std::string& imagePath,
-                                            const std::string& strippedImagePath) {
+namespace block_map_file {
+
+std::string FindBesideImage(const std::string& imagePath, const std::string& strippedImagePath) {
   for (const std::string& image : {imagePath, strippedImagePath}) {
     if (!image.empty() && IsFile(image + ".bmap")) {
       return image + ".bmap";
@@ -30,7 +31,7 @@ std::string KtBlockMapFile::FindBesideImage(const std::string& imagePath,
   return "";
 }
 
-std::string KtBlockMapFile::ReadText(const std::string& path) {
+std::string Read(const std::string& path) {
   errno = 0;
   const std::unique_ptr<std::FILE, decltype(&std::fclose)> file(std::fopen(path.c_str(), "rb"),
                                                                 &std::fclose);
@@ -55,6 +56,4 @@ std::string KtBlockMapFile::ReadText(const std::string& path) {
   return text;
 }
 
-KtBlockMap KtBlockMapFile::Load(const std::string& path) {
-  return KtBlockMap::Parse(ReadText(path), path);
-}
+}  // namespace block_map_file

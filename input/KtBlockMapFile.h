@@ -3,23 +3,19 @@
 #include <cstdint>
 #include <string>
 
-#include "KtBlockMap.h"
-
 // A block map file on disk: found beside its image, and read whole.
-struct KtBlockMapFile {
-  // A map larger than this is refused: a map of a few hundred thousand ranges stays far below it.
-  static constexpr uint64_t kMostBytes = uint64_t{64} << 20;
+namespace block_map_file {
 
-  // The map beside an image: "<image>.bmap" when that file exists, else "<stripped>.bmap" when
-  // that one does (`strippedImagePath` is the image's path without its compression suffix, as
-  // the caller knows it), else "".
-  static std::string FindBesideImage(const std::string& imagePath,
-                                     const std::string& strippedImagePath);
+// A map larger than this is refused: a map of a few hundred thousand ranges stays far below it.
+inline constexpr uint64_t kMostBytes = uint64_t{64} << 20;
 
-  // The map's text. Raises KtInputError naming the map when it cannot be opened or read, or is
-  // larger than kMostBytes.
-  static std::string ReadText(const std::string& path);
+// The map beside an image: "<image>.bmap" when that file exists, else "<stripped>.bmap" when
+// that one does (`strippedImagePath` is the image's path without its compression suffix, as the
+// caller knows it), else "".
+std::string FindBesideImage(const std::string& imagePath, const std::string& strippedImagePath);
 
-  // ReadText, then KtBlockMap::Parse.
-  static KtBlockMap Load(const std::string& path);
-};
+// The map's text, for KtBlockMap::Parse. Raises KtInputError naming the map when it cannot be
+// opened or read, or is larger than kMostBytes.
+std::string Read(const std::string& path);
+
+}  // namespace block_map_file

@@ -34,13 +34,13 @@ TEST(BlockMapFile, IsFoundBesideTheImageOrItsUncompressedName) {
       }
     }
     EXPECT_EQ(c.found.empty() ? "" : dir.File(c.found),
-              KtBlockMapFile::FindBesideImage(image, dir.File("root.img")));
+              block_map_file::FindBesideImage(image, dir.File("root.img")));
   }
   // An uncompressed image is its own stripped name.
   TempDir dir;
   const std::string image = dir.WriteFile("root.img", {});
   dir.WriteFile("root.img.bmap", {});
-  EXPECT_EQ(dir.File("root.img.bmap"), KtBlockMapFile::FindBesideImage(image, image));
+  EXPECT_EQ(dir.File("root.img.bmap"), block_map_file::FindBesideImage(image, image));
 }
 
 TEST(BlockMapFile, ReadsAMapWholeAndRefusesWhatIsNoReadableMap) {
@@ -50,14 +50,14 @@ TEST(BlockMapFile, ReadsAMapWholeAndRefusesWhatIsNoReadableMap) {
     bytes[i] = static_cast<uint8_t>('a' + i % 26);
   }
   EXPECT_EQ(std::string(bytes.begin(), bytes.end()),
-            KtBlockMapFile::ReadText(dir.WriteFile("big.bmap", bytes)));
+            block_map_file::Read(dir.WriteFile("big.bmap", bytes)));
 
   const std::string limit = dir.WriteFile("limit.bmap", {});
-  std::filesystem::resize_file(limit, KtBlockMapFile::kMostBytes);
-  EXPECT_EQ(KtBlockMapFile::kMostBytes, KtBlockMapFile::ReadText(limit).size());
+  std::filesystem::resize_file(limit, block_map_file::kMostBytes);
+  EXPECT_EQ(block_map_file::kMostBytes, block_map_file::Read(limit).size());
 
   const std::string tooLarge = dir.WriteFile("large.bmap", {});
-  std::filesystem::resize_file(tooLarge, KtBlockMapFile::kMostBytes + 1);
+  std::filesystem::resize_file(tooLarge, block_map_file::kMostBytes + 1);
   const std::string missing = dir.File("missing.bmap");
   const std::string folder = dir.File("folder.bmap");
   std::filesystem::create_directory(folder);
@@ -72,7 +72,7 @@ TEST(BlockMapFile, ReadsAMapWholeAndRefusesWhatIsNoReadableMap) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.path);
     try {
-      KtBlockMapFile::ReadText(c.path);
+      block_map_file::Read(c.path);
       ADD_FAILURE() << "read";
     } catch (const KtInputError& e) {
       const std::string line = e.what();

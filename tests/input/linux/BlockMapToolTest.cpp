@@ -72,7 +72,7 @@ TEST_F(BlockMapTool, ItsMapsAreReadAndDescribeTheImage) {
   for (const std::string options : {"", "--no-checksum"}) {
     SCOPED_TRACE("bmaptool create " + options);
     const std::string path = MakeMap(options);
-    const KtBlockMap map = KtBlockMapFile::Load(path);
+    const KtBlockMap map = KtBlockMap::Parse(block_map_file::Read(path), path);
     EXPECT_EQ(2u, map.majorVersion);
     EXPECT_EQ(KtBlockMap::ChecksumType::kSha256, map.checksumType);
     EXPECT_EQ(kSize, map.imageSize);
@@ -120,7 +120,7 @@ TEST_F(BlockMapTool, ItsMapsAreReadAndDescribeTheImage) {
 
 TEST_F(BlockMapTool, AnImageChangedAfterItsMapFailsTheRangeCheck) {
   const std::string path = MakeMap("");
-  const KtBlockMap map = KtBlockMapFile::Load(path);
+  const KtBlockMap map = KtBlockMap::Parse(block_map_file::Read(path), path);
   std::vector<uint8_t> bytes = ReadAll(image_);
   const uint64_t changed = (2u << 20) + 5000;
   bytes[changed] ^= 0x40;
@@ -148,7 +148,7 @@ TEST_F(BlockMapTool, AnImageChangedAfterItsMapFailsTheRangeCheck) {
 // refuses it.
 TEST_F(BlockMapTool, AMapChangedAfterItWasMadeIsRefusedAsTheToolRefusesIt) {
   const std::string path = MakeMap("");
-  const std::string text = KtBlockMapFile::ReadText(path);
+  const std::string text = block_map_file::Read(path);
   const std::string out = dir_.File("copy");
   ASSERT_EQ(0, RunTool("bmaptool copy --bmap " + ShellQuote(path) + " " + ShellQuote(image_) + " " +
                        ShellQuote(out))
@@ -165,7 +165,7 @@ TEST_F(BlockMapTool, AMapChangedAfterItWasMadeIsRefusedAsTheToolRefusesIt) {
     edited[at + edit.after.size()] = edit.put;
     const std::string editedPath = dir_.WriteFile("edited.bmap", {edited.begin(), edited.end()});
     try {
-      KtBlockMapFile::Load(editedPath);
+      KtBlockMap::Parse(block_map_file::Read(editedPath), editedPath);
       ADD_FAILURE() << "accepted";
     } catch (const KtInputError& e) {
       EXPECT_EQ(editedPath + ": block map checksum does not match its contents", e.what());
