@@ -11,6 +11,7 @@
 #include "KtErrorCodes.h"
 #include "KtImageCopy.h"
 #include "KtInputError.h"
+#include "KtOutputSink.h"
 #include "KtReadAhead.h"
 #include "KtWriteBehind.h"
 #include "kt_error.h"

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "KtBlockMath.h"
-#include "KtDigest.h"
+#include "KtRangeCheck.h"
 #include "KtErrorCodes.h"
 #include "KtInputError.h"
 #include "kt_error.h"
@@ -24,11 +24,6 @@ uint32_t CheckedBlockSize(CKtBlockDevice& device) {
     throw std::runtime_error("block size does not divide the extra file's chunks");
   }
   return blockSize;
-}
-
-KtDigest::Kind DigestOf(KtBlockMap::ChecksumType type) {
-  return type == KtBlockMap::ChecksumType::kSha1 ? KtDigest::Kind::kSha1
-                                                 : KtDigest::Kind::kSha256;
 }
 
 }  // namespace
@@ -54,26 +49,20 @@ void KtImageCopy::CopyMapped(KtReadAhead& data, const KtBlockMap& map, const std
     throw KtInputError(mapName, "block map blocks of " + std::to_string(map.blockSize) +
                                     " bytes are not whole blocks of the card");
   }
-  KtDigest digest(DigestOf(map.checksumType));
-  for (const KtBlockMap::Range& range : map.ranges) {
-    const uint64_t start = range.first * map.blockSize;
-    const uint64_t end = std::min((range.last + 1) * map.blockSize, imageBytes_);
+  KtRangeCheck check(map, mapName);
+  for (size_t index = 0; index < map.ranges.size(); ++index) {
+    const KtBlockMap::Range& range = map.ranges[index];
+    const uint64_t start = map.RangeOffset(range);
     Pass(data, start - position_, fillGaps, nullptr);
-    Pass(data, end - start, true, &digest);
-    if (digest.HexFinal() != range.checksum) {
-      const std::string blocks = range.first == range.last
-                                     ? std::to_string(range.first)
-                                     : std::to_string(range.first) + "-" +
-                                           std::to_string(range.last);
-      throw KtInputError(mapName, "the image's blocks " + blocks +
-                                      " do not match their checksum in the block map");
-    }
+    check.Begin(index);
+    Pass(data, map.RangeBytes(range), true, &check);
+    check.Finish();
   }
   Pass(data, imageBytes_ - position_, fillGaps, nullptr);
   Flush();
 }
 
-void KtImageCopy::Pass(KtReadAhead& data, uint64_t size, bool write, KtDigest* digest) {
+void KtImageCopy::Pass(KtReadAhead& data, uint64_t size, bool write, KtRangeCheck* check) {
   while (size > 0) {
     if (piece_ == nullptr || pieceUsed_ == piece_->size()) {
       piece_ = &data.Next();
@@ -84,8 +73,8 @@ void KtImageCopy::Pass(KtReadAhead& data, uint64_t size, bool write, KtDigest* d
     }
     const size_t take = static_cast<size_t>(std::min<uint64_t>(size, piece_->size() - pieceUsed_));
     const uint8_t* bytes = piece_->data() + pieceUsed_;
-    if (digest != nullptr) {
-      digest->Update(bytes, take);
+    if (check != nullptr) {
+      check->Update(bytes, take);
     }
     Take(bytes, take, write);
     pieceUsed_ += take;

@@ -39,8 +39,8 @@ class KtImageCopy {
   void Take(const uint8_t* bytes, size_t size, bool write);
   // Writes what the buffer holds at its place on the card.
   void Flush();
-  // Takes `size` bytes from the stream (through `digest` when there is one) and gives them on.
-  void Pass(KtReadAhead& data, uint64_t size, bool write, class KtDigest* digest);
+  // Takes `size` bytes from the stream (through `check` when there is one) and gives them on.
+  void Pass(KtReadAhead& data, uint64_t size, bool write, class KtRangeCheck* check);
 
   CKtBlockDevice& device_;
   const uint32_t firstBlock_;
