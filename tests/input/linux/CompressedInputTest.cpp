@@ -4,10 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
+#include "KtDeviceTexts.h"
 #include "KtInputFile.h"
+#include "KtInterruption.h"
 #include "StreamBytes.h"
 #include "ToolFiles.h"
 
@@ -84,6 +87,28 @@ TEST(CompressedInput, EachShapeGivesTheOriginalBytesAndSize) {
     EXPECT_EQ(c.checked, file->Checked());
     ExpectTwoStreamsGive(*file, original);
   }
+}
+
+// The size pass may decode gigabytes before the first write: Ctrl-C ends it there, with the line
+// of a run interrupted before writing.
+TEST(CompressedInput, AnInterruptionEndsTheSizePass) {
+  ToolFiles files;
+  files.Run("gzip -c ab > f");
+  std::unique_ptr<KtInputFile> file = KtInputFile::Open(files.Path("f"));
+  {
+    struct Interrupted {
+      Interrupted() { kt::interruption::Request(); }
+      ~Interrupted() { kt::interruption::Clear(); }
+    } interrupted;
+    try {
+      file->UncompressedSize();
+      ADD_FAILURE() << "the pass went on";
+    } catch (const std::runtime_error& error) {
+      EXPECT_STREQ(kt::text::kInterruptedBeforeWriting, error.what());
+    }
+  }
+  EXPECT_FALSE(file->Checked());
+  EXPECT_EQ(files.Bytes("ab").size(), file->UncompressedSize()) << "a later run's pass";
 }
 
 }  // namespace
