@@ -57,7 +57,7 @@ struct KtGzipStream::State {
       case Z_STREAM_END:
         phase = Phase::kAfterMember;
         break;
-      case Z_BUF_ERROR:  // no progress: the file ended inside the member
+      case Z_BUF_ERROR:  // no progress: cut inside the member where the file has ended
         if (!input) {
           Fail(input_text::Truncated(kFormat));
         }

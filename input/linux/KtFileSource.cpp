@@ -27,8 +27,10 @@ namespace {
 
 KtFileSource::KtFileSource(const std::string& path) : path_(path), handle_(new Handle) {
   // O_NONBLOCK: opening a FIFO for reading would wait for a writer. It is refused below, and
-  // cleared for the file that is kept.
-  handle_->fd = KtFileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  // cleared for the file that is kept. O_NOCTTY: a terminal named by mistake does not become the
+  // program's own.
+  handle_->fd =
+      KtFileDescriptor(::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
   if (!handle_->fd.IsOpen()) {
     const int error = errno;
     // A socket cannot be opened at all; it gets the line of the other kinds refused.
