@@ -1,6 +1,5 @@
 // Damaged, cut and hostile compressed inputs: each ends with one line naming the file and what
-// is wrong, from the size already where the size needs the data or the damaged part, else from
-// the stream.
+// is wrong, from the size already where the size reads the damaged bytes, else from the stream.
 
 #include <gtest/gtest.h>
 
@@ -101,7 +100,7 @@ struct BrokenCase {
   const char* label;
   const char* make;  // makes f from the original ab
   std::function<void(Bytes&)> damage;
-  const char* sizeLine;  // what the size raises; "" when it is found without the damaged part
+  const char* sizeLine;  // what the size raises; "" when it is found without the damaged bytes
   const char* streamLine;
 };
 
