@@ -10,7 +10,9 @@ cd "$(dirname "$0")/.."
 PACKAGES=(
   g++ cmake ninja-build libgtest-dev libgmock-dev libbenchmark-dev
   dosfstools mtools fdisk e2fsprogs util-linux time libfuse3-dev fuse3 pkg-config
-  dpkg-dev mandoc man-db python3 clang-format libexpat1-dev libssl-dev bmap-tools
+  dpkg-dev mandoc man-db python3 clang-format
+  zlib1g-dev liblzma-dev libzstd-dev libbz2-dev gzip xz-utils zstd bzip2
+  libexpat1-dev libssl-dev bmap-tools
 )
 scripts/install-missing.sh "${PACKAGES[@]}"
 

@@ -1,0 +1,3 @@
+#include "KtByteSource.h"
+
+KtByteSource::~KtByteSource() = default;

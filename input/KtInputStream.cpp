@@ -1,0 +1,3 @@
+#include "KtInputStream.h"
+
+KtInputStream::~KtInputStream() = default;

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+
+#include "KtInputFormat.h"
+
+// The lines about an input's contents, after its name ("rootfs.ext4.xz: xz data is corrupt").
+namespace input_text {
+
+// "xz data is corrupt": a check (CRC, size, check field) failed, or the bytes are no such data.
+std::string Corrupt(KtInputFormat format);
+// "xz data is truncated": the stored bytes end before the data does.
+std::string Truncated(KtInputFormat format);
+// "zstd data needs more memory than the 512 MiB allowed": a dictionary or window that large.
+std::string NeedsMoreMemory(KtInputFormat format);
+// "xz input is not supported by this build; decompress it first".
+std::string NotSupported(KtInputFormat format);
+
+inline constexpr char kXzIndexNeedsMoreMemory[] =
+    "xz index needs more memory than the 512 MiB allowed";
+inline constexpr char kXzOptionsUnsupported[] = "xz data uses options this build cannot decode";
+inline constexpr char kNotFileOrBlockDevice[] = "not a regular file or a block device";
+inline constexpr char kShorterWhileRead[] = "the file became shorter while it was read";
+
+}  // namespace input_text
