@@ -20,6 +20,5 @@ inline constexpr char kXzIndexNeedsMoreMemory[] =
     "xz index needs more memory than the 512 MiB allowed";
 inline constexpr char kXzOptionsUnsupported[] = "xz data uses options this build cannot decode";
 inline constexpr char kNotFileOrBlockDevice[] = "not a regular file or a block device";
-inline constexpr char kShorterWhileRead[] = "the file became shorter while it was read";
 
 }  // namespace input_text

@@ -195,18 +195,25 @@ TEST(BrokenInput, ZstdWindowAboveTheBoundIsRefused) {
   ExpectLine(line, [&] { ReadAll(*file.OpenStream(), 4096); });
 }
 
-// A plain file that becomes shorter after it was measured (overwritten while a run reads it).
-TEST(BrokenInput, PlainFileCutWhileReadEndsTheStream) {
-  ToolFiles files;
-  std::unique_ptr<KtInputFile> file = KtInputFile::Open(files.Path("ab"));
-  const uint64_t size = file->UncompressedSize();
-  std::unique_ptr<KtInputStream> stream = file->OpenStream();
-  Bytes piece(100000);
-  ASSERT_EQ(piece.size(), stream->Read(piece.data(), piece.size()));
-  files.Write("ab", files.Bytes("a"));
-  EXPECT_EQ(size, file->UncompressedSize()) << "the size is the measured one";
-  ExpectLine(files.Path("ab") + ": the file became shorter while it was read",
-             [&] { ReadAll(*stream, piece.size()); });
+// A plain file that changes after it was measured (overwritten while a run reads it) gives what
+// it holds when it is read; the size stays the measured one, for the reader to count against.
+TEST(BrokenInput, PlainFileChangedWhileReadGivesWhatItHolds) {
+  for (const char* now : {"b", "empty", "ab"}) {  // 700 KiB cut to 300 KiB, to nothing; grown
+    SCOPED_TRACE(now);
+    ToolFiles files;
+    files.Run("cp a f");
+    std::unique_ptr<KtInputFile> file = KtInputFile::Open(files.Path("f"));
+    const uint64_t measured = file->UncompressedSize();
+    std::unique_ptr<KtInputStream> stream = file->OpenStream();
+    Bytes first(1000);
+    ASSERT_EQ(first.size(), stream->Read(first.data(), first.size()));
+    files.Run(std::string("cat ") + now + " > f");
+    const Bytes held = files.Bytes(now);
+    const Bytes rest =
+        held.size() > first.size() ? Bytes(held.begin() + 1000, held.end()) : Bytes();
+    EXPECT_TRUE(rest == ReadAll(*stream, 65536));
+    EXPECT_EQ(measured, file->UncompressedSize());
+  }
 }
 
 }  // namespace
