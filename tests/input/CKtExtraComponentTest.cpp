@@ -196,7 +196,9 @@ TEST(ExtraComponent, ReadErrorWhileStreamingEndsTheRun) {
   CKtExtraComponent extra(path, "CKtExtraComponent");
   TruncatingCard card(path, 0x180000);
   EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
-  EXPECT_EQ(1u, card.GetCounters().writeCalls);  // the short second piece never went out
+  // The reader ahead may have read the second piece before the file was cut; what was never
+  // there is never written.
+  EXPECT_LE(card.GetCounters().writeCalls, 2u);
 }
 
 TEST(ExtraComponent, DeviceWriteFailurePassesThrough) {

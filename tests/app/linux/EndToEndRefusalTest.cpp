@@ -146,7 +146,11 @@ const RefusalCase kRefusals[] = {
     {"MissingExtraImage", "64M", {}, {"-f", "{fw}", "-e", "{missing}"}, "-11 Failed to open file"},
     {"FolderAsExtraImage", "64M", {}, {"-f", "{fw}", "-e", "{folder}"}, "-11 Failed to open file"},
     // A card image file without a single block is told apart before anything reads it.
-    {"EmptyCardImage", "0", {}, {"-f", "{fw}", "-i"}, "image file {card} is empty: a card image holds at least one 512-byte block"},
+    {"EmptyCardImage",
+     "0",
+     {},
+     {"-f", "{fw}", "-i"},
+     "image file {card} is empty: a card image holds at least one 512-byte block"},
     {"FirstPartitionTooLarge",
      "64M",
      {},

@@ -1,0 +1,166 @@
+// Block maps made by bmaptool: the extra image's copy writes the mapped blocks only, on a card
+// (the simulated card counts what reaches it) as on an image file, and a map that lies about
+// the image is refused.
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "EndToEndFixture.h"
+#include "SimulatedCard.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 0x100000;
+constexpr uint64_t kImageBytes = 16 * kMiB;
+
+class BlockMap : public EndToEndTest {
+ protected:
+  void SetUp() override {
+    EndToEndTest::SetUp();
+    if (IsSkipped()) {
+      return;
+    }
+    if (RunTool("command -v bmaptool").status != 0) {
+      GTEST_SKIP() << "bmaptool is not installed (Debian package bmap-tools)";
+    }
+    firmware_ = Firmware("fw.sb", 300000);
+    image_ = SparseImage("rootfs.img", kImageBytes);
+    ASSERT_EQ(0, RunTool("bmaptool -q create -o " + ShellQuote(image_ + ".bmap") + " " +
+                         ShellQuote(image_))
+                     .status);
+  }
+
+  // A sparse image of `bytes` with data in three places, the last one short of the end.
+  std::string SparseImage(const std::string& name, uint64_t bytes) {
+    const std::string path = Path(name);
+    RunTool("truncate -s " + std::to_string(bytes) + " " + ShellQuote(path));
+    for (const auto& [at, length] : {std::pair<uint64_t, uint64_t>{kMiB, 256 * 1024},
+                                     {9 * kMiB + 4096, 512 * 1024},
+                                     {bytes - 10000, 10000}}) {
+      e2e::WriteFile(Path("piece"), e2e::MakeFirmware(length, static_cast<uint32_t>(at)));
+      RunTool("dd if=" + ShellQuote(Path("piece")) + " of=" + ShellQuote(path) +
+              " bs=1 seek=" + std::to_string(at) + " conv=notrunc status=none");
+    }
+    return path;
+  }
+
+  // The extra partition of a card laid out with the image: its first block, from the table.
+  static uint64_t ExtraStart(const std::string& card) {
+    const std::vector<e2e::TableEntry> table = e2e::ReadTable(card);
+    for (const e2e::TableEntry& entry : table) {
+      if (entry.type == "10") {
+        return entry.start;
+      }
+    }
+    ADD_FAILURE() << "no extra partition";
+    return 0;
+  }
+
+  // Whether the card holds the image at its extra partition.
+  std::string ImageOnCard(const std::string& card) {
+    const std::string extracted = Path("extracted.img");
+    e2e::ExtractBlocks(card, ExtraStart(card), kImageBytes / e2e::kBlock, extracted);
+    return RunTool("cmp " + ShellQuote(extracted) + " " + ShellQuote(image_)).output;
+  }
+
+  std::string firmware_;
+  std::string image_;
+};
+
+// On a card: the run with the map writes the image's unmapped bytes fewer than the run without
+// it and nothing else differs; the mapped blocks land where they belong (the rest of the fresh
+// card is zero, as the image's holes are).
+TEST_F(BlockMap, OnACardOnlyTheMappedBlocksAreWritten) {
+  if (const std::string reason = SimulatedCard::Unavailable(); !reason.empty()) {
+    GTEST_SKIP() << "no simulated card: " << reason;
+  }
+  SimulatedCardOptions options;
+  options.capacity = 64 * kMiB;
+  uint64_t written[2] = {};
+  for (const bool map : {false, true}) {
+    SCOPED_TRACE(map ? "with the map" : "without it");
+    SimulatedCard card(options);
+    card.ResetCounters();
+    std::vector<std::string> run = {"-a", "-f", firmware_, "-e", image_, "-d", card.Device()};
+    if (!map) {
+      run.push_back("-nobmap");
+    }
+    const CommandResult result = e2e::RunCardPrep(run);
+    ASSERT_EQ(0, result.status) << result.output;
+    written[map] = card.Counters().bytesWritten;
+    EXPECT_EQ("", ImageOnCard(card.BackingFile()));
+  }
+  const uint64_t mapped = 256 * 1024 + 512 * 1024 + 3 * 4096;  // whole 4 KiB map blocks
+  EXPECT_EQ(written[false] - written[true], kImageBytes - mapped);
+}
+
+// On an image file the left-out blocks are holes: the image reads as the image, whatever the
+// file held before.
+TEST_F(BlockMap, OnAnImageFileTheLeftOutBlocksAreHoles) {
+  const std::string card = Path("card.img");
+  RunTool("head -c 64M /dev/urandom > " + ShellQuote(card));
+  const CommandResult run = e2e::RunCardPrep({"-a", "-f", firmware_, "-e", image_, "-d", card});
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_EQ("", ImageOnCard(card));
+}
+
+// Maps that do not describe the image: its own checksum, another image's size (refused before
+// anything is written), a range whose bytes differ (found while copying).
+TEST_F(BlockMap, AMapThatLiesIsRefused) {
+  const std::string map = image_ + ".bmap";
+  const std::string other = SparseImage("other.img", 32 * kMiB);
+  ASSERT_EQ(
+      0, RunTool("bmaptool -q create -o " + ShellQuote(other + ".bmap") + " " + ShellQuote(other))
+             .status);
+  const std::string edited = Path("edited.bmap");
+  ASSERT_EQ(0, RunTool("sed 's/<MappedBlocksCount> */&0/' " + ShellQuote(map) + " > " +
+                       ShellQuote(edited))
+                   .status);
+  // A different image with the same holes: the map's checksums no longer match its bytes.
+  const std::string changed = Path("changed.img");
+  std::filesystem::copy_file(image_, changed);
+  RunTool("printf 'X' | dd of=" + ShellQuote(changed) + " bs=1 seek=" + std::to_string(kMiB + 100) +
+          " conv=notrunc status=none");
+  const struct {
+    const char* name;
+    std::string image;
+    std::string map;
+    std::string line;
+    bool untouched;
+  } cases[] = {
+      {"its own checksum", image_, edited,
+       edited + ": block map checksum does not match its contents", true},
+      {"another image's size", image_, other + ".bmap",
+       other +
+           ".bmap: the block map is of an image of 33554432 bytes, not of the 16777216 bytes "
+           "of " +
+           image_,
+       true},
+      {"a range's bytes", changed, map,
+       map + ": blocks 256-319 of the image do not match the block map's checksum: the card is "
+             "incomplete and must be prepared again",
+       false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string card = Path("card.img");
+    std::filesystem::remove(card);
+    RunTool("truncate -s 64M " + ShellQuote(card));
+    const std::string before = e2e::Fingerprint(card);
+    const CommandResult run =
+        e2e::RunCardPrep({"-a", "-f", firmware_, "-e", c.image, "-bmap", c.map, "-d", card});
+    EXPECT_EQ(1, run.status);
+    EXPECT_NE(std::string::npos, run.output.find("Exception found: " + c.line + "\n"))
+        << run.output;
+    if (c.untouched) {
+      EXPECT_EQ(before, e2e::Fingerprint(card));
+    }
+  }
+  // -nobmap leaves a map beside the image alone, even a broken one.
+  std::filesystem::copy_file(edited, map, std::filesystem::copy_options::overwrite_existing);
+  const CommandResult ignored =
+      e2e::RunCardPrep({"-a", "-f", firmware_, "-e", image_, "-nobmap", "-d", Path("card.img")});
+  EXPECT_EQ(0, ignored.status) << ignored.output;
+}
+
+}  // namespace
