@@ -70,8 +70,7 @@ void CardPrepTool::Validate() {
   if (options.jsonReport && options.mode == RunMode::kRun) {
     throw std::runtime_error(tooltext::kJsonWithoutReport);
   }
-  if ((!options.blockMapPath.empty() || options.ignoreBlockMap) &&
-      options.extraImagePath.empty()) {
+  if ((!options.blockMapPath.empty() || options.ignoreBlockMap) && options.extraImagePath.empty()) {
     throw std::runtime_error(tooltext::kBlockMapWithoutImage);
   }
   if (options.extraKilobytes < -1 || options.extraKilobytes >= kExtraKilobytesLimit) {

@@ -75,8 +75,8 @@ void CKtExtraComponent::ChooseBlockMap(const MapChoice& choice) {
   }
   std::string path = choice.path;
   if (path.empty() && !choice.ignoreBeside) {
-    path = block_map_file::FindBesideImage(
-        fileName_, input_format::StripSuffix(fileName_, input_->Format()));
+    path = block_map_file::FindBesideImage(fileName_,
+                                           input_format::StripSuffix(fileName_, input_->Format()));
   }
   if (path.empty()) {
     return;

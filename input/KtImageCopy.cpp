@@ -7,9 +7,9 @@
 #include <string>
 
 #include "KtBlockMath.h"
-#include "KtRangeCheck.h"
 #include "KtErrorCodes.h"
 #include "KtInputError.h"
+#include "KtRangeCheck.h"
 #include "kt_error.h"
 
 namespace {

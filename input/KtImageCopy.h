@@ -47,10 +47,10 @@ class KtImageCopy {
   const uint32_t blockSize_;
   const uint64_t imageBytes_;
   WriteProgress progress_;
-  uint8_t* buffer_;            // kPieceBytes, page-aligned
-  size_t buffered_ = 0;        // bytes in the buffer
-  uint64_t bufferAt_ = 0;      // the image position of its first byte
-  uint64_t position_ = 0;      // bytes of the image taken so far
+  uint8_t* buffer_;                              // kPieceBytes, page-aligned
+  size_t buffered_ = 0;                          // bytes in the buffer
+  uint64_t bufferAt_ = 0;                        // the image position of its first byte
+  uint64_t position_ = 0;                        // bytes of the image taken so far
   const std::vector<uint8_t>* piece_ = nullptr;  // the read-ahead piece being taken apart
   size_t pieceUsed_ = 0;
 };
