@@ -8,7 +8,7 @@
 #     written (goal: the layout's blocks plus the mapped bytes, within 1 %) and wall time (in
 #     proportion to the bytes);
 #   - decompression throughput of each format (gzip, xz, zstd, bzip2) as a run reads it
-#     (build/bench/input_decode) against the format's own tool piped into dd, as a ratio.
+#     (build/bench/input_decode, a 128 MiB image) against the format's own tool piped into dd, as a ratio.
 #
 # Usage: bench/compressed_inputs.sh [-r rounds] [-p cardprep] [-s simcard] [-b bench dir]
 # Needs root, /dev/fuse, fusermount3, losetup, mkfs.ext4, bmaptool, gzip, xz, zstd, bzip2.
@@ -37,37 +37,8 @@ done
 readonly cardBytes=$((1024 * 1024 * 1024))
 readonly writeRate=40000000
 readonly readRate=80000000
-
-workdir=$(mktemp -d /var/tmp/cardprep-inputs.XXXXXX)
-mountPoint="$workdir/mount"
-loopDevice=""
-simcardPid=""
-stopCard() {
-  if [[ -n "$loopDevice" ]]; then losetup -d "$loopDevice" 2>/dev/null || true; loopDevice=""; fi
-  if [[ -n "$simcardPid" ]]; then
-    fusermount3 -u "$mountPoint" 2>/dev/null || true
-    wait "$simcardPid" 2>/dev/null || true
-    simcardPid=""
-  fi
-}
-cleanup() { stopCard; rm -rf "$workdir"; }
-trap cleanup EXIT
-
-startCard() {
-  rm -f "$workdir/backing"
-  mkdir -p "$mountPoint"
-  "$simcard" --capacity "$cardBytes" --backing "$workdir/backing" --write-rate "$writeRate" \
-    --read-rate "$readRate" "$mountPoint" 2>"$workdir/simcard.log" &
-  simcardPid=$!
-  for _ in $(seq 200); do
-    grep -q " $mountPoint " /proc/self/mountinfo && break
-    sleep 0.05
-  done
-  loopDevice=$(losetup -f --show "$mountPoint/card")
-}
-
-stat_of() { awk -v name="$1" '$1 == name { print $2 }' "$mountPoint/stats"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=lib/simulated_card.sh
+source "$here/bench/lib/simulated_card.sh"
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 # The inputs: random data compresses to nothing, so the image's files are half random, half text.
@@ -121,11 +92,11 @@ awk -v p="$p" -v z="$z" -v m="$m" -v pw="$pw" -v mw="$mw" -v ib="$imageBytes" -v
 
 # Decompression throughput against each format's own tool piped into dd.
 big="$workdir/big.img"
-cat "$extra" "$extra" "$extra" "$extra" >"$big"
+cat "$extra" "$extra" >"$big"
 declare -A compressed=([gzip]="$big.gz" [xz]="$big.xz" [zstd]="$big.zst" [bzip2]="$big.bz2")
 gzip -k -f "$big"; xz -k -f -T1 "$big"; zstd -q -f "$big"; bzip2 -k -f "$big"
 bigBytes=$(stat -c %s "$big")
-echo "decompression of a 256 MiB image, MB/s of uncompressed data (10^6 bytes a second)"
+echo "decompression of a 128 MiB image, MB/s of uncompressed data (10^6 bytes a second)"
 for format in gzip xz zstd bzip2; do
   file=${compressed[$format]}
   ours=$("$benchDir/input_decode" --benchmark_format=csv "$file" 2>/dev/null |

@@ -38,37 +38,8 @@ done
 readonly cardBytes=$((1024 * 1024 * 1024))
 readonly writeRate=40000000
 readonly readRate=80000000
-
-workdir=$(mktemp -d /var/tmp/cardprep-simcard.XXXXXX)
-mountPoint="$workdir/mount"
-loopDevice=""
-simcardPid=""
-stopCard() {
-  if [[ -n "$loopDevice" ]]; then losetup -d "$loopDevice" 2>/dev/null || true; loopDevice=""; fi
-  if [[ -n "$simcardPid" ]]; then
-    fusermount3 -u "$mountPoint" 2>/dev/null || true
-    wait "$simcardPid" 2>/dev/null || true
-    simcardPid=""
-  fi
-}
-cleanup() { stopCard; rm -rf "$workdir"; }
-trap cleanup EXIT
-
-startCard() {
-  rm -f "$workdir/backing"
-  mkdir -p "$mountPoint"
-  "$simcard" --capacity "$cardBytes" --backing "$workdir/backing" --write-rate "$writeRate" \
-    --read-rate "$readRate" "$mountPoint" 2>"$workdir/simcard.log" &
-  simcardPid=$!
-  for _ in $(seq 200); do
-    grep -q " $mountPoint " /proc/self/mountinfo && break
-    sleep 0.05
-  done
-  loopDevice=$(losetup -f --show "$mountPoint/card")
-}
-
-stat_of() { awk -v name="$1" '$1 == name { print $2 }' "$mountPoint/stats"; }
-median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+# shellcheck source=lib/simulated_card.sh
+source "$here/bench/lib/simulated_card.sh"
 
 firmware="$workdir/firmware.sb"
 extra="$workdir/extra.ext3"
