@@ -48,7 +48,7 @@ head -c 8M /dev/urandom >"$firmware"
 mkdir -p "$workdir/files"
 for i in 1 2 3; do
   head -c 4M /dev/urandom >"$workdir/files/data$i.bin"
-  seq 1 2000000 | head -c 4M >"$workdir/files/text$i.txt"
+  seq 1 600000 >"$workdir/files/text$i.txt"; truncate -s 4M "$workdir/files/text$i.txt"
 done
 mkfs.ext4 -q -F -d "$workdir/files" "$extra" 64M
 zstd -q -f -o "$extra.zst" "$extra"
