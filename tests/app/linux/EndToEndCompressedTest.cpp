@@ -102,6 +102,14 @@ TEST_F(Compressed, ThePlanNamesTheFormatAndTheSize) {
   ASSERT_EQ(0, plan.status) << plan.output;
   EXPECT_NE(std::string::npos, plan.output.find("extra image = zstd, 4194304 bytes uncompressed\n"))
       << plan.output;
+  const CommandResult json =
+      e2e::RunCardPrep({"-a", "-f", Firmware("fw.sb", 300000), "-e", extra + ".zst", "-d",
+                        Path("card.img"), "-size", "64M", "-plan", "-json"});
+  ASSERT_EQ(0, json.status) << json.output;
+  EXPECT_NE(std::string::npos,
+            json.output.find("\"extra_image\": {\"format\": \"zstd\", \"size\": 4194304, "
+                             "\"block_map\": null}"))
+      << json.output;
 }
 
 struct Broken {
