@@ -94,6 +94,30 @@ TEST_F(BlockMap, OnACardOnlyTheMappedBlocksAreWritten) {
   EXPECT_EQ(written[false] - written[true], kImageBytes - mapped);
 }
 
+// On a card, the image compressed with xz and its map found by the uncompressed name: the same
+// bytes written as with the plain image and its map, and the image on the card.
+TEST_F(BlockMap, OnACardACompressedImageFollowsTheMapOfItsUncompressedName) {
+  if (const std::string reason = SimulatedCard::Unavailable(); !reason.empty()) {
+    GTEST_SKIP() << "no simulated card: " << reason;
+  }
+  ASSERT_EQ(0, RunTool("xz -k -T1 " + ShellQuote(image_)).status);
+  SimulatedCardOptions options;
+  options.capacity = 64 * kMiB;
+  uint64_t written[2] = {};
+  for (const bool compressed : {false, true}) {
+    SCOPED_TRACE(compressed ? "xz" : "plain");
+    SimulatedCard card(options);
+    card.ResetCounters();
+    const std::string image = compressed ? image_ + ".xz" : image_;
+    const CommandResult result =
+        e2e::RunCardPrep({"-a", "-f", firmware_, "-e", image, "-d", card.Device()});
+    ASSERT_EQ(0, result.status) << result.output;
+    written[compressed] = card.Counters().bytesWritten;
+    EXPECT_EQ("", ImageOnCard(card.BackingFile()));
+  }
+  EXPECT_EQ(written[false], written[true]);
+}
+
 // On an image file the left-out blocks are holes: the image reads as the image, whatever the
 // file held before.
 TEST_F(BlockMap, OnAnImageFileTheLeftOutBlocksAreHoles) {
