@@ -45,8 +45,9 @@ CKtExtraComponent::CKtExtraComponent(const std::string& fileName, std::string na
     errorCode_ = kt::kFailedOpenFile;
     return;
   }
+  std::unique_ptr<KtInputFile> input;
   try {
-    input_ = KtInputFile::Open(fileName_);
+    input = KtInputFile::Open(fileName_);
   } catch (const KtInputError&) {
     if (!IsImageKind(fileName_)) {
       throw;  // a FIFO, a socket, a character device: no image
@@ -54,7 +55,10 @@ CKtExtraComponent::CKtExtraComponent(const std::string& fileName, std::string na
     errorCode_ = kt::kFailedOpenFile;  // there, but not readable
     return;
   }
-  size_ = input_->UncompressedSize();
+  size_ = input->UncompressedSize();
+  format_ = input->Format();
+  storedSize_ = input->StoredSize();
+  measured_ = true;
 }
 
 CKtExtraComponent::~CKtExtraComponent() = default;
@@ -63,20 +67,18 @@ uint64_t CKtExtraComponent::GetSizeInBlocks(uint32_t blockSize) const {
   return kt::BlocksFor(GetPaddedSize(), blockSize);
 }
 
-KtInputFormat CKtExtraComponent::GetFormat() const {
-  return input_ != nullptr ? input_->Format() : KtInputFormat::kPlain;
-}
+KtInputFormat CKtExtraComponent::GetFormat() const { return format_; }
 
 void CKtExtraComponent::ChooseBlockMap(const MapChoice& choice) {
   map_.reset();
   mapPath_.clear();
-  if (input_ == nullptr) {
+  if (!measured_) {
     return;
   }
   std::string path = choice.path;
   if (path.empty() && !choice.ignoreBeside) {
-    path = block_map_file::FindBesideImage(fileName_,
-                                           input_format::StripSuffix(fileName_, input_->Format()));
+    path =
+        block_map_file::FindBesideImage(fileName_, input_format::StripSuffix(fileName_, format_));
   }
   if (path.empty()) {
     return;
@@ -97,24 +99,34 @@ std::string CKtExtraComponent::OpenFailureLine() const {
 
 void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   KtImageCopy copy(device, firstBlock, size_);
-  std::error_code ec;
-  if (input_ == nullptr || CannotBeOpened(fileName_)) {
+  std::unique_ptr<KtInputFile> input;
+  if (measured_ && !CannotBeOpened(fileName_)) {
+    try {
+      input = KtInputFile::Open(fileName_);
+    } catch (const KtInputError&) {
+      input.reset();
+    }
+  }
+  if (input == nullptr) {
     // Gone or unreadable since it was measured: the partition would stay empty.
     device.Output().PrintWarning(OpenFailureLine());
     throw kt_error(kt::kFailedOpenFile);
   }
-  const std::uintmax_t stored = std::filesystem::file_size(fileName_, ec);
-  if (!ec && stored != input_->StoredSize()) {
+  if (input->StoredSize() != storedSize_ || input->Format() != format_) {
     throw kt_error(kt::kFailedReadFile);  // changed since measured: the region fits no more
   }
   // The pieces are flushed to the medium once, after the last.
   KtWriteBehind behind(device);
   try {
-    KtReadAhead data(input_->OpenStream(), kPieceBytes, kReadAheadPieces);
+    KtReadAhead data(input->OpenStream(), kPieceBytes, kReadAheadPieces);
     if (map_) {
       copy.CopyMapped(data, *map_, mapPath_, device.IsImageFile());
     } else {
       copy.CopyAll(data);
+    }
+    // The data's end, where the last checks of a compressed file are made; and nothing more.
+    if (!data.Next().empty()) {
+      throw kt_error(kt::kFailedReadFile);  // grew since measured
     }
   } catch (const KtInputError& error) {
     // Found only now, with part of the image on the card.

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -75,7 +74,11 @@ class CKtExtraComponent : public CKtBase {
 
  private:
   std::string fileName_;
-  std::unique_ptr<KtInputFile> input_;
+  // What measuring found; the file itself is opened again to be copied (and held by nothing
+  // in between).
+  bool measured_ = false;
+  KtInputFormat format_ = KtInputFormat::kPlain;
+  uint64_t storedSize_ = 0;
   uint64_t size_ = 0;
   std::optional<KtBlockMap> map_;
   std::string mapPath_;

@@ -52,6 +52,10 @@ CKtFwComponent::CKtFwComponent(const std::string& fileName, std::string name)
   if (errorCode_ == kt::kSuccess) {
     errorCode_ = LoadData();
   }
+  if (input_ != nullptr) {
+    format_ = input_->Format();
+    input_.reset();  // all of it is in memory now: the file is not held
+  }
 }
 
 CKtFwComponent::~CKtFwComponent() = default;
@@ -99,12 +103,10 @@ int32_t CKtFwComponent::LoadData() {
 }
 
 void CKtFwComponent::GetFileName(std::string& out) const {
-  out = input_ != nullptr ? input_format::StripSuffix(fileName_, input_->Format()) : fileName_;
+  out = input_format::StripSuffix(fileName_, format_);
 }
 
-KtInputFormat CKtFwComponent::GetFormat() const {
-  return input_ != nullptr ? input_->Format() : KtInputFormat::kPlain;
-}
+KtInputFormat CKtFwComponent::GetFormat() const { return format_; }
 
 CKtByteArray* CKtFwComponent::GetData() { return data_ ? data_.get() : &noData_; }
 

@@ -51,7 +51,8 @@ class CKtFwComponent : public CKtBase {
   int32_t LoadData();
 
   std::string fileName_;
-  std::unique_ptr<KtInputFile> input_;
+  std::unique_ptr<KtInputFile> input_;  // while loading
+  KtInputFormat format_ = KtInputFormat::kPlain;
   std::unique_ptr<CKtByteArray> data_;
   CKtVersionInfo firstVersion_{"CKtVersionInfo"};
   CKtVersionInfo secondVersion_{"CKtVersionInfo"};

@@ -192,13 +192,13 @@ class TruncatingCard : public MemoryBlockDevice {
 
 TEST(ExtraComponent, ReadErrorWhileStreamingEndsTheRun) {
   TempDir dir;
-  const std::string path = dir.WriteFile("rootfs.ext3", Pattern(0x280000));
+  // Longer than the reader ahead of the writer holds, so that it meets the cut.
+  const std::string path = dir.WriteFile("rootfs.ext3", Pattern(0x800000));
   CKtExtraComponent extra(path, "CKtExtraComponent");
   TruncatingCard card(path, 0x180000);
   EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
-  // The reader ahead may have read the second piece before the file was cut; what was never
-  // there is never written.
-  EXPECT_LE(card.GetCounters().writeCalls, 2u);
+  // What was read before the cut may be written; what was never there is not.
+  EXPECT_LT(card.GetCounters().writeCalls, 8u);
 }
 
 TEST(ExtraComponent, DeviceWriteFailurePassesThrough) {

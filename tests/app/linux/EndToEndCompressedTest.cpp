@@ -135,6 +135,11 @@ TEST_F(Compressed, ABrokenInputEndsTheRunWithOneLine) {
        "cat IN | zstd -q -c --no-content-size > OUT && truncate -s -100 OUT",
        "zstd data is truncated", true},
       {"xz index cut off", "xz -c IN > OUT && truncate -s -20 OUT", "", true},
+      // The content checksum at the very end: only reading to the data's end finds it.
+      {"zstd checksum wrong",
+       "zstd -q -c IN > OUT && printf 'X' | dd of=OUT bs=1 seek=$(($(stat -c %s OUT) - 1)) "
+       "conv=notrunc status=none",
+       "the card is incomplete and must be prepared again", false},
       {"xz corrupt in the middle",
        "xz -c IN > OUT && printf 'XXXX' | dd of=OUT bs=1 seek=30000 conv=notrunc status=none",
        "the card is incomplete and must be prepared again", false},
