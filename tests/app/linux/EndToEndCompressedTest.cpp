@@ -79,6 +79,22 @@ TEST_F(Compressed, TheCardAndTheLinesAreThoseOfThePlainFile) {
   }
 }
 
+// A raw write counts -skip in uncompressed bytes, as the plain file's run does.
+TEST_F(Compressed, ARawWriteSkipsUncompressedBytes) {
+  const std::string firmware = Firmware("boot.bin", 5000, 4);
+  const std::vector<std::string> raw = {"-raw", "-offset", "0x1000", "-skip",
+                                        "1000", "-size",   "16M",    "-d"};
+  std::vector<std::string> plain = raw;
+  plain.insert(plain.end(), {Path("plain.img"), "-f", firmware});
+  ASSERT_EQ(0, e2e::RunCardPrep(plain).status);
+  ASSERT_EQ(0, RunTool("bzip2 -k " + ShellQuote(firmware)).status);
+  std::vector<std::string> packed = raw;
+  packed.insert(packed.end(), {Path("card.img"), "-f", firmware + ".bz2"});
+  const CommandResult run = e2e::RunCardPrep(packed);
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_EQ(e2e::Fingerprint(Path("plain.img")), e2e::Fingerprint(Path("card.img")));
+}
+
 // The name rules of Windows CE images read the name without its compression suffix.
 TEST_F(Compressed, AWindowsCeImageIsPlacedByItsUncompressedName) {
   const std::string nk = Firmware("NK.nb0", 5000, 3);
