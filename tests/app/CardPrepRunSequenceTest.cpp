@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "FakeCardName.h"
 #include "FakeStorageSystem.h"
 #include "KtPassThroughRequest.h"
 #include "KtRunCardOpener.h"
@@ -55,11 +56,7 @@ StepOutcome RunOnFakeCard(const std::vector<std::string>& options,
 }
 
 // The fake card's name: a drive letter where drive letters name cards, a device path on Linux.
-#ifdef _WIN32
-constexpr char kCard[] = "G";
-#else
-constexpr char kCard[] = "/dev/sdg";
-#endif
+const char* const kCard = FakeCardName();
 
 const std::string kDriveLines =
     std::string("drive = ") + kCard +

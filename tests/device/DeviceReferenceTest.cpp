@@ -5,13 +5,10 @@
 #include <string>
 #include <vector>
 
-#ifdef _WIN32
-#include <windows.h>
-#endif
-
 #include "CKtDevicePath.h"
 #include "CKtDeviceReference.h"
 #include "CKtDriveLetter.h"
+#include "DriveLetterCases.h"
 
 namespace {
 
@@ -30,12 +27,6 @@ class NamedOtherwise : public CKtDeviceReference {
   }
 };
 
-struct RemovableCase {
-  std::string what;
-  std::unique_ptr<CKtDeviceReference> reference;
-  bool removable;
-};
-
 // The references of each kind, and whether each is removable before any transport has opened
 // its device: the base says no, a path knows nothing until it is opened, and a drive letter is
 // removable exactly when the system reports the letter's drive as removable.
@@ -43,30 +34,7 @@ std::vector<RemovableCase> RemovableCases() {
   std::vector<RemovableCase> cases;
   cases.push_back({"a reference of its own kind", std::make_unique<NamedOtherwise>(), false});
   cases.push_back({"a device path", std::make_unique<CKtDevicePath>("/dev/sdb"), false});
-#ifdef _WIN32
-  char windows[MAX_PATH] = {};
-  if (GetSystemWindowsDirectoryA(windows, MAX_PATH) != 0) {
-    cases.push_back({std::string("the system's own drive ") + windows[0],
-                     std::make_unique<CKtDriveLetter>(windows[0]), false});
-  }
-  const DWORD drives = GetLogicalDrives();
-  for (char letter = 'D'; letter <= 'Z'; ++letter) {
-    if ((drives & (1u << (letter - 'A'))) == 0) {
-      cases.push_back({std::string("the letter without a drive ") + letter,
-                       std::make_unique<CKtDriveLetter>(letter), false});
-      break;
-    }
-  }
-  // A drive the system reports as removable: the one the test run names (under Wine, a folder
-  // mapped as a floppy drive).
-  if (const char* letter = std::getenv("CARDPREP_TEST_REMOVABLE_LETTER")) {
-    cases.push_back({std::string("the removable drive ") + letter[0],
-                     std::make_unique<CKtDriveLetter>(letter[0]), true});
-  }
-#else
-  // No letter names a drive on this platform.
-  cases.push_back({"the drive letter E", std::make_unique<CKtDriveLetter>('E'), false});
-#endif
+  AddDriveLetterCases(cases);
   return cases;
 }
 

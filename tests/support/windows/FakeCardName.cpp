@@ -1,0 +1,3 @@
+#include "FakeCardName.h"
+
+const char* FakeCardName() { return "G"; }
