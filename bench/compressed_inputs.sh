@@ -30,15 +30,10 @@ while getopts "r:p:s:b:" option; do
 done
 [[ -x "$program" && -x "$simcard" && -x "$benchDir/input_decode" ]] ||
   { echo "build cardprep, simcard and the benchmarks first" >&2; exit 1; }
-for tool in fusermount3 losetup mkfs.ext4 bmaptool gzip xz zstd bzip2 du; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-
-readonly cardBytes=$((1024 * 1024 * 1024))
-readonly writeRate=40000000
-readonly readRate=80000000
+# The card: 1 GiB, 40 MB/s writes, 80 MB/s reads (the library's defaults).
 # shellcheck source=lib/simulated_card.sh
 source "$here/bench/lib/simulated_card.sh"
+needTools fusermount3 losetup mkfs.ext4 bmaptool gzip xz zstd bzip2 du
 seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 # The inputs: random data compresses to nothing, so the image's files are half random, half text.

@@ -31,15 +31,10 @@ while getopts "r:p:s:" option; do
   esac
 done
 [[ -x "$program" && -x "$simcard" ]] || { echo "build cardprep and simcard first" >&2; exit 1; }
-for tool in fusermount3 losetup mke2fs du; do
-  command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
-done
-
-readonly cardBytes=$((1024 * 1024 * 1024))
-readonly writeRate=40000000
-readonly readRate=80000000
+# The card: 1 GiB, 40 MB/s writes, 80 MB/s reads (the library's defaults).
 # shellcheck source=lib/simulated_card.sh
 source "$here/bench/lib/simulated_card.sh"
+needTools fusermount3 losetup mke2fs du
 
 firmware="$workdir/firmware.sb"
 extra="$workdir/extra.ext3"

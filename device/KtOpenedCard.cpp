@@ -4,21 +4,9 @@
 
 #include "KtImageFileMaker.h"
 
-namespace {
-
-KtOpenedCardParts Parts(std::unique_ptr<CKtDeviceReference> reference,
-                        std::unique_ptr<CKtBlockDevice> device) {
-  KtOpenedCardParts parts;
-  parts.reference = std::move(reference);
-  parts.device = std::move(device);
-  return parts;
-}
-
-}  // namespace
-
 KtOpenedCard::KtOpenedCard(std::unique_ptr<CKtDeviceReference> name,
                            std::unique_ptr<CKtBlockDevice> card, std::string createdImage)
-    : KtOpenedCardParts(Parts(std::move(name), std::move(card))),
+    : KtOpenedCardParts{std::move(name), std::move(card)},
       KtForwardingBlockDevice(*KtOpenedCardParts::device),
       createdImage_(std::move(createdImage)) {}
 

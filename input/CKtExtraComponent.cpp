@@ -1,6 +1,5 @@
 #include "CKtExtraComponent.h"
 
-#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <utility>
@@ -21,38 +20,13 @@ namespace {
 // Pieces read ahead of the card: the copy's own pieces, a few of them.
 constexpr size_t kReadAheadPieces = 4;
 
-// What lies at the path, for the error codes of a file that cannot be an image: missing or a
-// folder are -11, as they always were; anything else but a regular file or a block device is
-// refused by opening it (which never blocks).
-bool CannotBeOpened(const std::string& fileName) {
-  std::error_code ec;
-  const std::filesystem::file_status status = std::filesystem::status(fileName, ec);
-  return fileName.empty() || status.type() == std::filesystem::file_type::not_found ||
-         status.type() == std::filesystem::file_type::directory;
-}
-
-bool IsImageKind(const std::string& fileName) {
-  std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(fileName, ec).type();
-  return type == std::filesystem::file_type::regular || type == std::filesystem::file_type::block;
-}
-
 }  // namespace
 
 CKtExtraComponent::CKtExtraComponent(const std::string& fileName, std::string name)
     : CKtBase(std::move(name)), fileName_(fileName) {
-  if (CannotBeOpened(fileName_)) {
+  const std::unique_ptr<KtInputFile> input = KtInputFile::OpenIfThere(fileName_);
+  if (input == nullptr) {
     errorCode_ = kt::kFailedOpenFile;
-    return;
-  }
-  std::unique_ptr<KtInputFile> input;
-  try {
-    input = KtInputFile::Open(fileName_);
-  } catch (const KtInputError&) {
-    if (!IsImageKind(fileName_)) {
-      throw;  // a FIFO, a socket, a character device: no image
-    }
-    errorCode_ = kt::kFailedOpenFile;  // there, but not readable
     return;
   }
   size_ = input->UncompressedSize();
@@ -99,14 +73,8 @@ std::string CKtExtraComponent::OpenFailureLine() const {
 
 void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   KtImageCopy copy(device, firstBlock, size_);
-  std::unique_ptr<KtInputFile> input;
-  if (measured_ && !CannotBeOpened(fileName_)) {
-    try {
-      input = KtInputFile::Open(fileName_);
-    } catch (const KtInputError&) {
-      input.reset();
-    }
-  }
+  const std::unique_ptr<KtInputFile> input =
+      measured_ ? KtInputFile::OpenIfThere(fileName_) : nullptr;
   if (input == nullptr) {
     // Gone or unreadable since it was measured: the partition would stay empty.
     device.Output().PrintWarning(OpenFailureLine());

@@ -7,6 +7,7 @@
 #include "CKtBase.h"
 #include "CKtBlockDevice.h"
 #include "KtBlockMap.h"
+#include "KtImageCopy.h"
 #include "KtInputFile.h"
 
 // The extra partition image (for example a root file system), plain or compressed (gzip, xz,
@@ -20,9 +21,10 @@
 // corrupt or truncated while it is measured.
 class CKtExtraComponent : public CKtBase {
  public:
-  static constexpr uint64_t kPadding = 0x100000;     // added to the size for the partition
-  static constexpr uint32_t kChunkBytes = 4096;      // the image is written in whole chunks
-  static constexpr uint32_t kPieceBytes = 0x100000;  // bytes moved per device write
+  static constexpr uint64_t kPadding = 0x100000;  // added to the size for the partition
+  // The image is written in whole chunks, at most a piece per device write.
+  static constexpr uint32_t kChunkBytes = KtImageCopy::kChunkBytes;
+  static constexpr uint32_t kPieceBytes = KtImageCopy::kPieceBytes;
 
   // Which block map a copy follows.
   struct MapChoice {

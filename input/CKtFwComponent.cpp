@@ -1,12 +1,10 @@
 #include "CKtFwComponent.h"
 
-#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "KtBlockMath.h"
 #include "KtErrorCodes.h"
-#include "KtInputError.h"
 #include "KtLittleEndian.h"
 
 namespace {
@@ -15,20 +13,6 @@ void SetVersion(CKtVersionInfo& version, const uint8_t* header, uint32_t offset)
   version.SetMajor(le::Get16(header + offset));
   version.SetMinor(le::Get16(header + offset + 4));
   version.SetRevision(le::Get16(header + offset + 8));
-}
-
-// Missing, or a folder: the file cannot be opened (-11), as it always was.
-bool CannotBeOpened(const std::string& fileName) {
-  std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(fileName, ec).type();
-  return fileName.empty() || type == std::filesystem::file_type::not_found ||
-         type == std::filesystem::file_type::directory;
-}
-
-bool IsFileKind(const std::string& fileName) {
-  std::error_code ec;
-  const std::filesystem::file_type type = std::filesystem::status(fileName, ec).type();
-  return type == std::filesystem::file_type::regular || type == std::filesystem::file_type::block;
 }
 
 // Reads up to `size` bytes of the stream; fewer only at its end.
@@ -61,15 +45,8 @@ CKtFwComponent::CKtFwComponent(const std::string& fileName, std::string name)
 CKtFwComponent::~CKtFwComponent() = default;
 
 int32_t CKtFwComponent::LoadHeader() {
-  if (CannotBeOpened(fileName_)) {
-    return kt::kFailedOpenFile;
-  }
-  try {
-    input_ = KtInputFile::Open(fileName_);
-  } catch (const KtInputError&) {
-    if (!IsFileKind(fileName_)) {
-      throw;  // a FIFO, a socket, a character device: no firmware file
-    }
+  input_ = KtInputFile::OpenIfThere(fileName_);
+  if (input_ == nullptr) {
     return kt::kFailedOpenFile;
   }
   const std::unique_ptr<KtInputStream> stream = input_->OpenStream();

@@ -83,14 +83,14 @@ void KtImageCopy::Pass(KtReadAhead& data, uint64_t size, bool write, KtRangeChec
 }
 
 void KtImageCopy::Take(const uint8_t* bytes, size_t size, bool write) {
+  if (!write) {
+    Flush();
+    position_ += size;
+    bufferAt_ = position_;
+    progress_.Show(position_, imageBytes_);
+    return;
+  }
   while (size > 0) {
-    if (!write) {
-      Flush();
-      position_ += size;
-      bufferAt_ = position_;
-      progress_.Show(position_, imageBytes_);
-      return;
-    }
     const size_t room = kPieceBytes - buffered_;
     const size_t take = std::min(size, room);
     std::memcpy(buffer_ + buffered_, bytes, take);

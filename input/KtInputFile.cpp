@@ -1,5 +1,6 @@
 #include "KtInputFile.h"
 
+#include <filesystem>
 #include <optional>
 #include <stdexcept>
 #include <vector>
@@ -8,6 +9,7 @@
 #include "KtDeviceTexts.h"
 #include "KtFileSource.h"
 #include "KtGzipStream.h"
+#include "KtInputError.h"
 #include "KtInterruption.h"
 #include "KtPlainStream.h"
 #include "KtSourceReader.h"
@@ -23,6 +25,26 @@ constexpr size_t kHeadBytes = 16;
 
 std::unique_ptr<KtInputFile> KtInputFile::Open(const std::string& path) {
   return std::make_unique<KtInputFile>(std::make_unique<KtFileSource>(path));
+}
+
+std::unique_ptr<KtInputFile> KtInputFile::OpenIfThere(const std::string& path) {
+  if (path.empty()) {
+    return nullptr;
+  }
+  try {
+    return Open(path);
+  } catch (const KtInputError&) {
+    std::error_code ignored;
+    switch (std::filesystem::status(path, ignored).type()) {
+      case std::filesystem::file_type::not_found:
+      case std::filesystem::file_type::directory:
+      case std::filesystem::file_type::regular:
+      case std::filesystem::file_type::block:
+        return nullptr;
+      default:
+        throw;
+    }
+  }
 }
 
 KtInputFile::KtInputFile(std::unique_ptr<KtByteSource> source) : source_(std::move(source)) {

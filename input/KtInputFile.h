@@ -19,6 +19,12 @@ class KtInputFile {
   // unreadable file raises KtInputError too.
   static std::unique_ptr<KtInputFile> Open(const std::string& path);
 
+  // Open for a component that reports a file it cannot open with its error code (-11): nothing
+  // when there is no file to open at `path` (empty, missing, a folder, or one the system will
+  // not open for reading); raises KtInputError for what is no file at all (a FIFO, a socket, a
+  // character device), without blocking on it.
+  static std::unique_ptr<KtInputFile> OpenIfThere(const std::string& path);
+
   // An input on any stored bytes (memory in tests and fuzzing).
   explicit KtInputFile(std::unique_ptr<KtByteSource> source);
   KtInputFile(const KtInputFile&) = delete;

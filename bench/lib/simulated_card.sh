@@ -5,6 +5,14 @@
 #   stopCard   detaches and unmounts it
 #   stat_of    a counter of the card's stats file (written, read)
 #   median     the median of its arguments
+#   needTools  ends the script, naming the first of its arguments that is not installed
+needTools() {
+  local tool
+  for tool in "$@"; do
+    command -v "$tool" >/dev/null || { echo "missing: $tool" >&2; exit 1; }
+  done
+}
+
 : "${cardBytes:=$((1024 * 1024 * 1024))}"
 : "${writeRate:=40000000}"
 : "${readRate:=80000000}"
