@@ -20,7 +20,15 @@ KtReadAhead::~KtReadAhead() {
 void KtReadAhead::Fill() {
   try {
     for (;;) {
-      std::vector<uint8_t> piece(pieceBytes_);
+      std::vector<uint8_t> piece;
+      {
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (!spare_.empty()) {
+          piece = std::move(spare_.back());
+          spare_.pop_back();
+        }
+      }
+      piece.resize(pieceBytes_);
       size_t filled = 0;
       while (filled < pieceBytes_) {
         const size_t got = stream_->Read(piece.data() + filled, pieceBytes_ - filled);
@@ -57,6 +65,9 @@ const std::vector<uint8_t>& KtReadAhead::Next() {
   std::unique_lock<std::mutex> lock(mutex_);
   changed_.wait(lock, [this] { return !ready_.empty() || ended_ || failure_ != nullptr; });
   if (!ready_.empty()) {
+    if (current_.capacity() != 0) {
+      spare_.push_back(std::move(current_));
+    }
     current_ = std::move(ready_.front());
     ready_.pop_front();
     changed_.notify_all();

@@ -15,8 +15,9 @@
 // Reads an input's data ahead of the one who writes it: a thread pulls pieces from the stream
 // (decompressing as it goes) into a bounded queue while the writer takes them, so that a
 // decompressor faster than the card costs no time. At most `depth` pieces are held at once;
-// nothing is held whole. A failure of the stream reaches the writer at the piece where it
-// happened, and the thread ends with the object.
+// nothing is held whole, and the pieces the writer is done with are filled again rather than
+// made anew (a fresh megabyte is a fresh mapping, zeroed page by page). A failure of the stream
+// reaches the writer at the piece where it happened, and the thread ends with the object.
 class KtReadAhead {
  public:
   KtReadAhead(std::unique_ptr<KtInputStream> stream, size_t pieceBytes, size_t depth);
@@ -37,6 +38,7 @@ class KtReadAhead {
   std::mutex mutex_;
   std::condition_variable changed_;
   std::deque<std::vector<uint8_t>> ready_;
+  std::vector<std::vector<uint8_t>> spare_;  // pieces the writer is done with
   std::vector<uint8_t> current_;
   std::exception_ptr failure_;
   bool ended_ = false;
