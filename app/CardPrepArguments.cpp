@@ -166,6 +166,8 @@ const OptionRule kOptionRules[] = {
     {{"-json"}, false, [](Options& o, Argument) { o.jsonReport = true; }},
     {{"-bmap"}, true, [](Options& o, Argument a) { o.blockMapPath = a; }},
     {{"-nobmap"}, false, [](Options& o, Argument) { o.ignoreBlockMap = true; }},
+    {{"-l", "-list"}, false, [](Options& o, Argument) { o.listDisks = true; }},
+    {{"-allow-fixed"}, false, [](Options& o, Argument) { o.allowFixedDisks = true; }},
 };
 
 const OptionRule* FindRule(const std::string& element) {

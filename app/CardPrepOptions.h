@@ -27,6 +27,10 @@ struct CardPrepOptions {
   // -bmap: the block map of the extra image; -nobmap: a map beside it is not used.
   std::string blockMapPath{};
   bool ignoreBlockMap = false;
+  // -list: the disks a card could be are listed instead of a run.
+  bool listDisks = false;
+  // -allow-fixed: a run that writes may take a fixed disk.
+  bool allowFixedDisks = false;
 
   bool operator==(const CardPrepOptions&) const = default;
 };

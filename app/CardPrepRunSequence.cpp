@@ -5,6 +5,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "CKtCardPrep.h"
 #include "CKtExtraComponent.h"
@@ -40,11 +42,43 @@ KtCardUse CardUse(RunMode mode) {
 // inside the inner guard. A failure leaves through the guard of Run(); the card's destructor
 // then closes it.
 void CardPrepTool::RunSequence() {
+  cardOpener->AllowFixedDisks(options.allowFixedDisks);
   const std::unique_ptr<CKtBlockDevice> card =
       cardOpener->Open(CardName(), options.imageSizeBytes, CardUse(options.mode));
   card->SetOutput(*report);
   PrepareCard(*card);
   card->Close();
+}
+
+void CardPrepTool::ListDisks() {
+  cardOpener->AllowFixedDisks(options.allowFixedDisks);
+  std::vector<ListedCard> cards;
+  for (KtListedDisk& disk : cardOpener->ListDisks()) {
+    ListedCard card{std::move(disk), std::nullopt};
+    if (card.disk.medium) {
+      card.firmwarePartition = ReadFirmwarePartition(card.disk.path);
+    }
+    cards.push_back(std::move(card));
+  }
+  report->List(cards);
+}
+
+// The disk opened for reading only, as -i opens it (nothing locked, unmounted or re-read), and
+// its first block read as -i reads it. A disk that cannot be opened (no permission, the
+// system's own disk) is left unread.
+std::optional<bool> CardPrepTool::ReadFirmwarePartition(const std::string& path) {
+  try {
+    const std::unique_ptr<CKtBlockDevice> card = cardOpener->Open(path, 0, KtCardUse::kReport);
+    CKtFwComponent noFirmware("", "CKtFwComponent");
+    CKtExtraComponent noExtraImage("", "CKtExtraComponent");
+    CKtCardPrep engine;
+    engine.Configure(options.engine, *card, noFirmware, noExtraImage, nullptr);
+    const bool valid = engine.IsFirmwarePartitionValid();
+    card->Close();
+    return valid;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
 }
 
 std::string CardPrepTool::CardName() const {

@@ -29,7 +29,11 @@ int CardPrepTool::Run() {
     }
     Validate();
     report = RunReport::Make(options.jsonReport);
-    RunSequence();
+    if (options.listDisks) {
+      ListDisks();
+    } else {
+      RunSequence();
+    }
     return 0;
   } catch (const std::exception& error) {
     report->Failure(error.what());
@@ -47,6 +51,7 @@ void CardPrepTool::PrintUsage() const {
   report->PrintLine(tooltext::kUsageImageSize);
   report->PrintLine(tooltext::kUsageReports);
   report->PrintLine(tooltext::kUsageInputs);
+  report->PrintLine(tooltext::kUsageCards);
 }
 
 void CardPrepTool::PrintVersion() const {
@@ -55,6 +60,13 @@ void CardPrepTool::PrintVersion() const {
 }
 
 void CardPrepTool::Validate() {
+  if (options.listDisks) {
+    if (!options.devicePath.empty() || options.driveLetter != 0 || !options.firmwarePath.empty() ||
+        !options.extraImagePath.empty() || options.imageSizeBytes != 0) {
+      throw std::runtime_error(tooltext::kListTakesNoCard);
+    }
+    return;
+  }
   if (options.firmwarePath.empty() && options.extraImagePath.empty()) {
     throw std::runtime_error(tooltext::kEmptyFilename);
   }

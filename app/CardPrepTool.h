@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,6 +72,10 @@ class CardPrepTool : public CKtCardPrep::Listener {
 
   // Opens the card, prepares it with the imaging engine and prints what happens.
   void RunSequence();
+  // -list: the disks a card could be, each with a medium read as -i reads it.
+  void ListDisks();
+  // Whether the disk holds a valid firmware partition; none when it cannot be read.
+  std::optional<bool> ReadFirmwarePartition(const std::string& path);
   // Everything after the card is open: its lines, the input files, then the engine's run, its
   // plan or the -i report.
   void PrepareCard(CKtBlockDevice& device);

@@ -1,5 +1,6 @@
 #include "JsonReport.h"
 
+#include "DiskListing.h"
 #include "RunReports.h"
 
 void JsonReport::Drive(const DriveReport& /*drive*/) {}
@@ -14,4 +15,8 @@ void JsonReport::Plan(const DriveReport& drive, const CardPlan& plan) {
 
 void JsonReport::NoFirmwareRoom(const DriveReport& drive) {
   PrintLine(run_report::NoRoomJson(drive));
+}
+
+void JsonReport::List(const std::vector<ListedCard>& cards) {
+  PrintLine(disk_listing::Json(cards));
 }

@@ -11,4 +11,5 @@ class JsonReport final : public RunReport {
   void Info(const DriveReport& drive) override;
   void Plan(const DriveReport& drive, const CardPlan& plan) override;
   void NoFirmwareRoom(const DriveReport& drive) override;
+  void List(const std::vector<ListedCard>& cards) override;
 };

@@ -4,9 +4,11 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "CardPlan.h"
 #include "DriveReport.h"
+#include "ListedCard.h"
 #include "StdoutSink.h"
 
 // Every line of a run goes through its report: the lines the program prints itself, and, as
@@ -44,6 +46,8 @@ class RunReport : public StdoutSink {
   virtual void Plan(const DriveReport& drive, const CardPlan& plan) = 0;
   // An update the card has no room for: the run ends without failure, saying why.
   virtual void NoFirmwareRoom(const DriveReport& drive) = 0;
+  // The -list report.
+  virtual void List(const std::vector<ListedCard>& cards) = 0;
 
   // The line of a phase of the imaging engine.
   void Phase(int phase);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "DiskListing.h"
 #include "KtDeviceIdentity.h"
 #include "RunReports.h"
 #include "ToolTexts.h"
@@ -69,4 +70,8 @@ void TextReport::Plan(const DriveReport& drive, const CardPlan& plan) {
 
 void TextReport::NoFirmwareRoom(const DriveReport& /*drive*/) {
   PrintLine(tooltext::kNoFirmwareRoom);
+}
+
+void TextReport::List(const std::vector<ListedCard>& cards) {
+  PrintLine(disk_listing::Lines(cards));
 }

@@ -10,6 +10,7 @@ class TextReport final : public RunReport {
   void Info(const DriveReport& drive) override;
   void Plan(const DriveReport& drive, const CardPlan& plan) override;
   void NoFirmwareRoom(const DriveReport& drive) override;
+  void List(const std::vector<ListedCard>& cards) override;
 
  private:
   // The lines of a compressed input and of a block map (none for plain files without a map).

@@ -103,6 +103,20 @@ inline constexpr char kUsageInputs[] =
     "                                .zst or .bz2>.bmap) is used\n"
     "  -nobmap                       Write all of the -e image, ignoring a map beside it\n";
 
+// Printed after the inputs: finding the card.
+inline constexpr char kUsageCards[] =
+    "\n"
+    "Finding the card:\n"
+    "  -l, -list                     List the disks a card could be, cards first, with their "
+    "size,\n"
+    "                                bus, maker, firmware partition and mounted partitions, and "
+    "the\n"
+    "                                line a run would refuse each other disk with; writes nothing\n"
+    "                                (with -json: as one JSON object)\n"
+    "  -allow-fixed                  Let a run write a fixed disk (a CompactFlash card in an IDE "
+    "or\n"
+    "                                SATA adapter looks like one); the system disk stays refused\n";
+
 inline constexpr char kInvalidArgument[] = "Invalid argument: %s\n";
 inline constexpr char kExceptionFound[] = "Exception found: %s\n";
 inline constexpr char kUnexpectedException[] = "Error: unexpected exception\n";
@@ -118,7 +132,8 @@ inline constexpr char kInvalidImageSize[] =
     "invalid image size, -size needs a multiple of 512 bytes above 0";
 inline constexpr char kImageSizeWithoutPath[] =
     "-size needs a card image file given as a path with -d";
-inline constexpr char kJsonWithoutReport[] = "-json needs -i or -plan";
+inline constexpr char kJsonWithoutReport[] = "-json needs -i, -plan or -list";
+inline constexpr char kListTakesNoCard[] = "-list takes no card and no input files";
 inline constexpr char kBlockMapWithoutImage[] = "-bmap and -nobmap need an extra image (-e)";
 inline constexpr char kExtraOutOfRange[] =
     "invalid extra kilobytes, -x needs a value from -1 to 2097151";
@@ -141,6 +156,12 @@ inline constexpr char kFirmwareInputLine[] = "firmware file = %s, %llu bytes unc
 inline constexpr char kExtraInputLine[] = "extra image = %s, %llu bytes uncompressed\n";
 inline constexpr char kBlockMapLine[] = "extra image block map = %s, %llu bytes mapped\n";
 inline constexpr char kListSeparator[] = ", ";
+// -list: one line per disk, "<path>: <what it is>; ...", the refused ones ending in
+// "; refused: <the run's line>".
+inline constexpr char kNoDisksFound[] = "no disks found\n";
+inline constexpr char kListGroupSeparator[] = "; ";
+inline constexpr char kNoCard[] = "no card";
+inline constexpr char kRefusedBy[] = "refused: ";
 inline constexpr char kYes[] = "yes";
 inline constexpr char kNo[] = "no";
 inline constexpr char kDone[] = "done!\r\n\r\n";

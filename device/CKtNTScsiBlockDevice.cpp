@@ -15,6 +15,7 @@ CKtNTScsiBlockDevice::~CKtNTScsiBlockDevice() = default;
 std::unique_ptr<CKtScsi> CKtNTScsiBlockDevice::CreateTransport() {
   KtVolumeTarget target = GetReference()->GetVolumeTarget();
   target.mode = openMode_;
+  target.allowFixedDisk = allowFixedDisk_;
   std::unique_ptr<KtStorageSystem> system = storage_ ? storage_() : nullptr;
   if (system == nullptr) {
     return nullptr;

@@ -28,6 +28,9 @@ class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
 
   std::unique_ptr<CKtScsi> CreateTransport() override;
   virtual void OpenDrive(KtOpenMode mode = KtOpenMode::kWrite);
+  // Whether OpenDrive for writing may take a fixed disk (-allow-fixed); it refuses one unless
+  // told so. The system disk stays refused either way.
+  void AllowFixedDisk(bool allow) { allowFixedDisk_ = allow; }
   // Replaces the operating system's partition layout by one entry for the partition of
   // blockCount blocks from firstBlock; called right before the MBR is written.
   void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) override;
@@ -35,4 +38,5 @@ class CKtNTScsiBlockDevice : public CKtScsiBlockDevice {
 
  private:
   StorageFactory storage_;
+  bool allowFixedDisk_ = false;
 };

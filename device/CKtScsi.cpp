@@ -73,4 +73,6 @@ bool CKtScsi::IsImageFile() { return false; }
 
 std::string CKtScsi::SystemDiskRefusal() { return {}; }
 
+std::string CKtScsi::FixedDiskRefusal() { return {}; }
+
 std::vector<KtDiskUse> CKtScsi::MountedFileSystems() { return {}; }

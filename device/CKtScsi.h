@@ -74,6 +74,10 @@ class CKtScsi : public CKtBase {
   // file system of its own mounted from it, an active swap area), or "" for a device that may
   // be a card. Asked before anything is locked, dismounted or written.
   virtual std::string SystemDiskRefusal();
+  // Once open, for a run that writes: the line that refuses a fixed disk (neither removable,
+  // nor hot-pluggable, nor a memory card slot, nor image-backed) unless the run allows one, or
+  // "". Asked right after SystemDiskRefusal. The default: "".
+  virtual std::string FixedDiskRefusal();
   // Once open: the file systems mounted from the disk behind it, in the order the system
   // mounted them. The default: none (a medium the system mounts nothing from).
   virtual std::vector<KtDiskUse> MountedFileSystems();

@@ -56,10 +56,13 @@ void CKtScsiBlockDevice::Open() {
     ThrowIfPathNotOpened();
   }
   ThrowIfError(opened);
-  if (std::string refusal = transport_->SystemDiskRefusal(); !refusal.empty()) {
-    // Nothing is locked yet: release the transport, so that closing has nothing to unlock.
-    transport_.reset();
-    throw std::runtime_error(refusal);
+  // The system disk first: -allow-fixed never lifts that refusal.
+  for (std::string refusal : {transport_->SystemDiskRefusal(), transport_->FixedDiskRefusal()}) {
+    if (!refusal.empty()) {
+      // Nothing is locked yet: release the transport, so that closing has nothing to unlock.
+      transport_.reset();
+      throw std::runtime_error(refusal);
+    }
   }
   if (openMode_ == KtOpenMode::kWrite) {
     ThrowIfError(transport_->LockVolume());

@@ -148,6 +148,19 @@ std::string CKtScsi_Nt::SystemDiskRefusal() {
   return {};
 }
 
+// An image file is no disk at all, and a disk the system describes nothing of is taken for a
+// fixed one: the run that may write it is the one that says so.
+std::string CKtScsi_Nt::FixedDiskRefusal() {
+  if (target_.mode != KtOpenMode::kWrite || target_.allowFixedDisk || IsImageFile()) {
+    return {};
+  }
+  KtDiskTraits traits;
+  if (system_->DescribeDisk(volume_, traits) && traits.IsCardLike()) {
+    return {};
+  }
+  return kt::text::FixedDiskRefused(target_.Name(), traits);
+}
+
 std::vector<KtDiskUse> CKtScsi_Nt::MountedFileSystems() {
   std::vector<KtDiskUse> mounted = UsesOfDisk();
   mounted.erase(

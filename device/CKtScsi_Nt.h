@@ -48,6 +48,7 @@ class CKtScsi_Nt : public CKtScsi {
   int32_t PassThrough(const CKtByteArray& command, uint32_t cdbLength, bool dataOut,
                       CKtByteArray& response) override;
   std::string SystemDiskRefusal() override;
+  std::string FixedDiskRefusal() override;
   std::vector<KtDiskUse> MountedFileSystems() override;
   int32_t Lock(bool useVolume) override;
   int32_t Unlock(bool useVolume) override;

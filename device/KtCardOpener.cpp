@@ -6,6 +6,7 @@
 #include "CKtDevicePath.h"
 #include "CKtDriveLetter.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "KtDiskList.h"
 #include "KtDriveNaming.h"
 #include "KtImageFileMaker.h"
 #include "KtOpenedCard.h"
@@ -47,8 +48,14 @@ std::unique_ptr<CKtBlockDevice> KtCardOpener::Open(const std::string& name, uint
 
   auto device = std::make_unique<CKtNTScsiBlockDevice>(reference.get(), storage_);
   CKtNTScsiBlockDevice& opening = *device;
+  opening.AllowFixedDisk(allowFixedDisks_);
   auto card = std::make_unique<KtOpenedCard>(std::move(reference), std::move(device), createdImage);
   // A refusal from here on leaves through the card, which removes the file it created.
   opening.OpenDrive(use == KtCardUse::kWrite ? KtOpenMode::kWrite : KtOpenMode::kReadOnly);
   return card;
+}
+
+std::vector<KtListedDisk> KtCardOpener::ListDisks() {
+  const std::unique_ptr<KtStorageSystem> system = storage_ ? storage_() : nullptr;
+  return system != nullptr ? KtDiskList::Read(*system) : std::vector<KtListedDisk>{};
 }

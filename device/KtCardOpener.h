@@ -4,8 +4,10 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CKtBlockDevice.h"
+#include "KtListedDisk.h"
 #include "KtStorageSystem.h"
 
 // What a run means to do with the card it opens.
@@ -40,6 +42,15 @@ class KtCardOpener {
   // size -size gives an image file, 0 for none.
   std::unique_ptr<CKtBlockDevice> Open(const std::string& name, uint64_t imageSize, KtCardUse use);
 
+  // Whether a run that writes may take a fixed disk (-allow-fixed). Not by default: a disk
+  // that is neither removable, nor hot-pluggable, nor a memory card, nor image-backed is
+  // refused before anything is locked, unmounted or written.
+  void AllowFixedDisks(bool allow) { allowFixedDisks_ = allow; }
+
+  // The whole disks of the machine a card could be, each with the line a run that writes
+  // would refuse it with; cards first. Opens none of them.
+  std::vector<KtListedDisk> ListDisks();
+
  protected:
   // The card a dry run plans on in place of an image file of `bytes` bytes not yet created;
   // it refers to `reference`, which the caller keeps for it.
@@ -48,4 +59,5 @@ class KtCardOpener {
 
  private:
   StorageFactory storage_;
+  bool allowFixedDisks_ = false;
 };

@@ -10,4 +10,10 @@ std::string SystemDiskRefused(const std::string& device, const KtDiskUse& use) {
   return device + " holds the running system's " + what + ": it is not a card";
 }
 
+std::string FixedDiskRefused(const std::string& device, const KtDiskTraits& traits) {
+  const std::string how = traits.transport.empty() ? "" : " (" + traits.transport + ")";
+  return device + " is a fixed disk" + how +
+         ", not a card: give -allow-fixed to prepare it all the same";
+}
+
 }  // namespace kt::text

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "KtDiskTraits.h"
 #include "KtDiskUse.h"
 
 // Fixed texts of the block devices.
@@ -26,5 +27,9 @@ inline constexpr char kCounterfeitCapacity[] =
 // "/dev/sda holds the running system's /boot (/dev/sda1): it is not a card" or
 // "/dev/sda holds the running system's swap area /dev/sda2: it is not a card".
 std::string SystemDiskRefused(const std::string& device, const KtDiskUse& use);
+
+// The line that refuses a fixed disk for a run that writes, naming the option that lifts it:
+// "/dev/sdb is a fixed disk (ata), not a card: give -allow-fixed to prepare it all the same".
+std::string FixedDiskRefused(const std::string& device, const KtDiskTraits& traits);
 
 }  // namespace kt::text

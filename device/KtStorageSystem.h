@@ -36,6 +36,12 @@
 //   storage device descriptor (vendor, product, revision) and IOCTL_DISK_GET_DRIVE_GEOMETRY_EX
 //   (disk size, bytes per sector). A system whose pass-through needs no write access answers
 //   false and is asked by pass-through instead.
+// - DescribeDisk: how the disk behind a handle is attached (bus, removable medium, memory
+//   card slot, image-backed), for telling a card from a fixed disk; false for an image file or
+//   where the system tells nothing.
+// - ListDisks: the whole disks of the machine a user could name as a card, as the system
+//   describes them without opening them for data: no ram disks or CD drives, partitions only
+//   as parts of their disk.
 // Failures are reported by the results alone; nothing here throws for a failing device.
 
 #include <cstdint>
@@ -45,8 +51,10 @@
 
 #include "KtDeviceNumber.h"
 #include "KtDiskGeometry.h"
+#include "KtDiskTraits.h"
 #include "KtDiskUse.h"
 #include "KtDriveLayout.h"
+#include "KtListedDisk.h"
 #include "KtStorageDescriptor.h"
 #include "KtStorageHandle.h"
 #include "KtVolumeTarget.h"
@@ -103,6 +111,12 @@ class KtStorageSystem {
 
   // Fills the disk's descriptor; false when the system tells none (the default).
   virtual bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor);
+
+  // How the disk behind the handle is attached; false when the system does not tell (the
+  // default) or the handle is an image file's.
+  virtual bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits);
+  // The whole disks a card could be. The default: none.
+  virtual std::vector<KtListedDisk> ListDisks();
 
   // The system's error number of the last failed primitive.
   virtual int32_t LastError() const = 0;

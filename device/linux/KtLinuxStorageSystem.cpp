@@ -19,6 +19,7 @@
 #include "KtMountTable.h"
 #include "KtSparseImage.h"
 #include "KtSysfsDisk.h"
+#include "KtSysfsDiskList.h"
 
 namespace {
 
@@ -477,6 +478,19 @@ void KtLinuxStorageSystem::Sleep(uint32_t milliseconds) {
 }
 
 std::vector<KtDiskUse> KtLinuxStorageSystem::DiskUses() { return KtDiskUses::Read(); }
+
+bool KtLinuxStorageSystem::DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) {
+  const Entry* entry = Find(handle);
+  KtListedDisk disk;
+  if (entry == nullptr || entry->disk.image ||
+      !KtSysfsDiskList().Describe(entry->disk.device, disk)) {
+    return false;
+  }
+  traits = disk.traits;
+  return true;
+}
+
+std::vector<KtListedDisk> KtLinuxStorageSystem::ListDisks() { return KtSysfsDiskList().List(); }
 
 void KtLinuxStorageSystem::Release(KtStorageHandle::Id id) {
   const auto found = entries_.find(id);

@@ -41,6 +41,7 @@
 //   cache as it is, so that a mounted file system keeps its cached blocks.
 // - Disk uses: the mounts of this process's mount namespace and the active swap areas, each
 //   on the whole disks beneath it (KtDiskUses).
+// - Describing and listing disks: from sysfs (KtSysfsDiskList); nothing is opened.
 // - Pass-through: SG_IO on the handle's node; image files and loop devices refuse it.
 class KtLinuxStorageSystem : public KtStorageSystem {
  public:
@@ -67,6 +68,8 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
   std::vector<KtDiskUse> DiskUses() override;
+  bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) override;
+  std::vector<KtListedDisk> ListDisks() override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
   int32_t LastError() const override { return lastError_; }
 

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -12,6 +13,7 @@
 #include "CKtDevicePath.h"
 #include "CKtDriveLetter.h"
 #include "CKtNTScsiBlockDevice.h"
+#include "CodeOf.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
 #include "kt_error.h"
@@ -139,6 +141,70 @@ TEST_F(DeviceSafety, TheSystemsOwnDiskIsRefusedBeforeAnythingIsTouched) {
       }
     }
   }
+}
+
+// A run that writes takes a card: a disk the system describes as removable, hot-pluggable, a
+// memory card or image-backed. Any other disk, or one the system describes nothing of, is
+// refused as a fixed disk before anything is locked or dismounted, unless the run allows one;
+// looking at it is always allowed, and an image file is no disk at all.
+TEST_F(DeviceSafety, AFixedDiskIsRefusedForWritingUnlessAllowed) {
+  CKtDevicePath path("/dev/sdb");
+  const KtDiskTraits fixedAta{"ata", false, false, false, false};
+  const struct {
+    const char* name;
+    std::optional<KtDiskTraits> traits;
+    bool imageFile;
+    bool refused;
+  } cases[] = {
+      {"card reader", KtDiskTraits{"usb", true, true, false, false}, false, false},
+      {"hot-pluggable disk", KtDiskTraits{"usb", false, true, false, false}, false, false},
+      {"SD card slot", KtDiskTraits{"mmc", false, false, true, false}, false, false},
+      {"loop device", KtDiskTraits{"loop", false, false, false, true}, false, false},
+      {"removable medium on a fixed bus", KtDiskTraits{"ata", true, false, false, false}, false,
+       false},
+      {"ata disk", fixedAta, false, true},
+      {"nothing told", std::nullopt, false, true},
+      {"image file", std::nullopt, true, false},
+  };
+  for (const auto& c : cases) {
+    for (const bool allowed : {false, true}) {
+      for (const KtOpenMode mode : {KtOpenMode::kWrite, KtOpenMode::kReadOnly}) {
+        const bool write = mode == KtOpenMode::kWrite;
+        SCOPED_TRACE(std::string(c.name) + (allowed ? ", allowed" : "") +
+                     (write ? ", writing" : ", looking"));
+        state = std::make_shared<FakeStorageState>();
+        state->traits = c.traits;
+        state->imageFile = c.imageFile;
+        auto device = MakeDevice(&path);
+        device->AllowFixedDisk(allowed);
+        const bool refused = c.refused && write && !allowed;
+        if (refused) {
+          const std::string how = c.traits ? " (" + c.traits->transport + ")" : "";
+          EXPECT_EQ("/dev/sdb is a fixed disk" + how +
+                        ", not a card: give -allow-fixed to prepare it all the same",
+                    RuntimeErrorOf([&] { device->OpenDrive(mode); }));
+          EXPECT_FALSE(device->IsOpen());
+          EXPECT_EQ(std::vector<std::string>{}, ChangingCalls(*state));
+          EXPECT_EQ(0, state->openHandles);
+        } else {
+          EXPECT_NO_THROW(device->OpenDrive(mode));
+          EXPECT_TRUE(device->IsOpen());
+        }
+      }
+    }
+  }
+}
+
+// -allow-fixed never lifts the refusal of the system's own disk.
+TEST_F(DeviceSafety, AllowingFixedDisksLeavesTheSystemDiskRefused) {
+  CKtDevicePath path("/dev/sda");
+  state->traits = KtDiskTraits{"ata", false, false, false, false};
+  state->diskUses = {{7, KtDiskUse::Kind::kMount, "/dev/sda2", "/", true}};
+  auto device = MakeDevice(&path);
+  device->AllowFixedDisk(true);
+  EXPECT_EQ("/dev/sda holds the running system's / (/dev/sda2): it is not a card",
+            RuntimeErrorOf([&] { device->OpenDrive(KtOpenMode::kWrite); }));
+  EXPECT_EQ(std::vector<std::string>{}, ChangingCalls(*state));
 }
 
 // For the report's last line: the file systems mounted from the card, and only those.

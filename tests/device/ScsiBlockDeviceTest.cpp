@@ -22,17 +22,6 @@ namespace {
 
 constexpr char kUnlockLine[] = "Failed to unlock drive, closing anyway!\n";
 
-std::string RuntimeErrorOf(const std::function<void()>& action) {
-  try {
-    action();
-  } catch (const kt_error&) {
-    return "kt_error";
-  } catch (const std::runtime_error& error) {
-    return error.what();
-  }
-  return {};
-}
-
 class ScsiBlockDevice : public testing::Test {
  protected:
   ScsiBlockDevice() : state(std::make_shared<FakeStorageState>()), letter('G') {}
@@ -49,7 +38,9 @@ class ScsiBlockDevice : public testing::Test {
 TEST_F(ScsiBlockDevice, OpenDriveTakesTheCardStepByStep) {
   auto device = MakeDevice();
   device->OpenDrive();
+  // Whose disk it is (the system's? a fixed disk?) is asked before anything is locked.
   EXPECT_EQ((std::vector<std::string>{"OpenVolume G", "GetDeviceNumber volume", "DiskUses",
+                                      "GetDeviceNumber volume", "DescribeDisk volume",
                                       "Lock volume", "Dismount volume", "GetDeviceNumber volume",
                                       "OpenPhysicalDrive 0", "GetDeviceNumber drive", "Lock drive",
                                       "Dismount drive", "GetGeometry drive", "IsRemovable drive"}),

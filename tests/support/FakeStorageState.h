@@ -7,8 +7,10 @@
 #include <vector>
 
 #include "KtDiskGeometry.h"
+#include "KtDiskTraits.h"
 #include "KtDiskUse.h"
 #include "KtDriveLayout.h"
+#include "KtListedDisk.h"
 #include "KtStorageDescriptor.h"
 
 // The world a FakeStorageSystem plays: one volume, the physical drives the search may open,
@@ -21,8 +23,9 @@
 // "Dismount drive", "GetDeviceNumber volume", "GetGeometry drive", "IsRemovable drive",
 // "DeleteLayout drive", "SetLayout drive", "GetLayout drive", "ReadAt drive <offset> <bytes>",
 // "WriteAt drive <offset> <bytes>", "Flush drive", "Release volume", "Release drive 4",
-// "Sleep 100", "QueryDescriptor drive". An invalid handle is named "invalid". A line listed in
-// `failures` fails as many times as its count says (then succeeds); a count below 0 fails for ever.
+// "Sleep 100", "QueryDescriptor drive", "DescribeDisk volume", "ListDisks". An invalid handle is
+// named "invalid". A line listed in `failures` fails as many times as its count says (then
+// succeeds); a count below 0 fails for ever.
 struct FakeStorageState {
   // --- configuration ---
   std::optional<uint64_t> volumeNumber = 7;  // nullopt: the volume cannot be opened
@@ -31,9 +34,15 @@ struct FakeStorageState {
   std::vector<uint8_t> medium = std::vector<uint8_t>(64 * 512);
   KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
   bool removable = true;
+  bool imageFile = false;           // GetDeviceNumber reports an image file, not a disk
   bool writeProtected = false;      // IsWritable answers false
   std::string refusal;              // what PrepareVolume answers
   std::vector<KtDiskUse> diskUses;  // what DiskUses answers: the system's uses of every disk
+  // What DescribeDisk answers: a card reader's card by default; none: the system tells
+  // nothing (the disk is taken for a fixed one).
+  std::optional<KtDiskTraits> traits = KtDiskTraits{"usb", true, true, false, false};
+  // What ListDisks answers.
+  std::vector<KtListedDisk> listedDisks;
   // What QueryDescriptor answers; none: the system tells no descriptor.
   std::optional<KtStorageDescriptor> descriptor;
   std::map<std::string, int> failures;

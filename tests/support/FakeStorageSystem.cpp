@@ -67,7 +67,8 @@ bool FakeStorageSystem::GetDeviceNumber(const KtStorageHandle& handle, KtDeviceN
   if (state_->Fails("GetDeviceNumber " + Name(handle)) || !Valid(handle)) {
     return false;
   }
-  number.deviceType = KtDeviceNumber::kDiskDevice;
+  number.deviceType =
+      state_->imageFile ? KtDeviceNumber::kImageFileDevice : KtDeviceNumber::kDiskDevice;
   number.deviceNumber =
       handle.GetId() == kVolumeId ? *state_->volumeNumber : *state_->drives[handle.GetId()];
   number.partitionNumber = 0;
@@ -152,6 +153,19 @@ void FakeStorageSystem::Sleep(uint32_t milliseconds) {
 std::vector<KtDiskUse> FakeStorageSystem::DiskUses() {
   state_->calls.push_back("DiskUses");
   return state_->diskUses;
+}
+
+bool FakeStorageSystem::DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) {
+  if (state_->Fails("DescribeDisk " + Name(handle)) || !Valid(handle) || !state_->traits) {
+    return false;
+  }
+  traits = *state_->traits;
+  return true;
+}
+
+std::vector<KtListedDisk> FakeStorageSystem::ListDisks() {
+  state_->calls.push_back("ListDisks");
+  return state_->listedDisks;
 }
 
 bool FakeStorageSystem::QueryDescriptor(const KtStorageHandle& handle,

@@ -40,6 +40,8 @@ class FakeStorageSystem : public KtStorageSystem {
   bool Flush(const KtStorageHandle& handle) override;
   void Sleep(uint32_t milliseconds) override;
   std::vector<KtDiskUse> DiskUses() override;
+  bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) override;
+  std::vector<KtListedDisk> ListDisks() override;
   bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
   int32_t LastError() const override { return 2; }
 

@@ -196,7 +196,7 @@ TEST_F(PlanReport, JsonErrorsAreTheOneLine) {
        "Exception found: cannot open " + missing +
            ": No such file or directory; -size creates a new image file\n"},
       {{"-d", missing, "-size", "64M", "-f", fw, "-json"},
-       "Exception found: -json needs -i or -plan\n"},
+       "Exception found: -json needs -i, -plan or -list\n"},
   };
   for (const Case& c : cases) {
     const CommandResult run = e2e::RunCardPrep(c.options);

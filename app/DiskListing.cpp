@@ -1,0 +1,209 @@
+#include "DiskListing.h"
+
+#include <cstdio>
+
+#include "JsonWriter.h"
+#include "ToolTexts.h"
+
+namespace {
+
+// Texts from the disk itself (a maker's name, a file name) go on the line without control
+// characters, so that each disk stays one line.
+std::string Printable(std::string text) {
+  for (char& c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte == 0x7f) {
+      c = '?';
+    }
+  }
+  return text;
+}
+
+void Append(std::string& group, const std::string& field) {
+  if (!field.empty()) {
+    group += (group.empty() ? "" : tooltext::kListSeparator) + field;
+  }
+}
+
+std::string SizeGroup(const KtListedDisk& disk) {
+  if (!disk.medium) {
+    return tooltext::kNoCard;
+  }
+  return disk_listing::ReadableSize(disk.bytes) + " (" + std::to_string(disk.bytes) + " bytes)";
+}
+
+std::string KindGroup(const KtListedDisk& disk) {
+  const KtDiskTraits& traits = disk.traits;
+  std::string group = traits.transport.empty() ? "unknown bus" : traits.transport;
+  if (disk.backingFile) {
+    group += " of " + Printable(*disk.backingFile);
+  }
+  if (traits.removable) {
+    Append(group, "removable");
+  }
+  if (traits.hotplug) {
+    Append(group, "hot-pluggable");
+  }
+  if (traits.memoryCard) {
+    Append(group, "memory card");
+  }
+  return group;
+}
+
+std::string IdentityGroup(const KtListedDisk& disk) {
+  std::string maker;
+  for (const auto& part : {disk.vendor, disk.model}) {
+    if (part) {
+      maker += (maker.empty() ? "" : " ") + Printable(*part);
+    }
+  }
+  std::string group = maker;
+  if (disk.serial) {
+    Append(group, "serial " + Printable(*disk.serial));
+  }
+  return group;
+}
+
+std::string FirmwareGroup(const ListedCard& card) {
+  if (!card.disk.medium) {
+    return {};
+  }
+  if (!card.firmwarePartition) {
+    return "not read";
+  }
+  return *card.firmwarePartition ? "firmware partition" : "no firmware partition";
+}
+
+std::string PartitionsGroup(const KtListedDisk& disk) {
+  std::string group;
+  for (const KtListedDisk::Partition& partition : disk.partitions) {
+    std::string field = Printable(partition.path);
+    for (const std::string& point : partition.mountPoints) {
+      field += tooltext::kMountedOn + Printable(point);
+    }
+    Append(group, field);
+  }
+  return group.empty() ? group : "partitions " + group;
+}
+
+// File systems mounted from the disk itself or from a device stacked on it.
+std::string OtherMountsGroup(const KtListedDisk& disk) {
+  std::string group;
+  for (const KtDiskUse& use : disk.otherMounts) {
+    Append(group, Printable(use.device) + tooltext::kMountedOn + Printable(use.place));
+  }
+  return group.empty() ? group : "mounted " + group;
+}
+
+void OptionalString(JsonWriter& json, const std::string& key,
+                    const std::optional<std::string>& value) {
+  json.Key(key);
+  if (value) {
+    json.String(*value);
+  } else {
+    json.Null();
+  }
+}
+
+void Device(JsonWriter& json, const ListedCard& card) {
+  const KtListedDisk& disk = card.disk;
+  json.BeginObject();
+  json.Key("path").String(disk.path);
+  json.Key("bytes").Number(disk.bytes);
+  json.Key("block_size").Number(disk.blockSize);
+  json.Key("transport").String(disk.traits.transport.empty() ? "unknown" : disk.traits.transport);
+  json.Key("removable").Bool(disk.traits.removable);
+  json.Key("hotplug").Bool(disk.traits.hotplug);
+  json.Key("memory_card").Bool(disk.traits.memoryCard);
+  OptionalString(json, "vendor", disk.vendor);
+  OptionalString(json, "model", disk.model);
+  OptionalString(json, "serial", disk.serial);
+  json.Key("medium").Bool(disk.medium);
+  OptionalString(json, "backing_file", disk.backingFile);
+  json.Key("firmware_partition");
+  if (card.firmwarePartition) {
+    json.Bool(*card.firmwarePartition);
+  } else {
+    json.Null();
+  }
+  json.Key("partitions").BeginArray();
+  for (const KtListedDisk::Partition& partition : disk.partitions) {
+    json.BeginObject().Key("path").String(partition.path);
+    json.Key("bytes").Number(partition.bytes);
+    json.Key("mounted").BeginArray();
+    for (const std::string& point : partition.mountPoints) {
+      json.String(point);
+    }
+    json.EndArray().EndObject();
+  }
+  json.EndArray();
+  json.Key("mounted").BeginArray();
+  for (const std::string& point : disk.MountPoints()) {
+    json.String(point);
+  }
+  json.EndArray();
+  json.Key("system").Bool(disk.systemUse.has_value());
+  json.Key("refusal");
+  if (disk.refusal.empty()) {
+    json.Null();
+  } else {
+    json.String(disk.refusal);
+  }
+  json.EndObject();
+}
+
+}  // namespace
+
+namespace disk_listing {
+
+std::string ReadableSize(uint64_t bytes) {
+  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  if (bytes < 1024) {
+    return std::to_string(bytes) + " bytes";
+  }
+  double value = static_cast<double>(bytes) / 1024;
+  std::size_t unit = 0;
+  while (value >= 1024 && unit + 1 < std::size(kUnits)) {
+    value /= 1024;
+    ++unit;
+  }
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  return text;
+}
+
+std::string Lines(const std::vector<ListedCard>& cards) {
+  if (cards.empty()) {
+    return tooltext::kNoDisksFound;
+  }
+  std::string lines;
+  for (const ListedCard& card : cards) {
+    const KtListedDisk& disk = card.disk;
+    std::string line;
+    for (const std::string& group :
+         {SizeGroup(disk), KindGroup(disk), IdentityGroup(disk), FirmwareGroup(card),
+          PartitionsGroup(disk), OtherMountsGroup(disk)}) {
+      if (!group.empty()) {
+        line += (line.empty() ? "" : tooltext::kListGroupSeparator) + group;
+      }
+    }
+    if (!disk.refusal.empty()) {
+      line += tooltext::kListGroupSeparator + std::string(tooltext::kRefusedBy) +
+              Printable(disk.refusal);
+    }
+    lines += Printable(disk.path) + ": " + line + "\n";
+  }
+  return lines;
+}
+
+std::string Json(const std::vector<ListedCard>& cards) {
+  JsonWriter json;
+  json.BeginObject().Key("devices").BeginArray();
+  for (const ListedCard& card : cards) {
+    Device(json, card);
+  }
+  json.EndArray().EndObject();
+  return json.Text() + "\n";
+}
+
+}  // namespace disk_listing

@@ -1,0 +1,265 @@
+#include "KtSysfsDiskList.h"
+
+#include <sys/sysmacros.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Buses a device is unplugged from while the machine runs.
+constexpr const char* kHotplugBuses[] = {"usb",    "ieee1394", "firewire",
+                                         "pcmcia", "memstick", "thunderbolt"};
+// Buses that say how a disk is attached, named as the list shows them.
+constexpr const char* kTransportBuses[] = {"usb",    "mmc",      "nvme",     "virtio",
+                                           "pcmcia", "memstick", "firewire", "ieee1394"};
+// The SCSI peripheral type of a CD or DVD drive.
+constexpr const char kRomType[] = "5";
+
+// A sysfs attribute's first line; "" when there is none. Sysfs files are small; a longer
+// line is cut, so that no attribute can make the list read much.
+std::string ReadLine(const fs::path& file) {
+  constexpr std::size_t kLongest = 4096;
+  std::ifstream in(file);
+  std::string line;
+  std::getline(in, line);
+  if (line.size() > kLongest) {
+    line.resize(kLongest);
+  }
+  return line;
+}
+
+std::string Trim(std::string text) {
+  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
+  text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
+  text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
+  return text;
+}
+
+// An attribute's text without its padding; none when it is missing or blank.
+std::optional<std::string> ReadText(const fs::path& file) {
+  std::string text = Trim(ReadLine(file));
+  if (text.empty()) {
+    return std::nullopt;
+  }
+  return text;
+}
+
+uint64_t ReadNumber(const fs::path& file) {
+  const std::string text = Trim(ReadLine(file));
+  if (text.empty() ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    return 0;
+  }
+  try {
+    return std::stoull(text);
+  } catch (...) {
+    return 0;
+  }
+}
+
+// The bus or class a sysfs device folder belongs to: the name its "subsystem" link points at.
+std::string SubsystemOf(const fs::path& folder) {
+  std::error_code error;
+  const fs::path target = fs::read_symlink(folder / "subsystem", error);
+  return error ? std::string() : target.filename().string();
+}
+
+bool IsOneOf(const std::string& name, const char* const* begin, const char* const* end) {
+  return std::any_of(begin, end, [&](const char* known) { return name == known; });
+}
+
+// "ata3": the port of an ATA or SATA controller.
+bool IsAtaPort(const std::string& name) {
+  return name.size() > 3 && name.compare(0, 3, "ata") == 0 &&
+         std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The "dev" attribute ("8:16") as a device number, or 0.
+uint64_t ReadDeviceNumber(const fs::path& folder) {
+  unsigned int major = 0;
+  unsigned int minor = 0;
+  if (std::sscanf(ReadLine(folder / "dev").c_str(), "%u:%u", &major, &minor) != 2) {
+    return 0;
+  }
+  return makedev(major, minor);
+}
+
+// The node under /dev the kernel names the device by (the DEVNAME of its uevent).
+std::string NodeOf(const fs::path& folder) {
+  std::ifstream uevent(folder / "uevent");
+  std::string line;
+  while (std::getline(uevent, line)) {
+    if (line.rfind("DEVNAME=", 0) == 0 && line.size() > 8) {
+      return "/dev/" + line.substr(8);
+    }
+  }
+  return "/dev/" + folder.filename().string();
+}
+
+// The unit serial number page a SCSI device keeps in sysfs (VPD page 0x80): its length in
+// byte 3, the number from byte 4.
+std::optional<std::string> ReadUnitSerial(const fs::path& file) {
+  constexpr std::size_t kHeader = 4;
+  std::ifstream in(file, std::ios::binary);
+  std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  if (page.size() <= kHeader || static_cast<unsigned char>(page[1]) != 0x80) {
+    return std::nullopt;
+  }
+  const std::size_t length =
+      std::min<std::size_t>(static_cast<unsigned char>(page[3]), page.size() - kHeader);
+  std::string serial = Trim(page.substr(kHeader, length));
+  if (serial.empty() || !std::all_of(serial.begin(), serial.end(), [](char c) {
+        return std::isprint(static_cast<unsigned char>(c)) != 0;
+      })) {
+    return std::nullopt;
+  }
+  return serial;
+}
+
+bool IsUnder(const fs::path& path, const fs::path& folder) {
+  const auto [end, unused] = std::mismatch(folder.begin(), folder.end(), path.begin(), path.end());
+  return end == folder.end();
+}
+
+}  // namespace
+
+KtSysfsDiskList::KtSysfsDiskList(fs::path root) : root_(std::move(root)) {}
+
+std::vector<KtListedDisk> KtSysfsDiskList::List() const {
+  std::vector<KtListedDisk> disks;
+  std::error_code error;
+  for (const auto& entry : fs::directory_iterator(root_ / "block", error)) {
+    const fs::path folder = fs::canonical(entry.path(), error);
+    KtListedDisk disk;
+    if (!error && Read(folder, disk) && IsListed(folder, disk)) {
+      disks.push_back(std::move(disk));
+    }
+  }
+  return disks;
+}
+
+bool KtSysfsDiskList::Describe(dev_t disk, KtListedDisk& described) const {
+  std::error_code error;
+  const fs::path folder = fs::canonical(
+      root_ / "dev" / "block" / (std::to_string(major(disk)) + ":" + std::to_string(minor(disk))),
+      error);
+  if (error || fs::exists(folder / "partition")) {
+    return false;
+  }
+  KtListedDisk read;
+  if (!Read(folder, read)) {
+    return false;
+  }
+  described = std::move(read);
+  return true;
+}
+
+bool KtSysfsDiskList::Read(const fs::path& folder, KtListedDisk& disk) const {
+  disk.deviceNumber = ReadDeviceNumber(folder);
+  if (disk.deviceNumber == 0) {
+    return false;
+  }
+  disk.path = NodeOf(folder);
+  const uint64_t sectors = ReadNumber(folder / "size");
+  disk.medium = sectors != 0;
+  disk.bytes = sectors * 512;
+  disk.blockSize = static_cast<uint32_t>(ReadNumber(folder / "queue" / "logical_block_size"));
+  disk.traits.removable = ReadLine(folder / "removable") == "1";
+  if (fs::exists(folder / "loop")) {
+    disk.traits.transport = "loop";
+    disk.backingFile = ReadText(folder / "loop" / "backing_file");
+    disk.traits.imageBacked = disk.backingFile.has_value();
+  }
+  std::error_code error;
+  std::vector<std::pair<uint64_t, KtListedDisk::Partition>> partitions;
+  for (const auto& entry : fs::directory_iterator(folder, error)) {
+    if (entry.is_directory(error) && fs::exists(entry.path() / "partition", error)) {
+      partitions.emplace_back(
+          ReadNumber(entry.path() / "partition"),
+          KtListedDisk::Partition{
+              NodeOf(entry.path()), ReadNumber(entry.path() / "size") * 512, {}});
+    }
+  }
+  std::sort(partitions.begin(), partitions.end(),
+            [](const auto& a, const auto& b) { return a.first < b.first; });
+  for (auto& [number, partition] : partitions) {
+    disk.partitions.push_back(std::move(partition));
+  }
+  ReadDevice(folder, disk);
+  return true;
+}
+
+bool KtSysfsDiskList::IsListed(const fs::path& folder, const KtListedDisk& disk) const {
+  const std::string name = folder.filename().string();
+  if (name.rfind("mmcblk", 0) == 0 &&
+      (name.find("boot") != std::string::npos || name.find("rpmb") != std::string::npos)) {
+    return false;  // an eMMC's boot areas are parts of the card, not disks
+  }
+  if (ReadLine(folder / "hidden") == "1" || ReadLine(folder / "device" / "type") == kRomType) {
+    return false;
+  }
+  // Ram disks, zram, device-mapper and RAID are the kernel's own; a loop device only over a
+  // file.
+  if (IsUnder(folder, root_ / "devices" / "virtual")) {
+    return disk.traits.imageBacked;
+  }
+  return true;
+}
+
+void KtSysfsDiskList::ReadDevice(const fs::path& folder, KtListedDisk& disk) const {
+  std::error_code error;
+  const fs::path device = fs::canonical(folder / "device", error);
+  if (error) {
+    return;
+  }
+  KtDiskTraits& traits = disk.traits;
+  const std::string subsystem = SubsystemOf(device);
+  if (subsystem == "scsi") {
+    disk.vendor = ReadText(device / "vendor");
+    disk.model = ReadText(device / "model");
+  } else if (subsystem == "mmc") {
+    const std::string type = ReadLine(device / "type");
+    traits.memoryCard = type == "SD" || type == "MMC";
+    disk.model = ReadText(device / "name");
+    disk.serial = ReadText(device / "serial");
+  } else if (subsystem == "nvme") {
+    disk.model = ReadText(device / "model");
+    disk.serial = ReadText(device / "serial");
+  }
+
+  bool scsi = false;
+  const fs::path devices = root_ / "devices";
+  for (fs::path at = device; IsUnder(at, devices) && at != devices; at = at.parent_path()) {
+    const std::string bus = SubsystemOf(at);
+    scsi = scsi || bus == "scsi";
+    if (traits.transport.empty()) {
+      if (IsOneOf(bus, std::begin(kTransportBuses), std::end(kTransportBuses))) {
+        traits.transport = bus == "ieee1394" ? "firewire" : bus;
+      } else if (IsAtaPort(at.filename().string())) {
+        traits.transport = "ata";
+      }
+    }
+    if (IsOneOf(bus, std::begin(kHotplugBuses), std::end(kHotplugBuses)) ||
+        ReadLine(at / "removable") == "removable") {
+      traits.hotplug = true;
+    }
+    // A USB device (not one of its interfaces) tells its serial number.
+    if (bus == "usb" && !disk.serial && fs::exists(at / "idVendor", error)) {
+      disk.serial = ReadText(at / "serial");
+    }
+  }
+  if (traits.transport.empty() && scsi) {
+    traits.transport = "scsi";
+  }
+  if (!disk.serial && subsystem == "scsi") {
+    disk.serial = ReadUnitSerial(device / "vpd_pg80");
+  }
+}
