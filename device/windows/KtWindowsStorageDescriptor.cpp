@@ -41,23 +41,45 @@ bool KtWindowsStorageSystem::ParseDescriptor(const uint8_t* bytes, size_t length
   return true;
 }
 
+bool KtWindowsStorageSystem::ParseDeviceFacts(const uint8_t* bytes, size_t length,
+                                              KtStorageDescriptor& descriptor, KtDiskTraits& traits,
+                                              std::string& serial) {
+  if (!ParseDescriptor(bytes, length, descriptor)) {
+    return false;
+  }
+  STORAGE_DEVICE_DESCRIPTOR fixed;
+  std::memcpy(&fixed, bytes, sizeof fixed);
+  traits = TraitsOf(fixed.BusType, fixed.RemovableMedia != 0);
+  serial = TextAt(bytes, length, fixed.SerialNumberOffset);
+  return true;
+}
+
+std::vector<uint8_t> KtWindowsStorageSystem::DescriptorBytes(HANDLE handle) {
+  STORAGE_PROPERTY_QUERY query{};
+  query.PropertyId = StorageDeviceProperty;
+  query.QueryType = PropertyStandardQuery;
+  std::vector<uint64_t> reply(kDescriptorBytes / sizeof(uint64_t));  // aligned as the descriptor
+  DWORD returned = 0;
+  if (!::DeviceIoControl(handle, IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query, reply.data(),
+                         kDescriptorBytes, &returned, nullptr)) {
+    return {};
+  }
+  const auto* bytes = reinterpret_cast<const uint8_t*>(reply.data());
+  return std::vector<uint8_t>(bytes, bytes + returned);
+}
+
 bool KtWindowsStorageSystem::QueryDescriptor(const KtStorageHandle& handle,
                                              KtStorageDescriptor& descriptor) {
   Entry* entry = Find(handle);
   if (entry == nullptr || entry->image) {
     return false;  // an image file has no device behind it to describe
   }
-  STORAGE_PROPERTY_QUERY query{};
-  query.PropertyId = StorageDeviceProperty;
-  query.QueryType = PropertyStandardQuery;
-  std::vector<uint64_t> reply(kDescriptorBytes / sizeof(uint64_t));  // aligned as the descriptor
-  DWORD returned = 0;
-  if (!::DeviceIoControl(entry->handle.Get(), IOCTL_STORAGE_QUERY_PROPERTY, &query, sizeof query,
-                         reply.data(), kDescriptorBytes, &returned, nullptr)) {
+  const std::vector<uint8_t> reply = DescriptorBytes(entry->handle.Get());
+  if (reply.empty()) {
     return Fail(::GetLastError());
   }
   KtStorageDescriptor found;
-  if (!ParseDescriptor(reinterpret_cast<const uint8_t*>(reply.data()), returned, found)) {
+  if (!ParseDescriptor(reply.data(), reply.size(), found)) {
     return Fail(ERROR_INVALID_DATA);
   }
   DISK_GEOMETRY_EX geometry{};

@@ -101,6 +101,7 @@ KtStorageHandle KtWindowsStorageSystem::OpenVolume(const KtVolumeTarget& target)
   Entry entry;
   entry.readOnly = target.IsReadOnly();
   if (target.IsLetter()) {
+    entry.letter = target.driveLetter;
     entry.handle =
         KtWinHandle(OpenForTransfers(kt::windows::VolumePath(target.driveLetter), target.mode));
   } else if (const auto index = kt::windows::PhysicalDriveIndex(target.path)) {

@@ -35,6 +35,10 @@
 // - Descriptor: IOCTL_STORAGE_QUERY_PROPERTY (the storage device descriptor's vendor, product
 //   and revision) and IOCTL_DISK_GET_DRIVE_GEOMETRY_EX (disk size, bytes per sector); they need
 //   no write access. An image file has none (false).
+// - Describing and listing disks: the storage device descriptor's bus type and removable-media
+//   flag with the geometry's medium type; the physical drives "\\.\PhysicalDrive<n>" with the
+//   letters of their volumes, and removable volumes on no drive found by their letter. Opened
+//   for queries only.
 // - SCSI pass-through: IOCTL_SCSI_PASS_THROUGH on the handle given (ScsiPassThroughIo).
 class KtWindowsStorageSystem : public KtStorageSystem {
  public:
@@ -47,6 +51,13 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   // IOCTL_STORAGE_QUERY_PROPERTY returned them (offset 0: none; a text runs to its NUL or to
   // the end of what was returned); false when the bytes hold no whole descriptor.
   static bool ParseDescriptor(const uint8_t* bytes, size_t length, KtStorageDescriptor& descriptor);
+  // The descriptor, and from its bus type and removable-media flag how the disk is attached
+  // (TraitsOf) and its serial number (empty for none); false as ParseDescriptor.
+  static bool ParseDeviceFacts(const uint8_t* bytes, size_t length, KtStorageDescriptor& descriptor,
+                               KtDiskTraits& traits, std::string& serial);
+  // How a disk on the bus is attached: USB and FireWire are hot-plug buses, SD and MMC memory
+  // card slots, a file-backed virtual disk is image-backed; the removable-media flag as given.
+  static KtDiskTraits TraitsOf(STORAGE_BUS_TYPE bus, bool removableMedia);
 
   KtWindowsStorageSystem();
   ~KtWindowsStorageSystem() override;
@@ -73,6 +84,8 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   std::vector<KtDiskUse> DiskUses() override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
   bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
+  bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) override;
+  std::vector<KtListedDisk> ListDisks() override;
   int32_t LastError() const override { return lastError_; }
 
  protected:
@@ -84,9 +97,12 @@ class KtWindowsStorageSystem : public KtStorageSystem {
     bool readOnly = false;
     bool image = false;
     uint32_t imageIndex = 0;  // image files: the position in images_
+    char16_t letter = 0;      // a volume opened by its drive letter
   };
 
   Entry* Find(const KtStorageHandle& handle);
+  // The storage device descriptor as the stack returns it; empty when it returns none.
+  static std::vector<uint8_t> DescriptorBytes(HANDLE handle);
   // The entry of a handle that may change the disk; null (ERROR_WRITE_PROTECT) for one opened
   // read-only.
   Entry* FindWritable(const KtStorageHandle& handle);

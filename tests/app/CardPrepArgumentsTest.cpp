@@ -49,6 +49,9 @@ TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
     // Then the reports that write nothing.
     EXPECT_NE(platform.find("\n  -plan "), std::string::npos);
     EXPECT_NE(platform.find("\n  -json "), std::string::npos);
+    // And finding the card.
+    EXPECT_NE(platform.find("\n  -l, -list "), std::string::npos);
+    EXPECT_NE(platform.find("\n  -allow-fixed "), std::string::npos);
   }
 }
 
@@ -178,6 +181,9 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-plan", "-i"}, {.mode = RunMode::kReport}},
       {{"-i", "-plan"}, {.mode = RunMode::kReport}},
       {{"-json"}, {.jsonReport = true}},
+      {{"-l"}, {.listDisks = true}},
+      {{"-list"}, {.listDisks = true}},
+      {{"-allow-fixed"}, {.allowFixedDisks = true}},
       {{"-CE7"}, {.engine = {.ceVersion = 0}}},
       {{"-CE7", "-CE6"}, {.engine = {.ceVersion = 1}}},
       {{"-redundant_boot"}, {.engine = {.redundantBoot = true}}},

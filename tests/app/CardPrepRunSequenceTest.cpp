@@ -292,3 +292,115 @@ TEST(CardPrepRunSequence, WriteProtectedCardIsRefusedBeforeAnyWrite) {
   EXPECT_EQ(0, info.result);
   EXPECT_EQ(0, writes());
 }
+
+namespace {
+
+KtListedDisk ListedDisk(const std::string& path, uint64_t number, const KtDiskTraits& traits,
+                        bool medium) {
+  KtListedDisk disk;
+  disk.path = path;
+  disk.deviceNumber = number;
+  disk.medium = medium;
+  disk.bytes = medium ? 64 * 512 : 0;
+  disk.blockSize = 512;
+  disk.traits = traits;
+  return disk;
+}
+
+// -list: every disk with a medium is opened for reading only and its first block read as -i
+// reads it; a disk without one, or one that cannot be opened, is left unread.
+// Nothing is locked, dismounted or written.
+TEST(CardPrepRunSequence, ListReadsEachCardsFirstBlockAndNothingElse) {
+  const auto state = std::make_shared<FakeStorageState>();
+  // The fake serves one medium behind every name: a table with a firmware partition entry.
+  state->medium[446 + 4] = 0x53;
+  state->medium[510] = 0x55;
+  state->medium[511] = 0xAA;
+  KtListedDisk card = ListedDisk("/dev/sdb", 7, {"usb", true, true, false, false}, true);
+  card.vendor = "Generic";
+  card.model = "STORAGE\nDEVICE";  // a maker's text never breaks the line
+  card.serial = "0819";
+  card.partitions = {{"/dev/sdb1", 4096, {}}, {"/dev/sdb2", 8192, {}}};
+  KtListedDisk empty = ListedDisk("/dev/sdc", 9, {"usb", true, true, false, false}, false);
+  KtListedDisk loop = ListedDisk("/dev/loop3", 10, {"loop", false, false, false, true}, true);
+  loop.backingFile = "/tmp/card.img";
+  KtListedDisk system = ListedDisk("/dev/sda", 3, {"ata", false, false, false, false}, true);
+  system.partitions = {{"/dev/sda1", 4096, {}}};
+  state->listedDisks = {system, empty, card, loop};
+  state->diskUses = {{7, KtDiskUse::Kind::kMount, "/dev/sdb1", "/media/BOOT", false},
+                     {3, KtDiskUse::Kind::kMount, "/dev/sda1", "/", true}};
+  state->failures["OpenVolume /dev/sda read-only"] = -1;  // as the system's disk is refused
+
+  const StepOutcome run = RunOnFakeCard({"-list"}, state, false);
+  EXPECT_EQ(0, run.result);
+  EXPECT_EQ(
+      "/dev/loop3: 32.0 KiB (32768 bytes); loop of /tmp/card.img; firmware partition\n"
+      "/dev/sdb: 32.0 KiB (32768 bytes); usb, removable, hot-pluggable; Generic STORAGE?DEVICE, "
+      "serial 0819; firmware partition; partitions /dev/sdb1 on /media/BOOT, /dev/sdb2\n"
+      "/dev/sdc: no card; usb, removable, hot-pluggable\n"
+      "/dev/sda: 32.0 KiB (32768 bytes); ata; not read; partitions /dev/sda1 on /; refused: "
+      "/dev/sda holds the running system's / (/dev/sda1): it is not a card\n",
+      run.output);
+  EXPECT_EQ(1, state->Count("OpenVolume /dev/sdb read-only"));
+  EXPECT_EQ(1, state->Count("OpenVolume /dev/loop3 read-only"));
+  EXPECT_EQ(1, state->Count("OpenVolume /dev/sda read-only"));  // tried, left unread
+  EXPECT_EQ(0, state->Count("OpenVolume /dev/sdc read-only"));
+  EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
+      << testing::PrintToString(state->calls);
+  EXPECT_EQ(0, state->openHandles);
+
+  const StepOutcome json = RunOnFakeCard({"-list", "-json"}, state, false);
+  EXPECT_EQ(0, json.result);
+  EXPECT_NE(std::string::npos,
+            json.output.find("{\"path\": \"/dev/sdb\", \"bytes\": 32768, \"block_size\": 512, "
+                             "\"transport\": \"usb\", \"removable\": true, \"hotplug\": true, "
+                             "\"memory_card\": false, \"vendor\": \"Generic\", \"model\": "
+                             "\"STORAGE\\nDEVICE\", \"serial\": \"0819\", \"medium\": true, "
+                             "\"backing_file\": null, \"firmware_partition\": true, "))
+      << json.output;
+  EXPECT_NE(std::string::npos, json.output.find("\"path\": \"/dev/sdc\", \"bytes\": 0"));
+  EXPECT_NE(std::string::npos,
+            json.output.find("\"medium\": false, \"backing_file\": null, \"firmware_partition\": "
+                             "null, \"partitions\": [], \"mounted\": [], \"system\": false, "
+                             "\"refusal\": null}"));
+  EXPECT_NE(std::string::npos,
+            json.output.find("\"mounted\": [\"/\"], \"system\": true, \"refusal\": \"/dev/sda "
+                             "holds the running system's / (/dev/sda1): it is not a card\"}]}\n"));
+}
+
+TEST(CardPrepRunSequence, ListWithNoDisksSaysSo) {
+  const auto state = std::make_shared<FakeStorageState>();
+  EXPECT_EQ("no disks found\n", RunOnFakeCard({"-list"}, state, false).output);
+  EXPECT_EQ("{\"devices\": []}\n", RunOnFakeCard({"-l", "-json"}, state, false).output);
+}
+
+// -allow-fixed reaches the card a run opens: the fixed disk refused without it is prepared with
+// it.
+TEST(CardPrepRunSequence, AllowFixedLetsARunTakeAFixedDisk) {
+  TempDir dir;
+  const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
+  for (const bool allowed : {false, true}) {
+    SCOPED_TRACE(allowed);
+    const auto state = std::make_shared<FakeStorageState>();
+    state->traits = KtDiskTraits{"ata", false, false, false, false};
+    std::vector<std::string> options = {"-raw", "-f", firmware, "-d", kCard};
+    if (allowed) {
+      options.push_back("-allow-fixed");
+    }
+    const StepOutcome run = RunOnFakeCard(options, state, false);
+    const std::string name = std::string(kCard) == "G" ? "G:" : kCard;
+    if (allowed) {
+      EXPECT_EQ(0, run.result) << run.output;
+    } else {
+      EXPECT_EQ(1, run.result);
+      EXPECT_EQ("Exception found: " + name +
+                    " is a fixed disk (ata), not a card: give -allow-fixed to prepare it all the "
+                    "same\n",
+                run.output);
+      EXPECT_TRUE(std::none_of(state->calls.begin(), state->calls.end(), ChangesTheCard))
+          << testing::PrintToString(state->calls);
+    }
+  }
+}
+
+}  // namespace

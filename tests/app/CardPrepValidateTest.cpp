@@ -34,6 +34,17 @@ TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
       {{"-f", "fw.bin", "-d", "card.img", "-x", "0xFFFFFFFF"},
        "invalid extra kilobytes, -x needs a value from -1 to 2097151"},
       {{"-f", "fw.bin", "-d", "card.img", "-x", "99999", "-x", "5"}, ""},
+      // -list needs no card and takes none; -json turns it into one object.
+      {{"-list"}, ""},
+      {{"-l", "-json"}, ""},
+      {{"-list", "-allow-fixed", "-JQ1"}, ""},
+      {{"-list", "-d", "/dev/sdb"}, "-list takes no card and no input files"},
+      {{"-list", "-d", "G"}, "-list takes no card and no input files"},
+      {{"-list", "-f", "fw.bin"}, "-list takes no card and no input files"},
+      {{"-list", "-e", "rootfs.ext3"}, "-list takes no card and no input files"},
+      {{"-list", "-size", "64M"}, "-list takes no card and no input files"},
+      {{"-json", "-f", "fw.bin", "-d", "card.img"}, "-json needs -i, -plan or -list"},
+      {{"-allow-fixed", "-f", "fw.bin", "-d", "/dev/sdb"}, ""},
   };
   ExpectValidation(cases);
 }

@@ -155,6 +155,19 @@ complete_words() {
     printf "%s\n" "${COMPREPLY[@]}" | sort' "$completion" "$cword" "$@")
 }
 
+# complete_in_order <dir> <word index> <word>...: as complete_words, in the order offered.
+complete_in_order() {
+  local dir=$1 cword=$2
+  shift 2
+  (cd "$dir" && _cardprep_dev_dir=$work/dev bash -c '
+    source "$0"
+    COMP_CWORD=$1
+    shift
+    COMP_WORDS=("$@")
+    _cardprep
+    printf "%s\n" "${COMPREPLY[@]}"' "$completion" "$cword" "$@")
+}
+
 # expect_completion <description> <expected replies, one a line> <dir> <word index> <word>...
 expect_completion() {
   local description=$1 expected=$2
@@ -204,11 +217,32 @@ NODES
   mknod "$work/dev/loop-control" c 10 237
   touch "$work/dev/card.img"
   local dev=$work/dev
+  # A program that cannot list: the whole disks under /dev.
+  local unlisting=$work/missing/cardprep
   expect_completion "devices after -d" \
     "$(printf '%s\n' "$dev/card.img" "$dev/loop0" "$dev/loop12" "$dev/mmcblk0" "$dev/sdaa" "$dev/sdb" | sort)" \
-    "$work" 2 cardprep -d "$dev/"
-  expect_completion "devices after -drive with a prefix" "$dev/mmcblk0" "$work" 2 cardprep -drive "$dev/mm"
-  expect_completion "image file after -d" "./fresh.img" "$work/files" 4 cardprep -f firmware.bin -d ./fr
+    "$work" 2 "$unlisting" -d "$dev/"
+  expect_completion "devices after -drive with a prefix" "$dev/mmcblk0" "$work" 2 "$unlisting" -drive "$dev/mm"
+  expect_completion "image file after -d" "./fresh.img" "$work/files" 4 "$unlisting" -f firmware.bin -d ./fr
+
+  # A program that lists: its cards first, in its order, never a disk it would refuse; then files.
+  local lister=$work/bin/cardprep
+  mkdir -p "$work/bin" "$work/listed"
+  touch "$work/listed/card.img"
+  cat >"$lister" <<'LISTER'
+#!/bin/sh
+[ "$1" = -list ] || exit 1
+echo "/dev/sdc: 14.8 GiB (15931539456 bytes); usb, removable, hot-pluggable; Generic STORAGE DEVICE; firmware partition"
+echo "/dev/loop3: 64.0 MiB (67108864 bytes); loop of /tmp/a: b.img; no firmware partition"
+echo "/dev/sda: 465.8 GiB (500107862016 bytes); ata; not read; refused: /dev/sda is a fixed disk (ata), not a card: give -allow-fixed to prepare it all the same"
+LISTER
+  chmod +x "$lister"
+  local offered
+  offered=$(complete_in_order "$work/listed" 2 "$lister" -d "")
+  [[ $offered == $'/dev/sdc\n/dev/loop3\ncard.img' ]] ||
+    fail "listed cards after -d: expected [/dev/sdc /dev/loop3 card.img], got [$(tr '\n' ' ' <<<"$offered")]"
+  expect_completion "listed cards after -d with a prefix" "/dev/loop3" "$work/listed" 2 "$lister" -d /dev/l
+  expect_completion "no refused disk after -d" "" "$work/listed" 2 "$lister" -d /dev/sda
   return 0
 }
 

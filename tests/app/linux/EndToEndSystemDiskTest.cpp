@@ -90,8 +90,9 @@ TEST_F(EndToEndSystemDisk, AFileSystemOfTheSystemsOwnRefusesTheDisk) {
       {1, "/boot", disk, {}},
       {1, "/boot", disk, {"-a"}},
       {2, "/var", disk, {}},
-      {2, "/var", loop->Partition(1), {}},  // named by its other partition
-      {1, "/boot", disk, {"-i"}},           // the report refuses it too: the disk is no card
+      {2, "/var", loop->Partition(1), {}},   // named by its other partition
+      {1, "/boot", disk, {"-i"}},            // the report refuses it too: the disk is no card
+      {1, "/boot", disk, {"-allow-fixed"}},  // which no fixed disk allowed changes
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.mountPoint) + " " + c.device + " " +

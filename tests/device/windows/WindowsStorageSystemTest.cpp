@@ -105,6 +105,55 @@ TEST(WindowsStorageSystem, TheDescriptorsTextsAreReadWithinWhatWasReturned) {
   EXPECT_FALSE(KtWindowsStorageSystem::ParseDescriptor(bytes.data(), sizeof fixed - 1, descriptor));
 }
 
+// How a disk is attached, from the descriptor's bus type and removable-media flag: a card is
+// on a hot-plug bus, in a memory card slot, image-backed or has a removable medium.
+TEST(WindowsStorageSystem, TheBusTypeTellsACardFromAFixedDisk) {
+  const struct {
+    STORAGE_BUS_TYPE bus;
+    bool removableMedia;
+    const char* transport;
+    bool cardLike;
+  } cases[] = {
+      {BusTypeUsb, false, "usb", true},
+      {BusType1394, false, "firewire", true},
+      {BusTypeSd, false, "sd", true},
+      {BusTypeMmc, false, "mmc", true},
+      {BusTypeFileBackedVirtual, false, "virtual disk file", true},
+      {BusTypeSata, false, "sata", false},
+      {BusTypeAta, true, "ata", true},
+      {BusTypeNvme, false, "nvme", false},
+      {BusTypeScsi, false, "scsi", false},
+      {BusTypeUnknown, false, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.transport);
+    const KtDiskTraits traits = KtWindowsStorageSystem::TraitsOf(c.bus, c.removableMedia);
+    EXPECT_EQ(c.transport, traits.transport);
+    EXPECT_EQ(c.removableMedia, traits.removable);
+    EXPECT_EQ(c.cardLike, traits.IsCardLike());
+  }
+
+  std::vector<uint8_t> bytes(sizeof(STORAGE_DEVICE_DESCRIPTOR), 0);
+  STORAGE_DEVICE_DESCRIPTOR fixed{};
+  fixed.BusType = BusTypeUsb;
+  fixed.RemovableMedia = TRUE;
+  fixed.SerialNumberOffset = static_cast<DWORD>(bytes.size());
+  const std::string serial = "000000000819";
+  bytes.insert(bytes.end(), serial.begin(), serial.end());
+  bytes.push_back(0);
+  std::memcpy(bytes.data(), &fixed, sizeof fixed);
+  KtStorageDescriptor descriptor;
+  KtDiskTraits traits;
+  std::string read;
+  ASSERT_TRUE(KtWindowsStorageSystem::ParseDeviceFacts(bytes.data(), bytes.size(), descriptor,
+                                                       traits, read));
+  EXPECT_EQ("usb", traits.transport);
+  EXPECT_TRUE(traits.removable);
+  EXPECT_EQ(serial, read);
+  EXPECT_FALSE(KtWindowsStorageSystem::ParseDeviceFacts(bytes.data(), sizeof fixed - 1, descriptor,
+                                                        traits, read));
+}
+
 uint64_t Field(const uint8_t* bytes, size_t offset, size_t width) {
   uint64_t value = 0;
   for (size_t i = 0; i < width; ++i) {
