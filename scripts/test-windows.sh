@@ -71,6 +71,19 @@ if run_card linux "$native" && run_card windows "$build_dir/wine-run.sh" "$build
 else
   status=1
 fi
+# The list of cards under Wine: valid JSON, and the prefix's removable drive R: on a disk that a
+# run would take (its letter's drive type says removable), with no refusal.
+if listing=$("$build_dir/wine-run.sh" "$build_dir/cardprep.exe" -list -json) &&
+  printf '%s' "$listing" | python3 -c '
+import json, sys
+devices = json.load(sys.stdin)["devices"]
+cards = [d for d in devices if "R:\\" in d["mounted"]]
+sys.exit(0 if len(cards) == 1 and cards[0]["removable"] and cards[0]["refusal"] is None else 1)'; then
+  echo "end-to-end: cardprep.exe -list shows the removable drive R: as a card"
+else
+  echo "end-to-end: cardprep.exe -list does not show R: as a card: $listing"
+  status=1
+fi
 # The Wine server of this build's prefix lingers a few seconds after the last program; stop it
 # now so that nothing of the run outlives the script.
 WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine_loader")/wineserver" -k 2>/dev/null || true

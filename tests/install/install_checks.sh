@@ -141,21 +141,8 @@ check_manual_page() {
   [[ -z $missing ]] || fail "the manual page's OPTIONS do not describe:" $missing
 }
 
-# complete_words <dir> <word index> <word>...: the completion's replies, one a line, for the
-# command line given as words, computed in a fresh bash started in <dir>.
-complete_words() {
-  local dir=$1 cword=$2
-  shift 2
-  (cd "$dir" && _cardprep_dev_dir=$work/dev bash -c '
-    source "$0"
-    COMP_CWORD=$1
-    shift
-    COMP_WORDS=("$@")
-    _cardprep
-    printf "%s\n" "${COMPREPLY[@]}" | sort' "$completion" "$cword" "$@")
-}
-
-# complete_in_order <dir> <word index> <word>...: as complete_words, in the order offered.
+# complete_in_order <dir> <word index> <word>...: the completion's replies, one a line, in the
+# order offered, for the command line given as words, computed in a fresh bash started in <dir>.
 complete_in_order() {
   local dir=$1 cword=$2
   shift 2
@@ -166,6 +153,11 @@ complete_in_order() {
     COMP_WORDS=("$@")
     _cardprep
     printf "%s\n" "${COMPREPLY[@]}"' "$completion" "$cword" "$@")
+}
+
+# complete_words <dir> <word index> <word>...: the same replies, sorted.
+complete_words() {
+  complete_in_order "$@" | sort
 }
 
 # expect_completion <description> <expected replies, one a line> <dir> <word index> <word>...
