@@ -23,6 +23,8 @@ struct OptionRule {
   bool takesArgument;
   void (*set)(CardPrepOptions& options, const std::string& argument);
   Stop stop = Stop::None;
+  // Takes every following element up to the next option, each given to `set` in turn.
+  bool takesList = false;
 };
 
 // Reads the number at the start of `text` and tells how many characters it took: "0x" and up
@@ -168,6 +170,17 @@ const OptionRule kOptionRules[] = {
     {{"-nobmap"}, false, [](Options& o, Argument) { o.ignoreBlockMap = true; }},
     {{"-l", "-list"}, false, [](Options& o, Argument) { o.listDisks = true; }},
     {{"-allow-fixed"}, false, [](Options& o, Argument) { o.allowFixedDisks = true; }},
+    {{"-cards"},
+     false,
+     [](Options& o, Argument a) {
+       if (a.empty()) {
+         throw std::runtime_error(tooltext::kEmptyArgument);
+       }
+       o.cards.push_back(a);
+     },
+     Stop::None,
+     true},
+    {{"-log"}, true, [](Options& o, Argument a) { o.logPath = a; }},
 };
 
 const OptionRule* FindRule(const std::string& element) {
@@ -202,6 +215,15 @@ CardPrepTool::ParsedArguments CardPrepTool::ReadArguments() const {
         throw std::runtime_error(tooltext::kMissingArgument);
       }
       argument = arguments[++index];
+    }
+    if (rule->takesList) {
+      if (index + 1 >= arguments.size() || FindRule(arguments[index + 1]) != nullptr) {
+        throw std::runtime_error(tooltext::kEmptyList);
+      }
+      while (index + 1 < arguments.size() && FindRule(arguments[index + 1]) == nullptr) {
+        rule->set(parsed.options, arguments[++index]);
+      }
+      continue;
     }
     switch (rule->stop) {
       case Stop::Usage:

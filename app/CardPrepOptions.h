@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "CardPrepSettings.h"
 
@@ -31,6 +32,11 @@ struct CardPrepOptions {
   bool listDisks = false;
   // -allow-fixed: a run that writes may take a fixed disk.
   bool allowFixedDisks = false;
+  // -cards: several cards (devices or image files, drive letters on Windows), each prepared by
+  // a run of its own, all at the same time; -d is then not given.
+  std::vector<std::string> cards{};
+  // -log: the file a record of each card's run is appended to.
+  std::string logPath{};
 
   bool operator==(const CardPrepOptions&) const = default;
 };

@@ -1,5 +1,6 @@
 #include "CardPrepTool.h"
 
+#include <cctype>
 #include <exception>
 #include <memory>
 #include <stdexcept>
@@ -31,10 +32,9 @@ int CardPrepTool::Run() {
     report = RunReport::Make(options.jsonReport);
     if (options.listDisks) {
       ListDisks();
-    } else {
-      RunSequence();
+      return 0;
     }
-    return 0;
+    return RunSequence();
   } catch (const std::exception& error) {
     report->Failure(error.what());
     return 1;
@@ -52,6 +52,7 @@ void CardPrepTool::PrintUsage() const {
   report->PrintLine(tooltext::kUsageReports);
   report->PrintLine(tooltext::kUsageInputs);
   report->PrintLine(tooltext::kUsageCards);
+  report->PrintLine(tooltext::kUsageBatch);
 }
 
 void CardPrepTool::PrintVersion() const {
@@ -61,8 +62,9 @@ void CardPrepTool::PrintVersion() const {
 
 void CardPrepTool::Validate() {
   if (options.listDisks) {
-    if (!options.devicePath.empty() || options.driveLetter != 0 || !options.firmwarePath.empty() ||
-        !options.extraImagePath.empty() || options.imageSizeBytes != 0) {
+    if (!options.devicePath.empty() || options.driveLetter != 0 || !options.cards.empty() ||
+        !options.firmwarePath.empty() || !options.extraImagePath.empty() ||
+        options.imageSizeBytes != 0) {
       throw std::runtime_error(tooltext::kListTakesNoCard);
     }
     return;
@@ -70,14 +72,24 @@ void CardPrepTool::Validate() {
   if (options.firmwarePath.empty() && options.extraImagePath.empty()) {
     throw std::runtime_error(tooltext::kEmptyFilename);
   }
-  if (options.devicePath.empty() && (options.driveLetter < 'A' || options.driveLetter > 'Z')) {
-    throw std::runtime_error(tooltext::kInvalidDriveLetter);
+  if (!options.cards.empty() && (!options.devicePath.empty() || options.driveLetter != 0)) {
+    throw std::runtime_error(tooltext::kDriveWithCards);
   }
-  if (options.devicePath.empty() && drive_naming::LetterRefusal() != nullptr) {
-    throw std::runtime_error(drive_naming::LetterRefusal());
+  bool anyPath = !options.devicePath.empty();
+  if (options.cards.empty()) {
+    ValidateLetter(options.devicePath.empty(), options.driveLetter);
   }
-  if (options.imageSizeBytes != 0 && options.devicePath.empty()) {
+  for (const std::string& card : options.cards) {
+    const bool path = drive_naming::IsPath(card);
+    anyPath = anyPath || path;
+    ValidateLetter(!path,
+                   static_cast<int8_t>(std::toupper(static_cast<unsigned char>(card.front()))));
+  }
+  if (options.imageSizeBytes != 0 && !anyPath) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);
+  }
+  if (!options.logPath.empty() && options.mode != RunMode::kRun) {
+    throw std::runtime_error(tooltext::kLogWithReport);
   }
   if (options.jsonReport && options.mode == RunMode::kRun) {
     throw std::runtime_error(tooltext::kJsonWithoutReport);
@@ -87,6 +99,19 @@ void CardPrepTool::Validate() {
   }
   if (options.extraKilobytes < -1 || options.extraKilobytes >= kExtraKilobytesLimit) {
     throw std::runtime_error(tooltext::kExtraOutOfRange);
+  }
+}
+
+// A card named by a drive letter: one from A to Z, where drive letters name cards.
+void CardPrepTool::ValidateLetter(bool isLetter, int8_t letter) {
+  if (!isLetter) {
+    return;
+  }
+  if (letter < 'A' || letter > 'Z') {
+    throw std::runtime_error(tooltext::kInvalidDriveLetter);
+  }
+  if (drive_naming::LetterRefusal() != nullptr) {
+    throw std::runtime_error(drive_naming::LetterRefusal());
   }
 }
 

@@ -12,10 +12,6 @@
 #include "KtCardOpener.h"
 #include "RunReport.h"
 
-class CKtBlockDevice;
-class KtCheckedCard;
-class CKtExtraComponent;
-class CKtFwComponent;
 
 // The front end: reads the options of one run, answers help and version requests, checks the
 // options and carries out the run sequence, turning every failure into one printed line and
@@ -69,28 +65,19 @@ class CardPrepTool : public CKtCardPrep::Listener {
 
  private:
   const char* ProgramName() const;
+  static void ValidateLetter(bool isLetter, int8_t letter);
 
-  // Opens the card, prepares it with the imaging engine and prints what happens.
-  void RunSequence();
+  // Runs every card the options name (CardRun; several at once through CardBatch); returns
+  // the exit status. A single card's lines go through `report` as they always have.
+  int RunSequence();
   // -list: the disks a card could be, each with a medium read as -i reads it.
   void ListDisks();
   // Whether the disk holds a valid firmware partition; none when it cannot be read.
   std::optional<bool> ReadFirmwarePartition(const std::string& path);
-  // Everything after the card is open: its lines, the input files, then the engine's run, its
-  // plan or the -i report.
-  void PrepareCard(CKtBlockDevice& device);
-  // The card's name as -d gave it: its path, or its drive letter.
-  std::string CardName() const;
-  static void ReadBack(KtCheckedCard& card);
-  // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
-  // the firmware region.
-  uint32_t CheckFirmware(CKtFwComponent& firmwareFile, uint32_t blockSize, DriveReport& drive);
-  void CheckExtraImage(CKtExtraComponent& extraFile);
-  // How the input files are stored, for the reports.
-  void DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraComponent& extraFile,
-                      DriveReport& drive) const;
-  void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
-  void ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive);
+  // The cards' names: -d's path or drive letter, or each of -cards.
+  std::vector<std::string> CardNames() const;
+  // Refuses a card named twice.
+  void CheckNamedOnce(const std::vector<std::string>& names) const;
 
   // Where every line of the run goes: the text report until the options ask for JSON.
   std::unique_ptr<RunReport> report;

@@ -54,7 +54,10 @@ std::string IdentityGroup(const KtListedDisk& disk) {
   std::string maker;
   for (const auto& part : {disk.vendor, disk.model}) {
     if (part) {
-      maker += (maker.empty() ? "" : " ") + Printable(*part);
+      if (!maker.empty()) {
+        maker += ' ';
+      }
+      maker += Printable(*part);
     }
   }
   std::string group = maker;

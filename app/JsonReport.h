@@ -6,6 +6,7 @@
 // their numbers go into the object.
 class JsonReport final : public RunReport {
  public:
+  using RunReport::RunReport;
   void Drive(const DriveReport& drive) override;
   void Firmware(const DriveReport& drive) override;
   void Info(const DriveReport& drive) override;

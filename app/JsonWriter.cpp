@@ -94,6 +94,14 @@ JsonWriter& JsonWriter::Number(uint64_t value) {
   return *this;
 }
 
+JsonWriter& JsonWriter::Fixed(double value, int decimals) {
+  Separate();
+  char text[64];
+  std::snprintf(text, sizeof text, "%.*f", decimals, value >= 0 ? value : 0.0);
+  text_ += text;
+  return *this;
+}
+
 JsonWriter& JsonWriter::Bool(bool value) {
   Separate();
   text_ += value ? "true" : "false";

@@ -15,6 +15,8 @@ class JsonWriter {
   JsonWriter& Key(const std::string& name);
   JsonWriter& String(const std::string& value);
   JsonWriter& Number(uint64_t value);
+  // A non-negative number with `decimals` digits after the point (a negative one as 0).
+  JsonWriter& Fixed(double value, int decimals);
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
 

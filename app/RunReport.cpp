@@ -14,6 +14,13 @@ std::unique_ptr<RunReport> RunReport::Make(bool json) {
   return std::make_unique<TextReport>();
 }
 
+std::unique_ptr<RunReport> RunReport::Make(bool json, CardConsole& console, std::size_t card) {
+  if (json) {
+    return std::make_unique<JsonReport>(console, card);
+  }
+  return std::make_unique<TextReport>(console, card);
+}
+
 void RunReport::Phase(int phase) {
   if (phase >= 0 && phase < static_cast<int>(std::size(tooltext::kPhaseLines))) {
     PrintLine(tooltext::kPhaseLines[phase]);

@@ -20,6 +20,8 @@ class RunReport : public StdoutSink {
  public:
   // The text report, or the JSON one.
   static std::unique_ptr<RunReport> Make(bool json);
+  // The report of card `card` of several, through the console they share.
+  static std::unique_ptr<RunReport> Make(bool json, CardConsole& console, std::size_t card);
 
   using StdoutSink::StdoutSink;
 

@@ -36,7 +36,16 @@ StdoutSink::StdoutSink() : StdoutSink(StdoutIsTerminal(), &SteadySeconds) {}
 StdoutSink::StdoutSink(bool terminal, Clock clock)
     : terminal_(terminal), clock_(std::move(clock)) {}
 
+StdoutSink::StdoutSink(CardConsole& console, std::size_t card)
+    : terminal_(StdoutIsTerminal()), clock_(&SteadySeconds), console_(&console), card_(card) {}
+
 void StdoutSink::ClearProgress() {
+  if (console_ != nullptr) {
+    console_->ClearProgress(card_);
+    writing_ = false;
+    width_ = 0;
+    return;
+  }
   if (progressShowing_) {
     std::printf("%*s\r", static_cast<int>(width_), "");
     progressShowing_ = false;
@@ -46,6 +55,10 @@ void StdoutSink::ClearProgress() {
 }
 
 void StdoutSink::PrintLine(std::string_view text) {
+  if (console_ != nullptr) {
+    console_->Text(card_, text);
+    return;
+  }
   ClearProgress();
   std::fwrite(text.data(), 1, text.size(), stdout);
 }
@@ -55,12 +68,7 @@ void StdoutSink::PrintWarning(std::string_view text) {
   std::fflush(stdout);
 }
 
-void StdoutSink::ShowProgress(const Progress& progress) {
-  if (!terminal_) {
-    std::printf(tooltext::kWriteProgressLine, static_cast<int>(progress.percent));
-    std::fflush(stdout);
-    return;
-  }
+bool StdoutSink::RateLine(const Progress& progress, std::string& out) {
   const double now = clock_();
   if (!writing_ || progress.totalBytes != totalBytes_ || progress.doneBytes < lastBytes_) {
     writing_ = true;
@@ -81,15 +89,38 @@ void StdoutSink::ShowProgress(const Progress& progress) {
                             tooltext::kWriteProgressRate, bytesPerSecond / 1e6,
                             Duration(static_cast<double>(left) / bytesPerSecond).c_str());
   }
-  if (static_cast<size_t>(length) > width_) {
-    width_ = static_cast<size_t>(length);
-  }
+  out.assign(line, static_cast<size_t>(std::max(length, 0)));
   const bool complete = progress.percent >= 100;
-  std::printf("%-*s%c", static_cast<int>(width_), line, complete ? '\n' : '\r');
+  if (complete) {
+    writing_ = false;
+  }
+  return complete;
+}
+
+void StdoutSink::ShowProgress(const Progress& progress) {
+  if (console_ != nullptr) {
+    // Several cards: a progress line of its own on a terminal, nothing elsewhere.
+    if (terminal_) {
+      std::string line;
+      const bool complete = RateLine(progress, line);
+      console_->Progress(card_, line, complete);
+    }
+    return;
+  }
+  if (!terminal_) {
+    std::printf(tooltext::kWriteProgressLine, static_cast<int>(progress.percent));
+    std::fflush(stdout);
+    return;
+  }
+  std::string line;
+  const bool complete = RateLine(progress, line);
+  if (line.size() > width_) {
+    width_ = line.size();
+  }
+  std::printf("%-*s%c", static_cast<int>(width_), line.c_str(), complete ? '\n' : '\r');
   std::fflush(stdout);
   progressShowing_ = !complete;
   if (complete) {
-    writing_ = false;
     width_ = 0;
   }
 }

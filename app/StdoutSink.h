@@ -3,8 +3,10 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
+#include "CardConsole.h"
 #include "KtOutputSink.h"
 
 // The program's standard output: every line of a run and every message of the libraries goes
@@ -16,6 +18,9 @@
 // to the widest one shown, the next progress overwrites it, and 100 percent ends it with a line
 // break, so that the rate the write ended with stays in view. Elsewhere (a file, a pipe) the
 // lines are exactly "write N%" and a carriage return.
+//
+// One card of several writes through the console they share (CardConsole): its lines prefixed
+// there, its progress (terminal only) on its own line of the console's.
 class StdoutSink : public KtOutputSink {
  public:
   // Seconds from any fixed point, steadily increasing.
@@ -25,6 +30,8 @@ class StdoutSink : public KtOutputSink {
   StdoutSink();
   // Shows the rate when `terminal`, timed by `clock`.
   StdoutSink(bool terminal, Clock clock);
+  // Card `card` of the console's.
+  StdoutSink(CardConsole& console, std::size_t card);
 
   void PrintLine(std::string_view text) override;
   void PrintWarning(std::string_view text) override;
@@ -34,8 +41,14 @@ class StdoutSink : public KtOutputSink {
   void ClearProgress();
 
  private:
+  // The progress line with the rate and the time left, for a terminal; true when it ends the
+  // write.
+  bool RateLine(const Progress& progress, std::string& line);
+
   bool terminal_ = false;
   Clock clock_;
+  CardConsole* console_ = nullptr;
+  std::size_t card_ = 0;
   // The write being shown: where its first progress stood, and its last.
   bool writing_ = false;
   double startSeconds_ = 0;

@@ -5,6 +5,7 @@
 // The report as the program's lines.
 class TextReport final : public RunReport {
  public:
+  using RunReport::RunReport;
   void Drive(const DriveReport& drive) override;
   void Firmware(const DriveReport& drive) override;
   void Info(const DriveReport& drive) override;

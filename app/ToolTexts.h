@@ -117,6 +117,18 @@ inline constexpr char kUsageCards[] =
     "or\n"
     "                                SATA adapter looks like one); the system disk stays refused\n";
 
+// Printed last: several cards and the record of each.
+inline constexpr char kUsageBatch[] =
+    "\n"
+    "Several cards:\n"
+    "  -cards <card> ...             Prepare every card named up to the next option, all at the\n"
+    "                                same time, each as a run of its own would (-size applies to\n"
+    "                                every image file); inputs are read once for all. Lines are\n"
+    "                                prefixed with the card's name, and a summary line ends the run\n"
+    "  -log <file>                   Append one JSON line per card to the file when its run ends:\n"
+    "                                time, device, identity, inputs with their SHA-256, plan,\n"
+    "                                result, bytes written and read back\n";
+
 inline constexpr char kInvalidArgument[] = "Invalid argument: %s\n";
 inline constexpr char kExceptionFound[] = "Exception found: %s\n";
 inline constexpr char kUnexpectedException[] = "Error: unexpected exception\n";
@@ -131,9 +143,19 @@ inline constexpr char kInvalidDriveLetter[] = "invalid drive letter";
 inline constexpr char kInvalidImageSize[] =
     "invalid image size, -size needs a multiple of 512 bytes above 0";
 inline constexpr char kImageSizeWithoutPath[] =
-    "-size needs a card image file given as a path with -d";
+    "-size needs a card image file given as a path with -d or -cards";
 inline constexpr char kJsonWithoutReport[] = "-json needs -i, -plan or -list";
 inline constexpr char kListTakesNoCard[] = "-list takes no card and no input files";
+inline constexpr char kEmptyList[] = "-cards needs at least one card";
+inline constexpr char kDriveWithCards[] =
+    "-d and -cards cannot be combined: name every card with -cards";
+inline constexpr char kLogWithReport[] = "-log records runs that write: not with -i or -plan";
+// "<first name> and <second name> are the same card: ..."
+inline constexpr char kSameCardTwice[] = "%s and %s are the same card: name each card once";
+inline constexpr char kCannotOpenLog[] = "cannot open the log file %s: %s";
+inline constexpr char kCannotWriteLog[] = "cannot write the log file %s: %s";
+// The last line of a run on several cards.
+inline constexpr char kCardsSummary[] = "%zu cards: %zu done, %zu failed\n";
 inline constexpr char kBlockMapWithoutImage[] = "-bmap and -nobmap need an extra image (-e)";
 inline constexpr char kExtraOutOfRange[] =
     "invalid extra kilobytes, -x needs a value from -1 to 2097151";

@@ -71,6 +71,7 @@ void KtCheckedCard::WriteBlocks(uint32_t first, uint32_t count, const uint8_t* d
     const uint8_t* bytes = data + done * blockSize;
     KeepAround(first + done, blocks);
     Behind().WriteBlocks(first + done, blocks, bytes);
+    bytesWritten_ += blocks * blockSize;
     log_.Add({first + done, blocks, KtWriteLog::Digest(bytes, blocks * blockSize)});
   }
 }
@@ -83,6 +84,7 @@ void KtCheckedCard::KeepAround(uint32_t first, uint32_t count) {
     bool asWritten = true;
     try {
       Behind().ReadBlocks(earlier.first, earlier.count, bytes.data());
+      bytesReadBack_ += bytes.size();
     } catch (const std::exception&) {
       asWritten = false;
     }
@@ -118,6 +120,7 @@ std::optional<uint32_t> KtCheckedCard::ReadBack() {
     buffer.resize(write.count * blockSize);
     try {
       Behind().ReadBlocks(write.first, write.count, buffer.data());
+      bytesReadBack_ += buffer.size();
     } catch (const std::exception&) {
       return write.first;  // a block the card cannot give back is not on it
     }

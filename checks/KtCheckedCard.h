@@ -39,6 +39,9 @@ class KtCheckedCard : public KtForwardingBlockDevice {
   std::optional<uint32_t> ReadBack();
 
   const KtWriteLog& GetWriteLog() const { return log_; }
+  // Bytes written through this object, and read back from the medium to check them.
+  uint64_t BytesWritten() const { return bytesWritten_; }
+  uint64_t BytesReadBack() const { return bytesReadBack_; }
 
  private:
   // Raises "interrupted ..." when the user asked the run to stop.
@@ -53,4 +56,6 @@ class KtCheckedCard : public KtForwardingBlockDevice {
   KtWriteLog log_;
   bool written_ = false;
   std::optional<uint32_t> failure_;  // found while logging, told by ReadBack
+  uint64_t bytesWritten_ = 0;
+  uint64_t bytesReadBack_ = 0;
 };

@@ -84,6 +84,8 @@ void CKtBlockDevice::DismountVolume() {}
 
 std::vector<KtDiskUse> CKtBlockDevice::MountedFileSystems() { return {}; }
 
+std::optional<std::string> CKtBlockDevice::SerialNumber() { return std::nullopt; }
+
 void CKtBlockDevice::BeginWriteBehind() {}
 
 void CKtBlockDevice::EndWriteBehind() {}

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
 #include <vector>
 
 #include "CKtByteArray.h"
@@ -62,6 +64,9 @@ class CKtBlockDevice {
   // Once open: the file systems the operating system has mounted from the card, in the order
   // it mounted them. The default: none.
   virtual std::vector<KtDiskUse> MountedFileSystems();
+  // Once open: the serial number the system knows the card by (an SD card's CID serial, a USB
+  // reader's serial), for a record of what was prepared. The default: none.
+  virtual std::optional<std::string> SerialNumber();
   // Write-behind for a run of writes that belong together (see KtWriteBehind): between Begin
   // and End, raw writes need not reach the medium one by one; FlushWrites puts what is pending
   // on the medium, and End does so when the outermost Begin is ended. Both raise kt_error -37

@@ -1,5 +1,6 @@
 #include "CKtScsi.h"
 
+#include <optional>
 #include <stdexcept>
 #include <utility>
 
@@ -76,3 +77,5 @@ std::string CKtScsi::SystemDiskRefusal() { return {}; }
 std::string CKtScsi::FixedDiskRefusal() { return {}; }
 
 std::vector<KtDiskUse> CKtScsi::MountedFileSystems() { return {}; }
+
+std::optional<std::string> CKtScsi::SerialNumber() { return std::nullopt; }

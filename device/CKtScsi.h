@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -81,6 +82,8 @@ class CKtScsi : public CKtBase {
   // Once open: the file systems mounted from the disk behind it, in the order the system
   // mounted them. The default: none (a medium the system mounts nothing from).
   virtual std::vector<KtDiskUse> MountedFileSystems();
+  // Once open: the disk's serial number as the system knows it. The default: none.
+  virtual std::optional<std::string> SerialNumber();
 
   // Sense bytes of the last command that ended with a SCSI status; null until then.
   const CKtByteArray* GetSenseData() const { return senseData_.get(); }

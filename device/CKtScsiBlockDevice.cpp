@@ -41,6 +41,10 @@ bool CKtScsiBlockDevice::IsImageFile() {
   return transport_ != nullptr && transport_->IsImageFile();
 }
 
+std::optional<std::string> CKtScsiBlockDevice::SerialNumber() {
+  return IsOpen() ? transport_->SerialNumber() : std::nullopt;
+}
+
 std::vector<KtDiskUse> CKtScsiBlockDevice::MountedFileSystems() {
   return IsOpen() ? transport_->MountedFileSystems() : std::vector<KtDiskUse>{};
 }

@@ -33,6 +33,7 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   bool IsWriteProtected() override;
   bool IsImageFile() override;
   std::vector<KtDiskUse> MountedFileSystems() override;
+  std::optional<std::string> SerialNumber() override;
   virtual std::unique_ptr<CKtScsi> CreateTransport() = 0;
   // INQUIRY: the 96 bytes of standard inquiry data into the caller's buffer.
   void Inquiry(uint8_t* reply) override;

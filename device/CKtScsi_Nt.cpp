@@ -161,6 +161,10 @@ std::string CKtScsi_Nt::FixedDiskRefusal() {
   return kt::text::FixedDiskRefused(target_.Name(), traits);
 }
 
+std::optional<std::string> CKtScsi_Nt::SerialNumber() {
+  return volume_.IsValid() ? system_->DiskSerial(volume_) : std::nullopt;
+}
+
 std::vector<KtDiskUse> CKtScsi_Nt::MountedFileSystems() {
   std::vector<KtDiskUse> mounted = UsesOfDisk();
   mounted.erase(

@@ -50,6 +50,7 @@ class CKtScsi_Nt : public CKtScsi {
   std::string SystemDiskRefusal() override;
   std::string FixedDiskRefusal() override;
   std::vector<KtDiskUse> MountedFileSystems() override;
+  std::optional<std::string> SerialNumber() override;
   int32_t Lock(bool useVolume) override;
   int32_t Unlock(bool useVolume) override;
   int32_t Dismount(bool useVolume) override;

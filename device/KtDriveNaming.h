@@ -19,4 +19,10 @@ const char* PathUsageLines();
 // Why a drive letter names no card on this platform, or nullptr where drive letters name cards.
 const char* LetterRefusal();
 
+// What a card name (as -d takes it) stands for, so that two names of one card compare equal:
+// a block device by its whole disk (a partition's node or a link to the disk is the disk), an
+// image file by its file (a link, a second path), a file not there yet by its absolute path,
+// a drive letter by its letter.
+std::string CardKey(const std::string& name);
+
 }  // namespace drive_naming

@@ -52,6 +52,10 @@ std::vector<KtDiskUse> KtForwardingBlockDevice::MountedFileSystems() {
   return behind_.MountedFileSystems();
 }
 
+std::optional<std::string> KtForwardingBlockDevice::SerialNumber() {
+  return behind_.SerialNumber();
+}
+
 void KtForwardingBlockDevice::BeginWriteBehind() { behind_.BeginWriteBehind(); }
 
 void KtForwardingBlockDevice::EndWriteBehind() { behind_.EndWriteBehind(); }

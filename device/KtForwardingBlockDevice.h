@@ -38,6 +38,7 @@ class KtForwardingBlockDevice : public CKtBlockDevice {
   void UpdateDriveLayout(uint32_t firstBlock, uint32_t blockCount) override;
   void DismountVolume() override;
   std::vector<KtDiskUse> MountedFileSystems() override;
+  std::optional<std::string> SerialNumber() override;
   void BeginWriteBehind() override;
   void EndWriteBehind() override;
   void FlushWrites() override;

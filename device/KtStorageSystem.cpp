@@ -8,4 +8,8 @@ bool KtStorageSystem::DescribeDisk(const KtStorageHandle& /*handle*/, KtDiskTrai
   return false;
 }
 
+std::optional<std::string> KtStorageSystem::DiskSerial(const KtStorageHandle& /*handle*/) {
+  return std::nullopt;
+}
+
 std::vector<KtListedDisk> KtStorageSystem::ListDisks() { return {}; }

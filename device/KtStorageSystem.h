@@ -46,6 +46,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -115,6 +116,9 @@ class KtStorageSystem {
   // How the disk behind the handle is attached; false when the system does not tell (the
   // default) or the handle is an image file's.
   virtual bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits);
+  // The serial number of the disk behind the handle, as the system knows it; none where it
+  // tells none (the default) or for an image file.
+  virtual std::optional<std::string> DiskSerial(const KtStorageHandle& handle);
   // The whole disks a card could be. The default: none.
   virtual std::vector<KtListedDisk> ListDisks();
 

@@ -61,7 +61,7 @@ CardPlan CKtCardPrep::Plan() {
 }
 
 void CKtCardPrep::Run() {
-  Plan();
+  runPlan = Plan();
   switch (runKind) {
     case CardPlan::Kind::DirectWrite:
       WriteFirmware(0);

@@ -103,6 +103,8 @@ class CKtCardPrep {
 
   // Every check of Run, and what Run would write, with nothing written: the card is only read.
   CardPlan Plan();
+  // The plan Run made before its first write; none before Run got that far.
+  const std::optional<CardPlan>& GetRunPlan() const { return runPlan; }
 
  private:
   // What an in-place update will write, decided with all its checks before the first write.
@@ -171,6 +173,7 @@ class CKtCardPrep {
   Listener* listener = nullptr;
   std::vector<BootRecord> bootRecords;
   // Decided by Plan: the kind of run, what an update writes, the table a full layout writes.
+  std::optional<CardPlan> runPlan;
   CardPlan::Kind runKind = CardPlan::Kind::FullLayout;
   UpdatePlan updatePlan;
   std::array<uint8_t, mbr::kSectorSize> plannedTable{};

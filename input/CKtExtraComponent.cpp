@@ -35,6 +35,20 @@ CKtExtraComponent::CKtExtraComponent(const std::string& fileName, std::string na
   measured_ = true;
 }
 
+CKtExtraComponent::CKtExtraComponent(const CKtExtraComponent& measured,
+                                     std::unique_ptr<KtReadAhead::Reader> data)
+    : CKtBase(measured.GetName()),
+      fileName_(measured.fileName_),
+      measured_(measured.measured_),
+      format_(measured.format_),
+      storedSize_(measured.storedSize_),
+      size_(measured.size_),
+      map_(measured.map_),
+      mapPath_(measured.mapPath_),
+      data_(std::move(data)) {
+  errorCode_ = measured.errorCode_;
+}
+
 CKtExtraComponent::~CKtExtraComponent() = default;
 
 uint64_t CKtExtraComponent::GetSizeInBlocks(uint32_t blockSize) const {
@@ -71,29 +85,61 @@ std::string CKtExtraComponent::OpenFailureLine() const {
   return "Open file " + fileName_ + " failure\n";
 }
 
+namespace {
+
+// The uncompressed data of an input file, the file held open with it.
+class OwningStream : public KtInputStream {
+ public:
+  explicit OwningStream(std::unique_ptr<KtInputFile> file)
+      : file_(std::move(file)), stream_(file_->OpenStream()) {}
+  size_t Read(uint8_t* data, size_t size) override { return stream_->Read(data, size); }
+
+ private:
+  std::unique_ptr<KtInputFile> file_;
+  std::unique_ptr<KtInputStream> stream_;
+};
+
+}  // namespace
+
+KtReadAhead::Opener CKtExtraComponent::DataOpener() const {
+  return [fileName = fileName_, measured = measured_, storedSize = storedSize_,
+          format = format_]() -> std::unique_ptr<KtInputStream> {
+    std::unique_ptr<KtInputFile> input = measured ? KtInputFile::OpenIfThere(fileName) : nullptr;
+    if (input == nullptr) {
+      throw kt_error(kt::kFailedOpenFile);  // gone or unreadable since it was measured
+    }
+    if (input->StoredSize() != storedSize || input->Format() != format) {
+      throw kt_error(kt::kFailedReadFile);  // changed since measured: the region fits no more
+    }
+    return std::make_unique<OwningStream>(std::move(input));
+  };
+}
+
 void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   KtImageCopy copy(device, firstBlock, size_);
-  const std::unique_ptr<KtInputFile> input =
-      measured_ ? KtInputFile::OpenIfThere(fileName_) : nullptr;
-  if (input == nullptr) {
-    // Gone or unreadable since it was measured: the partition would stay empty.
-    device.Output().PrintWarning(OpenFailureLine());
-    throw kt_error(kt::kFailedOpenFile);
+  std::unique_ptr<KtReadAhead::Reader> data = std::move(data_);
+  if (data == nullptr) {
+    data = KtReadAhead::Make(DataOpener(), kPieceBytes, kReadAheadPieces, 1)->TakeReader();
   }
-  if (input->StoredSize() != storedSize_ || input->Format() != format_) {
-    throw kt_error(kt::kFailedReadFile);  // changed since measured: the region fits no more
+  try {
+    data->Open();
+  } catch (const kt_error& error) {
+    if (error.code() == kt::kFailedOpenFile) {
+      // The partition would stay empty.
+      device.Output().PrintWarning(OpenFailureLine());
+    }
+    throw;
   }
   // The pieces are flushed to the medium once, after the last.
   KtWriteBehind behind(device);
   try {
-    KtReadAhead data(input->OpenStream(), kPieceBytes, kReadAheadPieces);
     if (map_) {
-      copy.CopyMapped(data, *map_, mapPath_, device.IsImageFile());
+      copy.CopyMapped(*data, *map_, mapPath_, device.IsImageFile());
     } else {
-      copy.CopyAll(data);
+      copy.CopyAll(*data);
     }
     // The data's end, where the last checks of a compressed file are made; and nothing more.
-    if (!data.Next().empty()) {
+    if (!data->Next().empty()) {
       throw kt_error(kt::kFailedReadFile);  // grew since measured
     }
   } catch (const KtInputError& error) {

@@ -9,6 +9,7 @@
 #include "KtBlockMap.h"
 #include "KtImageCopy.h"
 #include "KtInputFile.h"
+#include "KtReadAhead.h"
 
 // The extra partition image (for example a root file system), plain or compressed (gzip, xz,
 // zstd, bzip2: told by its contents). It is never held in memory: the constructor measures the
@@ -33,6 +34,10 @@ class CKtExtraComponent : public CKtBase {
   };
 
   CKtExtraComponent(const std::string& fileName, std::string name);
+  // The measured image once more, for another card: the same measure and block map, its data
+  // taken through `data`, one reader of the data that is read once for every card (see
+  // DataOpener).
+  CKtExtraComponent(const CKtExtraComponent& measured, std::unique_ptr<KtReadAhead::Reader> data);
   CKtExtraComponent(const CKtExtraComponent&) = delete;
   CKtExtraComponent& operator=(const CKtExtraComponent&) = delete;
   ~CKtExtraComponent() override;
@@ -60,6 +65,10 @@ class CKtExtraComponent : public CKtBase {
   // The warning of an image that cannot be opened: "Open file <name> failure".
   std::string OpenFailureLine() const;
 
+  // Opens the measured image's data for a copy: raises kt_error -11 when it cannot be found
+  // any more, -12 when the stored file no longer has its measured size or format.
+  KtReadAhead::Opener DataOpener() const;
+
   // Writes the image to consecutive blocks from firstBlock on: the data rounded up to a
   // multiple of 4096 bytes, the bytes past its end zero, in pieces of up to 1 MiB, with
   // "write N%" progress lines (at most 100). With a block map, only the mapped ranges, each
@@ -84,4 +93,5 @@ class CKtExtraComponent : public CKtBase {
   uint64_t size_ = 0;
   std::optional<KtBlockMap> map_;
   std::string mapPath_;
+  std::unique_ptr<KtReadAhead::Reader> data_;  // the shared data's reader, if any
 };

@@ -1,5 +1,7 @@
 #include "CKtFwComponent.h"
 
+#include <algorithm>
+#include <iterator>
 #include <string>
 #include <utility>
 
@@ -39,6 +41,20 @@ CKtFwComponent::CKtFwComponent(const std::string& fileName, std::string name)
   if (input_ != nullptr) {
     format_ = input_->Format();
     input_.reset();  // all of it is in memory now: the file is not held
+  }
+}
+
+CKtFwComponent::CKtFwComponent(const CKtFwComponent& loaded, std::string name)
+    : CKtBase(std::move(name)),
+      fileName_(loaded.fileName_),
+      format_(loaded.format_),
+      firstVersion_(loaded.firstVersion_),
+      secondVersion_(loaded.secondVersion_) {
+  errorCode_ = loaded.errorCode_;
+  std::copy(std::begin(loaded.header_), std::end(loaded.header_), std::begin(header_));
+  if (loaded.data_ != nullptr) {
+    data_ = std::make_unique<CKtByteArray>(0, "CKtByteArray");
+    *data_ = *loaded.data_;
   }
 }
 

@@ -28,6 +28,9 @@ class CKtFwComponent : public CKtBase {
   static constexpr uint64_t kSizeLimit = 0x80000000;  // files this large are no firmware
 
   CKtFwComponent(const std::string& fileName, std::string name);
+  // The loaded file once more, for another card (the engine may shorten each card's data): a
+  // copy in memory, nothing read again.
+  explicit CKtFwComponent(const CKtFwComponent& loaded, std::string name);
   CKtFwComponent(const CKtFwComponent&) = delete;
   CKtFwComponent& operator=(const CKtFwComponent&) = delete;
   ~CKtFwComponent() override;

@@ -38,12 +38,12 @@ KtImageCopy::KtImageCopy(CKtBlockDevice& device, uint32_t firstBlock, uint64_t i
 
 KtImageCopy::~KtImageCopy() { ::operator delete[](buffer_, kAlignment); }
 
-void KtImageCopy::CopyAll(KtReadAhead& data) {
+void KtImageCopy::CopyAll(KtReadAhead::Reader& data) {
   Pass(data, imageBytes_, true, nullptr);
   Flush();
 }
 
-void KtImageCopy::CopyMapped(KtReadAhead& data, const KtBlockMap& map, const std::string& mapName,
+void KtImageCopy::CopyMapped(KtReadAhead::Reader& data, const KtBlockMap& map, const std::string& mapName,
                              bool fillGaps) {
   if (map.blockSize % blockSize_ != 0) {
     throw KtInputError(mapName, "block map blocks of " + std::to_string(map.blockSize) +
@@ -62,7 +62,7 @@ void KtImageCopy::CopyMapped(KtReadAhead& data, const KtBlockMap& map, const std
   Flush();
 }
 
-void KtImageCopy::Pass(KtReadAhead& data, uint64_t size, bool write, KtRangeCheck* check) {
+void KtImageCopy::Pass(KtReadAhead::Reader& data, uint64_t size, bool write, KtRangeCheck* check) {
   while (size > 0) {
     if (piece_ == nullptr || pieceUsed_ == piece_->size()) {
       piece_ = &data.Next();

@@ -27,10 +27,10 @@ class KtImageCopy {
   ~KtImageCopy();
 
   // Copies all of the image.
-  void CopyAll(KtReadAhead& data);
+  void CopyAll(KtReadAhead::Reader& data);
   // Copies the ranges of `map` (its image size is the image's); `mapName` names the map in the
   // line of a range whose bytes do not match its checksum (KtInputError).
-  void CopyMapped(KtReadAhead& data, const KtBlockMap& map, const std::string& mapName,
+  void CopyMapped(KtReadAhead::Reader& data, const KtBlockMap& map, const std::string& mapName,
                   bool fillGaps);
 
  private:
@@ -40,7 +40,7 @@ class KtImageCopy {
   // Writes what the buffer holds at its place on the card.
   void Flush();
   // Takes `size` bytes from the stream (through `check` when there is one) and gives them on.
-  void Pass(KtReadAhead& data, uint64_t size, bool write, class KtRangeCheck* check);
+  void Pass(KtReadAhead::Reader& data, uint64_t size, bool write, class KtRangeCheck* check);
 
   CKtBlockDevice& device_;
   const uint32_t firstBlock_;

@@ -492,6 +492,16 @@ bool KtLinuxStorageSystem::DescribeDisk(const KtStorageHandle& handle, KtDiskTra
 
 std::vector<KtListedDisk> KtLinuxStorageSystem::ListDisks() { return KtSysfsDiskList().List(); }
 
+std::optional<std::string> KtLinuxStorageSystem::DiskSerial(const KtStorageHandle& handle) {
+  const Entry* entry = Find(handle);
+  KtListedDisk disk;
+  if (entry == nullptr || entry->disk.image ||
+      !KtSysfsDiskList().Describe(entry->disk.device, disk)) {
+    return std::nullopt;
+  }
+  return disk.serial;
+}
+
 void KtLinuxStorageSystem::Release(KtStorageHandle::Id id) {
   const auto found = entries_.find(id);
   if (found == entries_.end()) {

@@ -206,6 +206,21 @@ bool KtWindowsStorageSystem::DescribeDisk(const KtStorageHandle& handle, KtDiskT
   return true;
 }
 
+std::optional<std::string> KtWindowsStorageSystem::DiskSerial(const KtStorageHandle& handle) {
+  const Entry* entry = Find(handle);
+  if (entry == nullptr || entry->image) {
+    return std::nullopt;
+  }
+  const std::vector<uint8_t> bytes = DescriptorBytes(entry->handle.Get());
+  KtStorageDescriptor descriptor;
+  KtDiskTraits traits;
+  std::string serial;
+  if (!ParseDeviceFacts(bytes.data(), bytes.size(), descriptor, traits, serial)) {
+    return std::nullopt;
+  }
+  return Known(serial);
+}
+
 std::vector<KtListedDisk> KtWindowsStorageSystem::ListDisks() {
   const std::vector<LetteredVolume> volumes = LetteredVolumes();
   std::vector<KtListedDisk> disks;

@@ -86,6 +86,7 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
   bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) override;
   std::vector<KtListedDisk> ListDisks() override;
+  std::optional<std::string> DiskSerial(const KtStorageHandle& handle) override;
   int32_t LastError() const override { return lastError_; }
 
  protected:

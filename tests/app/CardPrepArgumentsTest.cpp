@@ -126,6 +126,10 @@ TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
       {{"-size", ""}, "invalid image size, -size needs a multiple of 512 bytes above 0"},
       {{"-size", "9000000000000000000K"},
        "invalid image size, -size needs a multiple of 512 bytes above 0"},
+      {{"-cards"}, "-cards needs at least one card"},
+      {{"-cards", "-f", "fw.bin"}, "-cards needs at least one card"},
+      {{"-cards", "a.img", ""}, "empty argument"},
+      {{"-log"}, "missing argument"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.options));
@@ -184,6 +188,14 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-l"}, {.listDisks = true}},
       {{"-list"}, {.listDisks = true}},
       {{"-allow-fixed"}, {.allowFixedDisks = true}},
+      // -cards takes every element up to the next option, names that look like options
+      // included when they are none.
+      {{"-cards", "/dev/sdb", "b.img", "-not-an-option.img"},
+       {.cards = {"/dev/sdb", "b.img", "-not-an-option.img"}}},
+      {{"-cards", "a.img", "-f", "fw.bin", "-cards", "b.img"},
+       {.firmwarePath = "fw.bin", .cards = {"a.img", "b.img"}}},
+      {{"-cards", "g", "h:"}, {.cards = {"g", "h:"}}},
+      {{"-log", "run.log"}, {.logPath = "run.log"}},
       {{"-CE7"}, {.engine = {.ceVersion = 0}}},
       {{"-CE7", "-CE6"}, {.engine = {.ceVersion = 1}}},
       {{"-redundant_boot"}, {.engine = {.redundantBoot = true}}},

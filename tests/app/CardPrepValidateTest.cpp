@@ -45,6 +45,16 @@ TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
       {{"-list", "-size", "64M"}, "-list takes no card and no input files"},
       {{"-json", "-f", "fw.bin", "-d", "card.img"}, "-json needs -i, -plan or -list"},
       {{"-allow-fixed", "-f", "fw.bin", "-d", "/dev/sdb"}, ""},
+      // Several cards, each named as -d names one; -d is not given with them.
+      {{"-f", "fw.bin", "-cards", "a.img", "/dev/sdb"}, ""},
+      {{"-f", "fw.bin", "-cards", "a.img", "b.img", "-size", "64M", "-log", "run.log"}, ""},
+      {{"-f", "fw.bin", "-cards", "a.img", "-d", "b.img"},
+       "-d and -cards cannot be combined: name every card with -cards"},
+      {{"-cards", "a.img", "b.img"}, "empty filename"},
+      {{"-f", "fw.bin", "-cards", "a.img", "1"}, "invalid drive letter"},
+      {{"-list", "-cards", "a.img"}, "-list takes no card and no input files"},
+      {{"-i", "-f", "fw.bin", "-d", "a.img", "-log", "run.log"},
+       "-log records runs that write: not with -i or -plan"},
   };
   ExpectValidation(cases);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,9 @@ class CallLogCard : public CKtBlockDevice {
   void DismountVolume() override { Note("DismountVolume"); }
   std::vector<KtDiskUse> MountedFileSystems() override {
     return Note("MountedFileSystems", std::vector<KtDiskUse>{{}});
+  }
+  std::optional<std::string> SerialNumber() override {
+    return Note("SerialNumber", std::optional<std::string>("0819"));
   }
   void BeginWriteBehind() override { Note("BeginWriteBehind"); }
   void EndWriteBehind() override { Note("EndWriteBehind"); }
@@ -101,6 +105,7 @@ const std::vector<Capability>& Capabilities() {
       {"DismountVolume", [](CKtBlockDevice& d) { d.DismountVolume(); }},
       {"MountedFileSystems",
        [](CKtBlockDevice& d) { EXPECT_EQ(1u, d.MountedFileSystems().size()); }},
+      {"SerialNumber", [](CKtBlockDevice& d) { EXPECT_EQ("0819", d.SerialNumber()); }},
       {"BeginWriteBehind", [](CKtBlockDevice& d) { d.BeginWriteBehind(); }},
       {"EndWriteBehind", [](CKtBlockDevice& d) { d.EndWriteBehind(); }},
       {"FlushWrites", [](CKtBlockDevice& d) { d.FlushWrites(); }},

@@ -41,6 +41,8 @@ struct FakeStorageState {
   // What DescribeDisk answers: a card reader's card by default; none: the system tells
   // nothing (the disk is taken for a fixed one).
   std::optional<KtDiskTraits> traits = KtDiskTraits{"usb", true, true, false, false};
+  // What DiskSerial answers.
+  std::optional<std::string> serial;
   // What ListDisks answers.
   std::vector<KtListedDisk> listedDisks;
   // What QueryDescriptor answers; none: the system tells no descriptor.

@@ -163,6 +163,10 @@ bool FakeStorageSystem::DescribeDisk(const KtStorageHandle& handle, KtDiskTraits
   return true;
 }
 
+std::optional<std::string> FakeStorageSystem::DiskSerial(const KtStorageHandle& handle) {
+  return Valid(handle) ? state_->serial : std::nullopt;
+}
+
 std::vector<KtListedDisk> FakeStorageSystem::ListDisks() {
   state_->calls.push_back("ListDisks");
   return state_->listedDisks;

@@ -42,6 +42,7 @@ class FakeStorageSystem : public KtStorageSystem {
   std::vector<KtDiskUse> DiskUses() override;
   bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) override;
   std::vector<KtListedDisk> ListDisks() override;
+  std::optional<std::string> DiskSerial(const KtStorageHandle& handle) override;
   bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
   int32_t LastError() const override { return 2; }
 

@@ -42,7 +42,7 @@ TEST(WindowsDeviceArgument, DriveLettersNameCardsButNoImageToMake) {
       {{"-img", "card.bin", "-d", "a"}, ""},
       {{"-img", "card.bin", "-d", "G"}, ""},
       {{"-f", "fw.bin", "-d", "G", "-size", "64M"},
-       "-size needs a card image file given as a path with -d"},
+       "-size needs a card image file given as a path with -d or -cards"},
   };
   ExpectValidation(cases);
 }

@@ -1,0 +1,257 @@
+#include "CardRun.h"
+
+#include <chrono>
+#include <cstdio>
+#include <optional>
+#include <stdexcept>
+#include <utility>
+
+#include "CKtExtraComponent.h"
+#include "CKtFwComponent.h"
+#include "EngineMessages.h"
+#include "KtCheckedCard.h"
+#include "KtDeviceIdentity.h"
+#include "KtErrorCodes.h"
+#include "ToolTexts.h"
+#include "kt_error.h"
+
+namespace {
+
+constexpr uint64_t kMiB = 0x100000;
+
+
+KtCardUse CardUse(RunMode mode) {
+  switch (mode) {
+    case RunMode::kReport:
+      return KtCardUse::kReport;
+    case RunMode::kPlan:
+      return KtCardUse::kDryRun;
+    case RunMode::kRun:
+      break;
+  }
+  return KtCardUse::kWrite;
+}
+
+// Keeps what the engine and the checked card know for the record, however the run ends.
+class RecordKeeper {
+ public:
+  RecordKeeper(CardRecord& record, CKtCardPrep& engine, KtCheckedCard& card)
+      : record_(record), engine_(engine), card_(card) {}
+  RecordKeeper(const RecordKeeper&) = delete;
+  RecordKeeper& operator=(const RecordKeeper&) = delete;
+  ~RecordKeeper() {
+    record_.plan = engine_.GetRunPlan();
+    record_.bytesWritten = card_.BytesWritten();
+    record_.bytesReadBack = card_.BytesReadBack();
+  }
+
+ private:
+  CardRecord& record_;
+  CKtCardPrep& engine_;
+  KtCheckedCard& card_;
+};
+
+}  // namespace
+
+CardRun::CardRun(const CardPrepOptions& options, std::string cardName, std::size_t index,
+                 KtCardOpener& opener, RunInputs& inputs, RunReport& report,
+                 CKtCardPrep::Listener& listener)
+    : options_(options),
+      cardName_(std::move(cardName)),
+      opener_(opener),
+      inputs_(inputs),
+      report_(report),
+      listener_(listener),
+      imageReader_(inputs.TakeImageReader(index)) {
+  record_.device = cardName_;
+}
+
+// The objects of a run live on this stack, made in this order and released in reverse: the
+// card (with the name that refers to it), firmware file, extra image file; the engine only
+// inside the inner guard. A failure leaves through the caller's guard; the card's destructor
+// then closes it.
+void CardRun::Run() {
+  const auto start = std::chrono::steady_clock::now();
+  struct Timer {
+    CardRecord& record;
+    std::chrono::steady_clock::time_point start;
+    std::unique_ptr<KtReadAhead::Reader>& reader;
+    ~Timer() {
+      reader.reset();  // a card that ends lets go of the image's data at once
+      record.seconds =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    }
+  } timer{record_, start, imageReader_};
+  const std::unique_ptr<CKtBlockDevice> card =
+      opener_.Open(cardName_, options_.imageSizeBytes, CardUse(options_.mode));
+  card->SetOutput(report_);
+  PrepareCard(*card);
+  card->Close();
+  record_.done = true;
+}
+
+void CardRun::PrepareCard(CKtBlockDevice& device) {
+  DriveReport drive;
+  drive.drive = cardName_;
+  drive.removable = device.IsRemovable();
+  drive.blockSize = device.GetBlockSize();
+  drive.blockCount = device.GetBlockCount();
+  report_.Drive(drive);
+  const uint32_t blockSize = drive.blockSize;
+  record_.bytes = static_cast<uint64_t>(drive.blockCount) * blockSize;
+  if (!options_.logPath.empty()) {
+    RecordIdentity(device);
+  }
+
+  const uint32_t extraBlocks = CheckFirmware(blockSize, drive);
+  CheckExtraImage();
+  const std::unique_ptr<CKtFwComponent> firmwareFile = inputs_.FirmwareForCard();
+  const std::unique_ptr<CKtExtraComponent> extraFile =
+      inputs_.ExtraImageForCard(std::move(imageReader_));
+  DescribeInputs(*firmwareFile, *extraFile, drive);
+  CheckFirstPartition(drive.blockCount, blockSize, firmwareFile->GetSizeInBlocks(blockSize));
+
+  if (options_.mode != RunMode::kReport && device.IsWriteProtected()) {
+    throw std::runtime_error(tooltext::kWriteProtected);
+  }
+
+  try {
+    // The engine reaches the card through the checked card: interruptions, the capacity probe
+    // before the first write and the log of what was written for the read-back.
+    KtCheckedCard card(device);
+    CKtCardPrep::Settings settings = options_.engine;
+    settings.extraBlocks = extraBlocks;
+    CKtCardPrep engine;
+    engine.Configure(settings, card, *firmwareFile, *extraFile, &listener_);
+    switch (options_.mode) {
+      case RunMode::kReport:
+        ReportInfo(engine, device, drive);
+        break;
+      case RunMode::kPlan:
+        report_.Plan(drive, engine.Plan());
+        break;
+      case RunMode::kRun: {
+        const RecordKeeper keeper(record_, engine, card);
+        engine.Run();
+        ReadBack(card);
+        device.DismountVolume();
+        report_.Done();
+        break;
+      }
+    }
+  } catch (const CKtCardPrep::no_firmware_room_error&) {
+    report_.NoFirmwareRoom(drive);
+  }
+}
+
+// Who the card is, for the record: what it answers to INQUIRY (a card reader does) and the
+// serial number the system knows it by.
+void CardRun::RecordIdentity(CKtBlockDevice& device) {
+  if (const std::optional<KtDeviceIdentity> identity = QueryDeviceIdentity(device)) {
+    record_.vendor = identity->vendor;
+    record_.product = identity->product;
+  }
+  record_.serial = device.SerialNumber();
+}
+
+// Every block the run wrote, read back from the medium at the end, so that a later write that
+// landed on an earlier region (a card that wraps) or a write the card dropped is seen.
+void CardRun::ReadBack(KtCheckedCard& card) {
+  if (const std::optional<uint32_t> block = card.ReadBack()) {
+    char where[32];
+    std::snprintf(where, sizeof where, tooltext::kReadBackBlock, *block);
+    throw std::runtime_error(std::string(engine_text::kReadBackVerifyFailure) + where);
+  }
+}
+
+uint32_t CardRun::CheckFirmware(uint32_t blockSize, DriveReport& drive) {
+  if (options_.firmwarePath.empty()) {
+    return 0;
+  }
+  const CKtFwComponent& firmwareFile = inputs_.LoadedFirmware();
+  ThrowIfError(firmwareFile.GetErrorCode());
+  const uint64_t bytes = firmwareFile.GetSizeInBytes();
+  if (bytes == 0) {
+    throw std::runtime_error(tooltext::kEmptyFirmwareFile);
+  }
+  drive.hasFirmware = true;
+  drive.firmwareBytes = bytes;
+  drive.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
+  drive.extraBlocks = ExtraBlocks(options_, blockSize, bytes);
+  report_.Firmware(drive);
+  return drive.extraBlocks;
+}
+
+// A named extra image must be there and hold something. One that cannot be opened (missing, a
+// folder) is refused as the copy would refuse it, before anything is written.
+void CardRun::CheckExtraImage() {
+  if (options_.extraImagePath.empty()) {
+    return;
+  }
+  const CKtExtraComponent& extraFile = inputs_.MeasuredExtraImage();
+  if (extraFile.GetErrorCode() == kt::kFailedOpenFile) {
+    report_.PrintWarning(extraFile.OpenFailureLine());
+    throw kt_error(kt::kFailedOpenFile);
+  }
+  if (extraFile.GetSize() == 0) {
+    throw std::runtime_error(tooltext::kEmptyExtraFile);
+  }
+}
+
+void CardRun::DescribeInputs(const CKtFwComponent& firmwareFile,
+                             const CKtExtraComponent& extraFile, DriveReport& drive) const {
+  drive.firmwareFormat = firmwareFile.GetFormat();
+  drive.hasExtraImage = !options_.extraImagePath.empty();
+  drive.extraFormat = extraFile.GetFormat();
+  drive.extraImageBytes = extraFile.GetSize();
+  if (const std::optional<KtBlockMap>& map = extraFile.GetBlockMap()) {
+    drive.blockMapPath = extraFile.GetBlockMapPath();
+    drive.mappedBytes = map->MappedBytes();
+  }
+}
+
+// The first FAT partition must be smaller than the card behind the firmware, -p or not. A
+// negative -p compares as a huge size and is refused with the rest.
+void CardRun::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize,
+                                  uint64_t firmwareBlocks) const {
+  const int64_t availableBlocks =
+      static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
+  const uint64_t available = static_cast<uint64_t>(availableBlocks) * blockSize;
+  const uint64_t requested = static_cast<uint64_t>(options_.engine.firstPartitionMiB) * kMiB;
+  if (requested >= available) {
+    throw std::runtime_error(tooltext::kFirstPartitionTooLarge);
+  }
+}
+
+uint32_t CardRun::ExtraBlocks(const CardPrepOptions& options, uint32_t blockSize,
+                              uint64_t firmwareBytes) {
+  if (options.engine.target == TargetKestal || options.engine.target == TargetLoram) {
+    return 0;
+  }
+  uint64_t extraBytes = 0;
+  if (options.extraKilobytes == -1) {
+    const uint64_t withBlocks = firmwareBytes + static_cast<uint32_t>(2 * blockSize);
+    const uint64_t boundary = ((withBlocks - 1) / kMiB + 1) * kMiB;
+    extraBytes = boundary - withBlocks;
+  } else {
+    // Validate keeps -x between -1 and 2097151, so the product is a non-negative 32-bit value.
+    extraBytes = static_cast<uint64_t>(static_cast<int64_t>(options.extraKilobytes) * 1024);
+  }
+  if (extraBytes == 0 || blockSize == 0) {
+    return 0;
+  }
+  return static_cast<uint32_t>((extraBytes - 1) / blockSize + 1);
+}
+
+// What -i reports: the card's firmware partition, who the device says it is when it answers
+// SCSI commands (a card reader does; an image file or a loop device does not), and the card's
+// mounted file systems, which the report leaves mounted.
+void CardRun::ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive) {
+  drive.firmwarePartitionValid = engine.IsFirmwarePartitionValid();
+  if (drive.firmwarePartitionValid) {
+    drive.firmwarePartitionBlocks = engine.GetFirmwarePartitionBlockCount();
+  }
+  drive.identity = QueryDeviceIdentity(device);
+  drive.mounted = device.MountedFileSystems();
+  report_.Info(drive);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "CKtCardPrep.h"
+#include "CardPrepOptions.h"
+#include "CardRecord.h"
+#include "DriveReport.h"
+#include "KtCardOpener.h"
+#include "KtReadAhead.h"
+#include "RunInputs.h"
+#include "RunReport.h"
+
+class CKtBlockDevice;
+class CKtExtraComponent;
+class CKtFwComponent;
+class KtCheckedCard;
+
+// One card's run, as the options ask for it: open the card, show what it is, check the input
+// files against it, hand every setting to the imaging engine and let it prepare the card (or
+// report on it with -i, or plan with -plan). Every line goes through the card's report; the
+// engine's phases go to the listener. Raises what ends the run (the caller prints its line).
+class CardRun {
+ public:
+  CardRun(const CardPrepOptions& options, std::string cardName, std::size_t index,
+          KtCardOpener& opener, RunInputs& inputs, RunReport& report,
+          CKtCardPrep::Listener& listener);
+
+  void Run();
+
+  // What the run has learned for the record, so far.
+  const CardRecord& Record() const { return record_; }
+
+  // Blocks added to the firmware region: without -x, enough to end the firmware, two blocks
+  // and the extra space together on a 1 MiB boundary; with -x, that many kilobytes; none for
+  // the chips whose firmware region lies at fixed blocks.
+  static uint32_t ExtraBlocks(const CardPrepOptions& options, uint32_t blockSize,
+                              uint64_t firmwareBytes);
+
+ private:
+  // Everything after the card is open: its lines, the input files, then the engine's run, its
+  // plan or the -i report.
+  void PrepareCard(CKtBlockDevice& device);
+  // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
+  // the firmware region.
+  uint32_t CheckFirmware(uint32_t blockSize, DriveReport& drive);
+  void CheckExtraImage();
+  // How the input files are stored, for the reports.
+  void DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraComponent& extraFile,
+                      DriveReport& drive) const;
+  void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
+  void ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive);
+  static void ReadBack(KtCheckedCard& card);
+  void RecordIdentity(CKtBlockDevice& device);
+
+  const CardPrepOptions& options_;
+  const std::string cardName_;
+  KtCardOpener& opener_;
+  RunInputs& inputs_;
+  RunReport& report_;
+  CKtCardPrep::Listener& listener_;
+  // This card's reader of the extra image's data, held for the whole run so that the reading
+  // waits for this card until it is done with the data or ends.
+  std::unique_ptr<KtReadAhead::Reader> imageReader_;
+  CardRecord record_;
+};

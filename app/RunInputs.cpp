@@ -1,0 +1,110 @@
+#include "RunInputs.h"
+
+#include <utility>
+
+#include "KtDigest.h"
+
+namespace {
+
+// The image's data is read a few pieces ahead of the slowest card.
+constexpr std::size_t kReadAheadPieces = 4;
+
+}  // namespace
+
+RunInputs::RunInputs(const CardPrepOptions& options, std::size_t cards) : options_(options) {
+  if (options_.extraImagePath.empty()) {
+    return;
+  }
+  // The data is opened by the first card that writes it, from the image as measured then.
+  imageData_ = KtReadAhead::Make(
+      [this]() -> std::unique_ptr<KtInputStream> { return MeasuredExtraImage().DataOpener()(); },
+      CKtExtraComponent::kPieceBytes, kReadAheadPieces, cards);
+  for (std::size_t card = 0; card < cards; ++card) {
+    imageReaders_.push_back(imageData_->TakeReader());
+  }
+}
+
+RunInputs::~RunInputs() = default;
+
+template <typename Load>
+void RunInputs::Once(bool& done, std::exception_ptr& failure, Load load) {
+  if (!done) {
+    done = true;
+    try {
+      load();
+    } catch (...) {
+      failure = std::current_exception();
+    }
+  }
+  if (failure != nullptr) {
+    std::rethrow_exception(failure);
+  }
+}
+
+const CKtFwComponent& RunInputs::LoadedFirmware() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Once(firmwareLoaded_, firmwareFailure_, [this] {
+    firmware_ = std::make_unique<CKtFwComponent>(options_.firmwarePath, "CKtFwComponent");
+  });
+  return *firmware_;
+}
+
+std::unique_ptr<CKtFwComponent> RunInputs::FirmwareForCard() {
+  const CKtFwComponent& loaded = LoadedFirmware();
+  return std::make_unique<CKtFwComponent>(loaded, "CKtFwComponent");
+}
+
+const CKtExtraComponent& RunInputs::MeasuredExtraImage() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Once(extraMeasured_, extraFailure_, [this] {
+    extraImage_ = std::make_unique<CKtExtraComponent>(options_.extraImagePath, "CKtExtraComponent");
+  });
+  return *extraImage_;
+}
+
+const CKtExtraComponent& RunInputs::ExtraImageWithMap() {
+  MeasuredExtraImage();
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Once(mapChosen_, mapFailure_, [this] {
+    extraImage_->ChooseBlockMap({options_.ignoreBlockMap, options_.blockMapPath});
+  });
+  return *extraImage_;
+}
+
+std::unique_ptr<KtReadAhead::Reader> RunInputs::TakeImageReader(std::size_t card) {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  return card < imageReaders_.size() ? std::move(imageReaders_[card]) : nullptr;
+}
+
+std::unique_ptr<CKtExtraComponent> RunInputs::ExtraImageForCard(
+    std::unique_ptr<KtReadAhead::Reader> reader) {
+  const CKtExtraComponent& measured = ExtraImageWithMap();
+  return std::make_unique<CKtExtraComponent>(measured, std::move(reader));
+}
+
+std::optional<RunInputs::Record> RunInputs::FirmwareRecord() {
+  if (options_.firmwarePath.empty()) {
+    return std::nullopt;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  if (!firmwareLoaded_ || firmware_ == nullptr || firmware_->GetErrorCode() != 0) {
+    return Record{options_.firmwarePath, 0, std::nullopt};
+  }
+  if (!firmwareSha256_) {
+    KtDigest digest(KtDigest::Kind::kSha256);
+    CKtByteArray* data = firmware_->GetData();
+    digest.Update(data->Data(), data->GetSize());
+    firmwareSha256_ = digest.HexFinal();
+  }
+  return Record{options_.firmwarePath, firmware_->GetSizeInBytes(), firmwareSha256_};
+}
+
+std::optional<RunInputs::Record> RunInputs::ExtraImageRecord() {
+  if (options_.extraImagePath.empty()) {
+    return std::nullopt;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  const uint64_t bytes = extraMeasured_ && extraImage_ != nullptr ? extraImage_->GetSize() : 0;
+  return Record{options_.extraImagePath, bytes,
+                imageData_ != nullptr ? imageData_->Sha256() : std::nullopt};
+}

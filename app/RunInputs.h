@@ -1,0 +1,80 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "CKtExtraComponent.h"
+#include "CKtFwComponent.h"
+#include "CardPrepOptions.h"
+#include "KtReadAhead.h"
+
+// The input files of a run, read once for every card it prepares: the firmware file loaded
+// into memory, the extra image measured and its block map chosen, and the image's data read
+// once (KtReadAhead) for all the cards that write it, the slowest card setting the pace.
+//
+// Each is loaded when a card first asks for it, at the point of its run where a run of one card
+// has always read it, so that a bad input is reported at the same place; a card that asks later
+// gets what the first one got, the same failure included. A card gets components of its own
+// (copies: the engine may change a card's firmware data), never the shared ones.
+class RunInputs {
+ public:
+  // What a record of the run says of an input: its path, its size uncompressed and the SHA-256
+  // of its uncompressed data (none until it has been read in full).
+  struct Record {
+    std::string path;
+    uint64_t bytes = 0;
+    std::optional<std::string> sha256;
+  };
+
+  // For `cards` cards, each of which takes its reader of the image's data (TakeImageReader)
+  // before any card writes.
+  RunInputs(const CardPrepOptions& options, std::size_t cards);
+  RunInputs(const RunInputs&) = delete;
+  RunInputs& operator=(const RunInputs&) = delete;
+  ~RunInputs();
+
+  // The firmware file as loaded (GetErrorCode tells a failed load); raises what loading raised.
+  const CKtFwComponent& LoadedFirmware();
+  // A card's own copy of it.
+  std::unique_ptr<CKtFwComponent> FirmwareForCard();
+
+  // The extra image as measured; raises what measuring raised.
+  const CKtExtraComponent& MeasuredExtraImage();
+  // Chooses the image's block map once (the options' -bmap and -nobmap); raises what choosing
+  // raised, to every card that asks.
+  const CKtExtraComponent& ExtraImageWithMap();
+  // The reader of the image's data for card `card` (0 to cards - 1), once; the card keeps it
+  // for its run and lets go of it when the run ends, whether it read the data or not.
+  std::unique_ptr<KtReadAhead::Reader> TakeImageReader(std::size_t card);
+  // A card's own image, reading through its reader.
+  std::unique_ptr<CKtExtraComponent> ExtraImageForCard(std::unique_ptr<KtReadAhead::Reader> reader);
+
+  // What the log records of each input; the firmware's digest is taken of the data as loaded.
+  std::optional<Record> FirmwareRecord();
+  std::optional<Record> ExtraImageRecord();
+
+ private:
+  // Runs `load` once; its exception is kept and raised again to every later caller.
+  template <typename Load>
+  void Once(bool& done, std::exception_ptr& failure, Load load);
+
+  const CardPrepOptions& options_;
+  std::mutex mutex_;
+  std::unique_ptr<CKtFwComponent> firmware_;
+  bool firmwareLoaded_ = false;
+  std::exception_ptr firmwareFailure_;
+  std::optional<std::string> firmwareSha256_;
+  std::unique_ptr<CKtExtraComponent> extraImage_;
+  bool extraMeasured_ = false;
+  std::exception_ptr extraFailure_;
+  bool mapChosen_ = false;
+  std::exception_ptr mapFailure_;
+  std::shared_ptr<KtReadAhead> imageData_;
+  std::vector<std::unique_ptr<KtReadAhead::Reader>> imageReaders_;
+};

@@ -1,0 +1,112 @@
+#include "RunLogLine.h"
+
+#include <chrono>
+#include <cstdio>
+
+#include "JsonWriter.h"
+#include "ToolTexts.h"
+
+namespace {
+
+void OptionalString(JsonWriter& json, const char* key, const std::optional<std::string>& value) {
+  json.Key(key);
+  if (value) {
+    json.String(*value);
+  } else {
+    json.Null();
+  }
+}
+
+void Input(JsonWriter& json, const char* key, const std::optional<RunInputs::Record>& input) {
+  json.Key(key);
+  if (!input) {
+    json.Null();
+    return;
+  }
+  json.BeginObject().Key("path").String(input->path);
+  json.Key("bytes").Number(input->bytes);
+  OptionalString(json, "sha256", input->sha256);
+  json.EndObject();
+}
+
+void Plan(JsonWriter& json, const std::optional<CardPlan>& plan) {
+  json.Key("plan");
+  if (!plan) {
+    json.Null();
+    return;
+  }
+  json.BeginObject().Key("kind").String(card_plan::KindName(plan->kind));
+  json.Key("entries").BeginArray();
+  for (const CardPlan::Entry& entry : plan->entries) {
+    json.BeginObject().Key("slot").Number(entry.slot);
+    json.Key("type").Number(entry.type);
+    json.Key("first_block").Number(entry.start);
+    json.Key("block_count").Number(entry.count);
+    json.EndObject();
+  }
+  json.EndArray().EndObject();
+}
+
+}  // namespace
+
+namespace run_log {
+
+// Days since 1970-01-01 to a civil date (the proleptic Gregorian calendar).
+std::string UtcTime(int64_t secondsSinceEpoch) {
+  const int64_t days = (secondsSinceEpoch >= 0 ? secondsSinceEpoch : secondsSinceEpoch - 86399) / 86400;
+  const int64_t secondOfDay = secondsSinceEpoch - days * 86400;
+  const int64_t z = days + 719468;
+  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const int64_t dayOfEra = z - era * 146097;
+  const int64_t yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+  const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
+  const int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
+  const int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
+  const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
+  char text[128];
+  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
+                static_cast<long long>(year), static_cast<long long>(month),
+                static_cast<long long>(day), static_cast<long long>(secondOfDay / 3600),
+                static_cast<long long>(secondOfDay / 60 % 60),
+                static_cast<long long>(secondOfDay % 60));
+  return text;
+}
+
+std::string Line(const CardRecord& record, const std::optional<RunInputs::Record>& firmware,
+                 const std::optional<RunInputs::Record>& extraImage, int64_t secondsSinceEpoch) {
+  JsonWriter json;
+  json.BeginObject().Key("time").String(UtcTime(secondsSinceEpoch));
+  json.Key("version").String(tooltext::kVersion);
+  json.Key("device").String(record.device);
+  json.Key("identity").BeginObject();
+  OptionalString(json, "vendor", record.vendor);
+  OptionalString(json, "product", record.product);
+  OptionalString(json, "serial", record.serial);
+  json.EndObject();
+  json.Key("bytes").Number(record.bytes);
+  json.Key("inputs").BeginObject();
+  Input(json, "firmware", firmware);
+  Input(json, "extra_image", extraImage);
+  json.EndObject();
+  Plan(json, record.plan);
+  json.Key("result").String(record.done ? "done" : "failed");
+  OptionalString(json, "message", record.message);
+  json.Key("seconds").Fixed(record.seconds, 3);
+  json.Key("bytes_written").Number(record.bytesWritten);
+  json.Key("bytes_read_back").Number(record.bytesReadBack);
+  json.EndObject();
+  return json.Text() + "\n";
+}
+
+void Append(LogFile& log, CardRecord record, const std::string& message, RunInputs& inputs) {
+  if (!message.empty()) {
+    record.message = message;
+  }
+  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
+                          std::chrono::system_clock::now().time_since_epoch())
+                          .count();
+  log.Append(Line(record, inputs.FirmwareRecord(), inputs.ExtraImageRecord(), now));
+}
+
+}  // namespace run_log

@@ -1,0 +1,30 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+#include "CardRecord.h"
+#include "LogFile.h"
+#include "RunInputs.h"
+
+// The record -log appends for one card: one JSON object on one line, with "time" (UTC, ISO
+// 8601), "version", "device", "identity" (vendor, product, serial; null where unknown),
+// "bytes", "inputs" (firmware and extra_image, each null or its path, bytes uncompressed and
+// sha256), "plan" (null, or its kind and entries: slot, type, first block and count),
+// "result" ("done" or "failed"), "message", "seconds", "bytes_written" and
+// "bytes_read_back".
+namespace run_log {
+
+// `secondsSinceEpoch`: the time the card's run ended.
+std::string Line(const CardRecord& record, const std::optional<RunInputs::Record>& firmware,
+                 const std::optional<RunInputs::Record>& extraImage, int64_t secondsSinceEpoch);
+
+// Appends the record of a card's run that ended now: `message` is the line it failed with, ""
+// for a run that is done. Raises what the log file raised.
+void Append(LogFile& log, CardRecord record, const std::string& message, RunInputs& inputs);
+
+// "2026-12-15T21:40:07Z".
+std::string UtcTime(int64_t secondsSinceEpoch);
+
+}  // namespace run_log
