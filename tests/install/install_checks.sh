@@ -235,6 +235,10 @@ LISTER
     fail "listed cards after -d: expected [/dev/sdc /dev/loop3 card.img], got [$(tr '\n' ' ' <<<"$offered")]"
   expect_completion "listed cards after -d with a prefix" "/dev/loop3" "$work/listed" 2 "$lister" -d /dev/l
   expect_completion "no refused disk after -d" "" "$work/listed" 2 "$lister" -d /dev/sda
+  expect_completion "cards after -cards, behind another card" "/dev/loop3" "$work/listed" 3 \
+    "$lister" -cards /dev/sdc /dev/l
+  expect_completion "options after the cards" "-cards" "$work/listed" 3 "$lister" -cards /dev/sdc -car
+  expect_completion "file after -log" "card.img" "$work/listed" 2 "$lister" -log c
   return 0
 }
 

@@ -15,10 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include "BackgroundRun.h"
 #include "EndToEndFixture.h"
 #include "LoopDevice.h"
 #include "SimulatedCard.h"
-#include "SpawnedProgram.h"
 
 namespace {
 
@@ -42,55 +42,6 @@ std::string LastLine(const std::string& output) {
   const size_t start = text.find_last_of("\r\n");
   return start == std::string::npos ? text : text.substr(start + 1);
 }
-
-// The program running in the background, its standard output in a file, for signals.
-class BackgroundRun {
- public:
-  BackgroundRun(const std::vector<std::string>& options, const std::string& output)
-      : output_(output) {
-    std::vector<std::string> words{CARDPREP_BINARY};
-    words.insert(words.end(), options.begin(), options.end());
-    pid_ = SpawnProgram(std::move(words), output, false);
-  }
-  BackgroundRun(const BackgroundRun&) = delete;
-  BackgroundRun& operator=(const BackgroundRun&) = delete;
-  ~BackgroundRun() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGKILL);
-      Wait();
-    }
-  }
-
-  bool Started() const { return pid_ > 0; }
-  std::string Output() const {
-    const std::vector<uint8_t> bytes = e2e::ReadFile(output_);
-    return {bytes.begin(), bytes.end()};
-  }
-  // Waits until the card has taken this many bytes (the program's output goes to a file,
-  // which it sees only at its end); false when time ran out first.
-  static bool WaitForWrites(const SimulatedCard& card, uint64_t bytes, std::chrono::seconds limit) {
-    const Clock::time_point end = Clock::now() + limit;
-    while (Clock::now() < end) {
-      if (card.Counters().bytesWritten >= bytes) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return false;
-  }
-  void Signal(int number) const { ::kill(pid_, number); }
-  // The exit status (-1 when killed by a signal).
-  int Wait() {
-    int status = 0;
-    ::waitpid(pid_, &status, 0);
-    pid_ = -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
- private:
-  std::string output_;
-  pid_t pid_ = -1;
-};
 
 class FaultyCardTest : public EndToEndTest {
  protected:
