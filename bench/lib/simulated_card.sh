@@ -4,6 +4,7 @@
 #   startCard  a fresh card (simcard behind a loop device, $loopDevice), all zero
 #   stopCard   detaches and unmounts it
 #   stat_of    a counter of the card's stats file (written, read)
+#   startCardNamed, stopCardNamed, stat_at  the same for several cards at once, by name
 #   median     the median of its arguments
 #   needTools  ends the script, naming the first of its arguments that is not installed
 needTools() {
@@ -20,30 +21,55 @@ needTools() {
 workdir=$(mktemp -d /var/tmp/cardprep-simcard.XXXXXX)
 mountPoint="$workdir/mount"
 loopDevice=""
-simcardPid=""
-stopCard() {
-  if [[ -n "$loopDevice" ]]; then losetup -d "$loopDevice" 2>/dev/null || true; loopDevice=""; fi
-  if [[ -n "$simcardPid" ]]; then
-    fusermount3 -u "$mountPoint" 2>/dev/null || true
-    wait "$simcardPid" 2>/dev/null || true
-    simcardPid=""
+# Cards by name: their mount point, simcard's process and loop device ("" for a card file used
+# as a plain file).
+declare -A cardPids=() cardLoops=()
+
+# stopCardNamed <name>: detaches and unmounts it.
+stopCardNamed() {
+  local name=$1
+  if [[ -n "${cardLoops[$name]:-}" ]]; then losetup -d "${cardLoops[$name]}" 2>/dev/null || true; fi
+  if [[ -n "${cardPids[$name]:-}" ]]; then
+    fusermount3 -u "$workdir/mount-$name" 2>/dev/null || true
+    wait "${cardPids[$name]}" 2>/dev/null || true
   fi
+  unset "cardPids[$name]" "cardLoops[$name]"
 }
-cleanup() { stopCard; rm -rf "$workdir"; }
+stopCard() { stopCardNamed card; loopDevice=""; }
+cleanup() {
+  local name
+  for name in "${!cardPids[@]}"; do stopCardNamed "$name"; done
+  rm -rf "$workdir"
+}
 trap cleanup EXIT
 
-startCard() {
-  rm -f "$workdir/backing"
-  mkdir -p "$mountPoint"
-  "$simcard" --capacity "$cardBytes" --backing "$workdir/backing" --write-rate "$writeRate" \
-    --read-rate "$readRate" "$mountPoint" 2>"$workdir/simcard.log" &
-  simcardPid=$!
+# startCardNamed <name> <capacity> <write rate> <read rate> [plain]: a fresh card, all zero,
+# mounted at $workdir/mount-<name> (its stats file there); behind a loop device
+# (${cardLoops[<name>]}) unless "plain" asks for the card file alone.
+startCardNamed() {
+  local name=$1 capacity=$2 write=$3 read=$4 plain=${5:-}
+  local mount="$workdir/mount-$name"
+  rm -f "$workdir/backing-$name"
+  mkdir -p "$mount"
+  "$simcard" --capacity "$capacity" --backing "$workdir/backing-$name" --write-rate "$write" \
+    --read-rate "$read" "$mount" 2>"$workdir/simcard-$name.log" &
+  cardPids[$name]=$!
   for _ in $(seq 200); do
-    grep -q " $mountPoint " /proc/self/mountinfo && break
+    grep -q " $mount " /proc/self/mountinfo && break
     sleep 0.05
   done
-  loopDevice=$(losetup -f --show "$mountPoint/card")
+  cardLoops[$name]=""
+  if [[ -z "$plain" ]]; then
+    cardLoops[$name]=$(losetup -f --show "$mount/card")
+  fi
+}
+startCard() {
+  startCardNamed card "$cardBytes" "$writeRate" "$readRate"
+  loopDevice=${cardLoops[card]}
+  ln -sfn "$workdir/mount-card" "$mountPoint"
 }
 
+# stat_at <name> <counter>: a counter of the card's stats file (written, read).
+stat_at() { awk -v name="$2" '$1 == name { print $2 }' "$workdir/mount-$1/stats"; }
 stat_of() { awk -v name="$1" '$1 == name { print $2 }' "$mountPoint/stats"; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
