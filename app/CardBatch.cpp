@@ -9,8 +9,8 @@
 
 #include "CardConsole.h"
 #include "CardRun.h"
-#include "RunInputs.h"
 #include "LogFile.h"
+#include "RunInputs.h"
 #include "RunLogLine.h"
 #include "StdoutTerminal.h"
 #include "ToolTexts.h"
@@ -40,8 +40,7 @@ int CardBatch::Run() {
   std::atomic<std::size_t> done{0};
 
   const auto runCard = [&](std::size_t index) {
-    const std::unique_ptr<RunReport> report =
-        RunReport::Make(options_.jsonReport, console, index);
+    const std::unique_ptr<RunReport> report = RunReport::Make(options_.jsonReport, console, index);
     CardPhases phases(*report);
     CardRun run(options_, names_[index], index, opener_, inputs, *report, phases);
     bool cardDone = false;

@@ -12,7 +12,6 @@
 #include "KtCardOpener.h"
 #include "RunReport.h"
 
-
 // The front end: reads the options of one run, answers help and version requests, checks the
 // options and carries out the run sequence, turning every failure into one printed line and
 // exit status 1. It is also the imaging engine's listener and prints one line per phase. Every

@@ -19,7 +19,6 @@ namespace {
 
 constexpr uint64_t kMiB = 0x100000;
 
-
 KtCardUse CardUse(RunMode mode) {
   switch (mode) {
     case RunMode::kReport:
@@ -198,8 +197,8 @@ void CardRun::CheckExtraImage() {
   }
 }
 
-void CardRun::DescribeInputs(const CKtFwComponent& firmwareFile,
-                             const CKtExtraComponent& extraFile, DriveReport& drive) const {
+void CardRun::DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraComponent& extraFile,
+                             DriveReport& drive) const {
   drive.firmwareFormat = firmwareFile.GetFormat();
   drive.hasExtraImage = !options_.extraImagePath.empty();
   drive.extraFormat = extraFile.GetFormat();

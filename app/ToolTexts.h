@@ -124,7 +124,8 @@ inline constexpr char kUsageBatch[] =
     "  -cards <card> ...             Prepare every card named up to the next option, all at the\n"
     "                                same time, each as a run of its own would (-size applies to\n"
     "                                every image file); inputs are read once for all. Lines are\n"
-    "                                prefixed with the card's name, and a summary line ends the run\n"
+    "                                prefixed with the card's name, and a summary line ends the "
+    "run\n"
     "  -log <file>                   Append one JSON line per card to the file when its run ends:\n"
     "                                time, device, identity, inputs with their SHA-256, plan,\n"
     "                                result, bytes written and read back\n";

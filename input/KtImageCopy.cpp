@@ -43,8 +43,8 @@ void KtImageCopy::CopyAll(KtReadAhead::Reader& data) {
   Flush();
 }
 
-void KtImageCopy::CopyMapped(KtReadAhead::Reader& data, const KtBlockMap& map, const std::string& mapName,
-                             bool fillGaps) {
+void KtImageCopy::CopyMapped(KtReadAhead::Reader& data, const KtBlockMap& map,
+                             const std::string& mapName, bool fillGaps) {
   if (map.blockSize % blockSize_ != 0) {
     throw KtInputError(mapName, "block map blocks of " + std::to_string(map.blockSize) +
                                     " bytes are not whole blocks of the card");

@@ -5,8 +5,7 @@
 
 std::shared_ptr<KtReadAhead> KtReadAhead::Make(Opener open, size_t pieceBytes, size_t depth,
                                                size_t readers) {
-  return std::shared_ptr<KtReadAhead>(
-      new KtReadAhead(std::move(open), pieceBytes, depth, readers));
+  return std::shared_ptr<KtReadAhead>(new KtReadAhead(std::move(open), pieceBytes, depth, readers));
 }
 
 KtReadAhead::KtReadAhead(Opener open, size_t pieceBytes, size_t depth, size_t readers)

@@ -71,6 +71,29 @@ if run_card linux "$native" && run_card windows "$build_dir/wine-run.sh" "$build
 else
   status=1
 fi
+# Several cards in one run: the same cards and the same lines (each prefixed with its card's
+# name) from both programs, threads under Wine as on Linux.
+run_cards() {  # <folder> <program...>
+  folder=$1
+  shift
+  (cd "$e2e/$folder" && "$@" -a -f ../fw.bin -e ../extra.img -cards ./one.img ./two.img -size 33554432 \
+    >cards.txt 2>&1) || { echo "end-to-end: the $folder program failed on several cards:"; cat "$e2e/$folder/cards.txt"; return 1; }
+}
+if run_cards linux "$native" && run_cards windows "$build_dir/wine-run.sh" "$build_dir/cardprep.exe"; then
+  if ! cmp "$e2e/linux/one.img" "$e2e/windows/one.img" || ! cmp "$e2e/linux/two.img" "$e2e/windows/two.img"; then
+    echo "end-to-end: the Windows program's cards differ from the Linux program's"
+    status=1
+  elif ! tr -d '\r' <"$e2e/linux/cards.txt" | sort >"$e2e/linux/cards-sorted.txt" ||
+    ! tr -d '\r' <"$e2e/windows/cards.txt" | sort | diff "$e2e/linux/cards-sorted.txt" -; then
+    # The cards' lines interleave as they come; each card's own are compared, sorted.
+    echo "end-to-end: the Windows program printed other lines for several cards than the Linux program"
+    status=1
+  else
+    echo "end-to-end: cardprep.exe under Wine and the Linux program made the same two cards in one run"
+  fi
+else
+  status=1
+fi
 # The list of cards under Wine: valid JSON, and the prefix's removable drive R: on a disk that a
 # run would take (its letter's drive type says removable), with no refusal.
 if listing=$("$build_dir/wine-run.sh" "$build_dir/cardprep.exe" -list -json) &&

@@ -17,7 +17,8 @@ namespace {
 
 std::string Line(const char* format, const std::string& path, DWORD error) {
   std::string reason = std::system_category().message(static_cast<int>(error));
-  while (!reason.empty() && (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
+  while (!reason.empty() &&
+         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
     reason.pop_back();
   }
   char line[1024];

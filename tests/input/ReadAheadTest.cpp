@@ -129,8 +129,8 @@ TEST(ReadAhead, TheSlowestReaderSetsThePaceUntilItLeaves) {
 TEST(ReadAhead, AFailureReachesEachReaderWhereItHappened) {
   std::atomic<size_t> given{0};
   const auto again = KtReadAhead::Make(
-      [&] { return std::make_unique<CountingStream>(10 * kPiece, given, 2 * kPiece + 5); },
-      kPiece, 4, 2);
+      [&] { return std::make_unique<CountingStream>(10 * kPiece, given, 2 * kPiece + 5); }, kPiece,
+      4, 2);
   auto first = again->TakeReader();
   auto second = again->TakeReader();
   for (KtReadAhead::Reader* reader : {first.get(), second.get()}) {

@@ -97,8 +97,7 @@ TEST_F(EndToEndSeveralCards, EachImageFileEndsAsItsSingleRunLeavesIt) {
   batch.insert(batch.end(), {"-cards", "a.img", "b.img", "c.img", "-log", Path("cards.log")});
   const CommandResult run = RunIn(Path("batch"), batch);
   ASSERT_EQ(0, run.status) << run.output;
-  EXPECT_TRUE(EndsWith(run.output, "3 cards: 3 done, 0 failed\n"))
-      << run.output;
+  EXPECT_TRUE(EndsWith(run.output, "3 cards: 3 done, 0 failed\n")) << run.output;
 
   for (const auto& [name, size] : sizes) {
     SCOPED_TRACE(name);
@@ -107,8 +106,8 @@ TEST_F(EndToEndSeveralCards, EachImageFileEndsAsItsSingleRunLeavesIt) {
     const CommandResult alone = RunIn(Path("single"), single);
     ASSERT_EQ(0, alone.status) << alone.output;
     EXPECT_EQ(WithoutProgress(alone.output), LinesOf(run.output, name));
-    EXPECT_EQ(0, RunTool("cmp " + Path("batch") + "/" + name + " " + Path("single") + "/" + name)
-                     .status);
+    EXPECT_EQ(
+        0, RunTool("cmp " + Path("batch") + "/" + name + " " + Path("single") + "/" + name).status);
   }
 
   // The record of each card, read with Python's json module.
@@ -143,7 +142,8 @@ TEST_F(EndToEndSeveralCards, ACardNamedTwiceIsRefusedBeforeAnythingIsWritten) {
   } cases[] = {
       {{"a.img", "b.img", "a.img"}, "a.img and a.img are the same card"},
       {{"a.img", "./a.img"}, "a.img and ./a.img are the same card"},
-      {{"link.img", "b.img", Path("a.img")}, "link.img and " + Path("a.img") + " are the same card"},
+      {{"link.img", "b.img", Path("a.img")},
+       "link.img and " + Path("a.img") + " are the same card"},
       {{"new.img", "./new.img"}, "new.img and ./new.img are the same card"},
   };
   for (const auto& c : cases) {
@@ -157,6 +157,26 @@ TEST_F(EndToEndSeveralCards, ACardNamedTwiceIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(Path("b.img")));
     EXPECT_FALSE(std::filesystem::exists(Path("new.img")));
   }
+}
+
+// -plan and -i take several cards too: one report after the other, each line prefixed, and
+// nothing written or created.
+TEST_F(EndToEndSeveralCards, ReportsComeOneAfterTheOther) {
+  ASSERT_EQ(0, RunTool("truncate -s 64M " + Path("a.img")).status);
+  const CommandResult alone = RunIn(dir_.Path().string(), {"-plan", "-f", firmware, "-d", "a.img"});
+  ASSERT_EQ(0, alone.status) << alone.output;
+  const CommandResult run = RunIn(dir_.Path().string(), {"-plan", "-f", firmware, "-size", "64M",
+                                                         "-cards", "a.img", "new.img"});
+  ASSERT_EQ(0, run.status) << run.output;
+  std::string expected;
+  std::istringstream lines(alone.output);
+  for (std::string line; std::getline(lines, line);) {
+    expected += "a.img: " + line + "\n";
+  }
+  EXPECT_EQ(0u, run.output.find(expected)) << run.output;  // the first card's report first, whole
+  EXPECT_NE(std::string::npos, run.output.find("\nnew.img: drive = new.img\n"));
+  EXPECT_TRUE(EndsWith(run.output, "2 cards: 2 done, 0 failed\n")) << run.output;
+  EXPECT_FALSE(std::filesystem::exists(Path("new.img")));
 }
 
 class EndToEndSeveralSimulatedCards : public EndToEndSeveralCards {
@@ -190,16 +210,14 @@ TEST_F(EndToEndSeveralSimulatedCards, OneFailingCardHoldsNoOtherBack) {
   faulty.badRanges = {{32 * kMiB, kMiB}};  // inside the first FAT partition
   SimulatedCard second(faulty);
   SimulatedCard third(Card());
-  const CommandResult run =
-      e2e::RunCardPrep({"-a", "-f", firmware, "-e", extra, "-cards", first.Device(),
-                        second.Device(), third.Device()});
+  const CommandResult run = e2e::RunCardPrep({"-a", "-f", firmware, "-e", extra, "-cards",
+                                              first.Device(), second.Device(), third.Device()});
   EXPECT_EQ(1, run.status);
   EXPECT_NE(std::string::npos, run.output.find("\n" + second.Device() + ": Exception found: "))
       << run.output;
   EXPECT_NE(std::string::npos, run.output.find(first.Device() + ": done!"));
   EXPECT_NE(std::string::npos, run.output.find(third.Device() + ": done!"));
-  EXPECT_TRUE(EndsWith(run.output, "3 cards: 2 done, 1 failed\n"))
-      << run.output;
+  EXPECT_TRUE(EndsWith(run.output, "3 cards: 2 done, 1 failed\n")) << run.output;
   for (const SimulatedCard* card : {&first, &third}) {
     EXPECT_EQ(0, RunTool("cmp " + image + " " + ShellQuote(card->BackingFile())).status);
   }
