@@ -43,6 +43,8 @@ class CardPrepTool : public CKtCardPrep::Listener {
   void PrintVersion() const;
   // Raises std::runtime_error when the options read cannot make a run.
   void Validate();
+  // The cards' names: -d's path or drive letter, or each of -cards.
+  std::vector<std::string> CardNames() const;
 
   // The number syntax of -offset and -skip: "0x" and up to 32 hexadecimal bits, or a signed
   // 64-bit decimal number; reading stops at the first character that does not fit.
@@ -73,8 +75,6 @@ class CardPrepTool : public CKtCardPrep::Listener {
   void ListDisks();
   // Whether the disk holds a valid firmware partition; none when it cannot be read.
   std::optional<bool> ReadFirmwarePartition(const std::string& path);
-  // The cards' names: -d's path or drive letter, or each of -cards.
-  std::vector<std::string> CardNames() const;
   // Refuses a card named twice.
   void CheckNamedOnce(const std::vector<std::string>& names) const;
 

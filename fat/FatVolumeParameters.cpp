@@ -41,6 +41,25 @@ constexpr uint32_t kRootEntries = 512;
 constexpr uint32_t kNumberOfFats = 2;
 constexpr uint32_t kFat32ReservedSectors = 32;
 
+constexpr uint64_t kMinFat32Clusters = 65525;
+
+// The FAT size computation of Microsoft's published FAT design document, for all three types:
+// blocks per FAT copy for the data and FAT blocks of the partition.
+uint32_t FatSize(const FatVolumeParameters& p, uint64_t dataAndFats) {
+  uint64_t divisor = 256ull * p.sectorsPerCluster + p.numberOfFats;
+  if (p.type == FatType::kFat32) {
+    divisor /= 2;
+  }
+  return static_cast<uint32_t>((dataAndFats + divisor - 1) / divisor);
+}
+
+// The clusters of the data region behind the reserved sectors and the FATs (a FAT32 volume's
+// root directory lies in it).
+uint64_t ClusterCount(const FatVolumeParameters& p) {
+  const uint64_t used = p.reservedSectors + static_cast<uint64_t>(p.numberOfFats) * p.fatSize;
+  return p.partitionBlocks > used ? (p.partitionBlocks - used) / p.sectorsPerCluster : 0;
+}
+
 template <size_t N>
 uint32_t LookUp(const std::array<ClusterSizeRow, N>& table, uint32_t partitionBlocks) {
   for (const ClusterSizeRow& row : table) {
@@ -91,18 +110,27 @@ std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlock
     return std::nullopt;
   }
 
-  // The FAT size computation of Microsoft's published FAT design document, for all three types.
   const uint32_t rootDirBlocks =
       (p.rootEntries * kDirectoryEntryBytes + bytesPerBlock - 1) / bytesPerBlock;
   if (partitionBlocks < p.reservedSectors + rootDirBlocks) {
     return std::nullopt;
   }
   const uint64_t dataAndFats = partitionBlocks - (p.reservedSectors + rootDirBlocks);
-  uint64_t divisor = 256ull * p.sectorsPerCluster + p.numberOfFats;
+  p.fatSize = FatSize(p, dataAndFats);
+  // A FAT32 volume must have at least 65,525 clusters: the FAT type is told by the cluster
+  // count, and a volume with fewer is read as FAT16. Where the table's cluster size leaves
+  // fewer (partitions a little above 131,072 and 262,144 blocks), the next smaller size that
+  // reaches the minimum is taken; every other size keeps the table's.
   if (fat32) {
-    divisor /= 2;
+    FatVolumeParameters smaller = p;
+    while (ClusterCount(smaller) < kMinFat32Clusters && smaller.sectorsPerCluster > 1) {
+      smaller.sectorsPerCluster /= 2;
+      smaller.fatSize = FatSize(smaller, dataAndFats);
+      if (ClusterCount(smaller) >= kMinFat32Clusters) {
+        p = smaller;
+      }
+    }
   }
-  p.fatSize = static_cast<uint32_t>((dataAndFats + divisor - 1) / divisor);
   p.rootDirSectors =
       fat32 ? p.sectorsPerCluster : p.rootEntries * kDirectoryEntryBytes / bytesPerBlock;
 

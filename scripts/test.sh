@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Checks that every C++ file is formatted as the root .clang-format says, builds cardprep twice
 # (normal, and with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in both
-# builds, then builds the Windows program and runs its tests under Wine. Exits non-zero when a
-# file is not formatted, or a build or a test fails.
+# builds, then builds the Windows program and runs its tests under Wine, and last fuzzes every
+# surface for a short time (scripts/fuzz.sh). Exits non-zero when a file is not formatted, a
+# build or a test fails, or the fuzzing finds a fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -12,7 +13,7 @@ PACKAGES=(
   dosfstools mtools fdisk e2fsprogs util-linux time libfuse3-dev fuse3 pkg-config
   dpkg-dev mandoc man-db python3 clang-format
   zlib1g-dev liblzma-dev libzstd-dev libbz2-dev gzip xz-utils zstd bzip2
-  libexpat1-dev libssl-dev bmap-tools
+  libexpat1-dev libssl-dev bmap-tools clang libclang-rt-14-dev
 )
 scripts/install-missing.sh "${PACKAGES[@]}"
 
@@ -57,6 +58,14 @@ build_and_test build-asan -DCMAKE_BUILD_TYPE=Debug -DCARDPREP_SANITIZE=ON -DCARD
 echo "== build-win: cross build and tests under Wine"
 if ! CARDPREP_NATIVE_BUILD=build CARDPREP_JOBS=$jobs scripts/test-windows.sh build-win; then
   echo "== build-win: TESTS FAILED"
+  failed=1
+fi
+
+# Every surface the program reads from outside, fuzzed for 30 seconds each on every run (CI
+# included); a finding keeps its reproducer under tests/fuzz/findings/.
+echo "== build-fuzz: fuzzing every surface for 30 s"
+if ! CARDPREP_JOBS=$jobs scripts/fuzz.sh 30; then
+  echo "== build-fuzz: THE FUZZING FOUND A FAULT"
   failed=1
 fi
 

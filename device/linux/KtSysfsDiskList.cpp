@@ -3,12 +3,12 @@
 #include <sys/sysmacros.h>
 
 #include <algorithm>
-#include <cctype>
-#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <optional>
 #include <string>
+
+#include "KtSysfsText.h"
 
 namespace fs = std::filesystem;
 
@@ -23,47 +23,24 @@ constexpr const char* kTransportBuses[] = {"usb",    "mmc",      "nvme",     "vi
 // The SCSI peripheral type of a CD or DVD drive.
 constexpr const char kRomType[] = "5";
 
-// A sysfs attribute's first line; "" when there is none. Sysfs files are small; a longer
-// line is cut, so that no attribute can make the list read much.
-std::string ReadLine(const fs::path& file) {
-  constexpr std::size_t kLongest = 4096;
-  std::ifstream in(file);
-  std::string line;
-  std::getline(in, line);
-  if (line.size() > kLongest) {
-    line.resize(kLongest);
-  }
-  return line;
+// An attribute's content; "" when there is none. Sysfs attributes are small: no more than a
+// page is read, so that no attribute can make the list read much.
+std::string ReadAttribute(const fs::path& file) {
+  constexpr std::size_t kPage = 4096;
+  std::ifstream in(file, std::ios::binary);
+  std::string content(kPage, '\0');
+  in.read(content.data(), static_cast<std::streamsize>(content.size()));
+  content.resize(static_cast<std::size_t>(in.gcount()));
+  return content;
 }
 
-std::string Trim(std::string text) {
-  const auto blank = [](char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; };
-  text.erase(text.begin(), std::find_if_not(text.begin(), text.end(), blank));
-  text.erase(std::find_if_not(text.rbegin(), text.rend(), blank).base(), text.end());
-  return text;
-}
+std::string ReadLine(const fs::path& file) { return sysfs_text::FirstLine(ReadAttribute(file)); }
 
-// An attribute's text without its padding; none when it is missing or blank.
 std::optional<std::string> ReadText(const fs::path& file) {
-  std::string text = Trim(ReadLine(file));
-  if (text.empty()) {
-    return std::nullopt;
-  }
-  return text;
+  return sysfs_text::Text(ReadAttribute(file));
 }
 
-uint64_t ReadNumber(const fs::path& file) {
-  const std::string text = Trim(ReadLine(file));
-  if (text.empty() ||
-      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
-    return 0;
-  }
-  try {
-    return std::stoull(text);
-  } catch (...) {
-    return 0;
-  }
-}
+uint64_t ReadNumber(const fs::path& file) { return sysfs_text::Number(ReadAttribute(file)); }
 
 // The bus or class a sysfs device folder belongs to: the name its "subsystem" link points at.
 std::string SubsystemOf(const fs::path& folder) {
@@ -82,46 +59,13 @@ bool IsAtaPort(const std::string& name) {
          std::all_of(name.begin() + 3, name.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The "dev" attribute ("8:16") as a device number, or 0.
 uint64_t ReadDeviceNumber(const fs::path& folder) {
-  unsigned int major = 0;
-  unsigned int minor = 0;
-  if (std::sscanf(ReadLine(folder / "dev").c_str(), "%u:%u", &major, &minor) != 2) {
-    return 0;
-  }
-  return makedev(major, minor);
+  return sysfs_text::DeviceNumber(ReadAttribute(folder / "dev"));
 }
 
 // The node under /dev the kernel names the device by (the DEVNAME of its uevent).
 std::string NodeOf(const fs::path& folder) {
-  std::ifstream uevent(folder / "uevent");
-  std::string line;
-  while (std::getline(uevent, line)) {
-    if (line.rfind("DEVNAME=", 0) == 0 && line.size() > 8) {
-      return "/dev/" + line.substr(8);
-    }
-  }
-  return "/dev/" + folder.filename().string();
-}
-
-// The unit serial number page a SCSI device keeps in sysfs (VPD page 0x80): its length in
-// byte 3, the number from byte 4.
-std::optional<std::string> ReadUnitSerial(const fs::path& file) {
-  constexpr std::size_t kHeader = 4;
-  std::ifstream in(file, std::ios::binary);
-  std::string page((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (page.size() <= kHeader || static_cast<unsigned char>(page[1]) != 0x80) {
-    return std::nullopt;
-  }
-  const std::size_t length =
-      std::min<std::size_t>(static_cast<unsigned char>(page[3]), page.size() - kHeader);
-  std::string serial = Trim(page.substr(kHeader, length));
-  if (serial.empty() || !std::all_of(serial.begin(), serial.end(), [](char c) {
-        return std::isprint(static_cast<unsigned char>(c)) != 0;
-      })) {
-    return std::nullopt;
-  }
-  return serial;
+  return sysfs_text::NodeName(ReadAttribute(folder / "uevent"), folder.filename().string());
 }
 
 bool IsUnder(const fs::path& path, const fs::path& folder) {
@@ -260,6 +204,6 @@ void KtSysfsDiskList::ReadDevice(const fs::path& folder, KtListedDisk& disk) con
     traits.transport = "scsi";
   }
   if (!disk.serial && subsystem == "scsi") {
-    disk.serial = ReadUnitSerial(device / "vpd_pg80");
+    disk.serial = sysfs_text::UnitSerial(ReadAttribute(device / "vpd_pg80"));
   }
 }

@@ -6,6 +6,22 @@
 #include "KtDriveNaming.h"
 #include "KtWindowsPaths.h"
 
+namespace {
+
+// The path made absolute, with its links and dot folders resolved as far as they exist; the
+// name as given where even that fails.
+std::string AbsolutePath(const std::string& name) {
+  std::error_code error;
+  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
+  if (error) {
+    return name;
+  }
+  const std::filesystem::path resolved = std::filesystem::weakly_canonical(absolute, error);
+  return (error ? absolute : resolved).string();
+}
+
+}  // namespace
+
 // Windows compares names without regard to case.
 std::string drive_naming::CardKey(const std::string& name) {
   const auto lower = [](std::string text) {
@@ -19,8 +35,5 @@ std::string drive_naming::CardKey(const std::string& name) {
   if (const auto index = kt::windows::PhysicalDriveIndex(name)) {
     return "drive " + std::to_string(*index);
   }
-  std::error_code error;
-  const std::filesystem::path absolute = std::filesystem::absolute(name, error);
-  return "path " +
-         lower(error ? name : std::filesystem::weakly_canonical(absolute, error).string());
+  return "path " + lower(AbsolutePath(name));
 }

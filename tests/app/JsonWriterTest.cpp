@@ -35,4 +35,27 @@ TEST(JsonWriter, NestsSeparatesAndEscapes) {
       R"("empty": [], "flags": {"yes": true, "no": false, "none": null}})");
 }
 
+// Names the program did not choose (a file name in Latin-1, a maker's bytes): well-formed UTF-8
+// stays as it is, every other byte becomes the character of its value, so the output is JSON.
+TEST(JsonWriter, BytesThatAreNoUtf8AreEscaped) {
+  const struct {
+    std::string bytes;
+    std::string json;
+  } cases[] = {
+      {"card\xff.img", R"("card\u00ff.img")"},
+      {"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xbe",
+       "\"caf\xc3\xa9 \xe2\x82\xac \xf0\x9f\x92\xbe\""},
+      {"\xc3", R"("\u00c3")"},                                // cut short
+      {"\xc0\xaf", R"("\u00c0\u00af")"},                      // overlong
+      {"\xed\xa0\x80", R"("\u00ed\u00a0\u0080")"},            // a surrogate
+      {"\xf4\x90\x80\x80", R"("\u00f4\u0090\u0080\u0080")"},  // above U+10FFFF
+      {"\xe2\x82", R"("\u00e2\u0082")"},
+  };
+  for (const auto& c : cases) {
+    JsonWriter json;
+    json.String(c.bytes);
+    EXPECT_EQ(c.json, json.Text());
+  }
+}
+
 }  // namespace

@@ -166,16 +166,34 @@ TEST(CKtSDisk, ClusterSizeTables) {
     uint32_t sectorsPerCluster;  // 0: refused
   };
   const ClusterCase cases[] = {
-      {FatType::kFat16, 8400, 0},        {FatType::kFat16, 8401, 1},
-      {FatType::kFat16, 65536, 1},       {FatType::kFat16, 65537, 2},
-      {FatType::kFat16, 262144, 4},      {FatType::kFat16, 524288, 8},
-      {FatType::kFat16, 1048576, 16},    {FatType::kFat16, 2097152, 32},
-      {FatType::kFat16, 4194304, 64},    {FatType::kFat16, 4194305, 0},
-      {FatType::kFat32, 66600, 0},       {FatType::kFat32, 66601, 1},
-      {FatType::kFat32, 131073, 2},      {FatType::kFat32, 532480, 4},
-      {FatType::kFat32, 532481, 8},      {FatType::kFat32, 16777217, 16},
-      {FatType::kFat32, 33554433, 32},   {FatType::kFat32, 67108865, 64},
-      {FatType::kFat32, UINT32_MAX, 64}, {FatType::kFat12, 8192, 8},
+      {FatType::kFat16, 8400, 0},
+      {FatType::kFat16, 8401, 1},
+      {FatType::kFat16, 65536, 1},
+      {FatType::kFat16, 65537, 2},
+      {FatType::kFat16, 262144, 4},
+      {FatType::kFat16, 524288, 8},
+      {FatType::kFat16, 1048576, 16},
+      {FatType::kFat16, 2097152, 32},
+      {FatType::kFat16, 4194304, 64},
+      {FatType::kFat16, 4194305, 0},
+      {FatType::kFat32, 66600, 0},
+      {FatType::kFat32, 66601, 1},
+      {FatType::kFat32, 131072, 1},
+      {FatType::kFat32, 532480, 4},
+      // Where the table's size would leave fewer than 65,525 clusters, the next smaller size.
+      {FatType::kFat32, 131073, 1},
+      {FatType::kFat32, 132109, 1},
+      {FatType::kFat32, 132110, 2},
+      {FatType::kFat32, 262144, 2},
+      {FatType::kFat32, 262145, 2},
+      {FatType::kFat32, 263157, 2},
+      {FatType::kFat32, 263158, 4},
+      {FatType::kFat32, 532481, 8},
+      {FatType::kFat32, 16777217, 16},
+      {FatType::kFat32, 33554433, 32},
+      {FatType::kFat32, 67108865, 64},
+      {FatType::kFat32, UINT32_MAX, 64},
+      {FatType::kFat12, 8192, 8},
   };
   for (const ClusterCase& c : cases) {
     const auto volume = fat_volume::Compute(c.type, c.partitionBlocks, 512);
@@ -187,6 +205,17 @@ TEST(CKtSDisk, ClusterSizeTables) {
   ASSERT_EQ(0, forced.GetErrorCode());
   EXPECT_EQ(FatType::kFat16, forced.GetFatType());
   EXPECT_EQ(32u, forced.GetVolume().sectorsPerCluster);
+}
+
+// The FAT definition tells the type by the cluster count: every FAT32 volume the program makes
+// has at least 65,525 clusters, or it would be read as FAT16.
+TEST(CKtSDisk, EveryFat32VolumeHasFat32sClusterCount) {
+  for (uint32_t blocks = 66601; blocks <= 600000; ++blocks) {
+    const auto volume = fat_volume::Compute(FatType::kFat32, blocks, 512);
+    ASSERT_TRUE(volume.has_value()) << blocks;
+    const uint64_t clusters = (blocks - volume->RootDirStart()) / volume->sectorsPerCluster;
+    ASSERT_GE(clusters, 65525u) << blocks << " blocks";
+  }
 }
 
 TEST(CKtSDisk, TotalSectorsField) {
