@@ -247,6 +247,24 @@ INSTANTIATE_TEST_SUITE_P(Cards, FullLayout, testing::ValuesIn(kLayouts),
                            return param.param.name;
                          });
 
+// Cards whose first partition lies a little above 131,072 or 262,144 blocks, where the cluster
+// size of the FAT32 table would leave fewer than the 65,525 clusters a FAT32 volume must have
+// (fsck.fat warns, and the FAT definition would take the volume for FAT16): the volume is
+// made with the next smaller cluster size, and fsck.fat and mtools accept it without a word.
+TEST_F(EndToEndTest, Fat32VolumesJustAboveATableStepHaveEnoughClusters) {
+  const std::string firmware = Firmware("fw.sb", kFirmwareBytes);
+  for (const char* size : {"67968K", "133792K"}) {
+    SCOPED_TRACE(size);
+    const std::string card = Path(std::string("card-") + size + ".img");
+    const CommandResult run = e2e::RunCardPrep({"-a", "-f", firmware, "-d", card, "-size", size});
+    ASSERT_EQ(0, run.status) << run.output;
+    const std::vector<TableEntry> table = e2e::ReadTable(card);
+    ASSERT_FALSE(table.empty());
+    ASSERT_EQ("b", table[0].type);
+    EXPECT_EQ("", e2e::CheckFatVolume(card, table[0].start, table[0].size, "WinCE_1"));
+  }
+}
+
 TEST_F(EndToEndTest, NoFormatLeavesTheFatBlocksAsTheyWere) {
   const std::string card = Path("card.img");
   const std::string firmware = Firmware("firmware.sb", kFirmwareBytes);

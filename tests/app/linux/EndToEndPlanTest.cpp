@@ -184,6 +184,24 @@ TEST_F(PlanReport, InfoJsonSaysWhatTheInfoLinesSay) {
   }
 }
 
+// A card's name in another encoding than UTF-8 (a byte 0xFF here): the report is still JSON,
+// the byte given as the character of its value.
+TEST_F(PlanReport, JsonOfANameThatIsNoUtf8IsStillJson) {
+  const std::string card = Path("card\xff.img");
+  ASSERT_EQ(0, RunTool("truncate -s 64M " + ShellQuote(card)).status);
+  const std::string fw = Firmware("fw.sb", 300000);
+  for (const char* mode : {"-i", "-plan"}) {
+    SCOPED_TRACE(mode);
+    const CommandResult json = e2e::RunCardPrep({"-d", card, mode, "-f", fw, "-json"});
+    ASSERT_EQ(0, json.status) << json.output;
+    const CommandResult read =
+        RunTool("printf '%s' " + ShellQuote(json.output) +
+                " | python3 -c 'import json, sys; print(ascii(json.load(sys.stdin)[\"device\"]))'");
+    EXPECT_EQ(0, read.status) << read.output;
+    EXPECT_EQ("'" + Path("card\\xff.img") + "'\n", read.output);
+  }
+}
+
 TEST_F(PlanReport, JsonErrorsAreTheOneLine) {
   const std::string fw = Firmware("fw.sb", 300000);
   struct Case {
