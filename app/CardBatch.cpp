@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <exception>
 #include <memory>
+#include <system_error>
 #include <thread>
 #include <utility>
 
@@ -72,7 +73,11 @@ int CardBatch::Run() {
     std::vector<std::thread> cards;
     cards.reserve(names_.size());
     for (std::size_t index = 0; index < names_.size(); ++index) {
-      cards.emplace_back(runCard, index);
+      try {
+        cards.emplace_back(runCard, index);
+      } catch (const std::system_error&) {
+        runCard(index);  // no thread to spare: this card in turn, on this one
+      }
     }
     for (std::thread& card : cards) {
       card.join();

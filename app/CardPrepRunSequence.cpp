@@ -36,7 +36,11 @@ int CardPrepTool::RunSequence() {
     run.Run();
   } catch (const std::exception& error) {
     if (log != nullptr) {
-      run_log::Append(*log, run.Record(), error.what(), inputs);
+      try {
+        run_log::Append(*log, run.Record(), error.what(), inputs);
+      } catch (const std::exception&) {
+        // The card's own failure is the line to end with; the log's would hide it.
+      }
     }
     throw;
   }
