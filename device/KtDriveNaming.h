@@ -25,4 +25,8 @@ const char* LetterRefusal();
 // a drive letter by its letter.
 std::string CardKey(const std::string& name);
 
+// A path made absolute, with its links and dot folders resolved as far as they exist; the name
+// as given where even that fails. Two names of one file not there yet compare equal this way.
+std::string AbsolutePath(const std::string& name);
+
 }  // namespace drive_naming
