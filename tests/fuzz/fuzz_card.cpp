@@ -35,8 +35,17 @@ struct InputFiles {
   std::string extra;
 
   InputFiles() {
-    char pattern[] = "/tmp/cardprep-fuzz-card.XXXXXX";
-    folder = ::mkdtemp(pattern) != nullptr ? pattern : "/tmp";
+    // Under the system's temporary folder (TMPDIR), in a folder made for this process only: the
+    // destructor removes the folder whole, so without one of its own the target stops here.
+    std::error_code error;
+    const std::filesystem::path temporary = std::filesystem::temp_directory_path(error);
+    std::string pattern = (temporary / "cardprep-fuzz-card.XXXXXX").string();
+    if (error || ::mkdtemp(pattern.data()) == nullptr) {
+      std::fprintf(stderr, "fuzz_card: cannot make a temporary folder under %s\n",
+                   temporary.empty() ? "TMPDIR" : temporary.c_str());
+      std::exit(1);
+    }
+    folder = pattern;
     firmware = folder + "/fw.sb";
     extra = folder + "/extra.img";
     std::vector<char> bytes(20000, 0x55);
@@ -61,8 +70,17 @@ uint32_t Word(const uint8_t* bytes) {
 
 }  // namespace
 
+// Made before the first input, so a machine without a temporary folder stops with its line
+// rather than a finding.
+static const InputFiles* inputs = nullptr;
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+  static const InputFiles files;
+  inputs = &files;
+  return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static const InputFiles inputs;
   if (size < 5) {
     return 0;
   }
@@ -81,8 +99,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   settings.formatFat = (options & 32) == 0;
   settings.firstPartitionMiB = (options & 64) != 0 ? 8 : 0;
   // The inputs are read once; each run gets copies, as each card of a run does.
-  static const CKtFwComponent loadedFirmware(inputs.firmware, "CKtFwComponent");
-  static const CKtExtraComponent measuredExtra(inputs.extra, "CKtExtraComponent");
+  static const CKtFwComponent loadedFirmware(inputs->firmware, "CKtFwComponent");
+  static const CKtExtraComponent measuredExtra(inputs->extra, "CKtExtraComponent");
   static const CKtExtraComponent noExtra("", "CKtExtraComponent");
   CKtFwComponent firmware(loadedFirmware, "CKtFwComponent");
   CKtExtraComponent extra((options & 128) != 0 ? measuredExtra : noExtra, nullptr);
