@@ -14,12 +14,24 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
+all_surfaces=(command_line card compressed block_map kernel_tables json)
 seconds=${1:-60}
 shift || true
+# libFuzzer reads a time it cannot parse as 0, which means no limit at all.
+if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
+  echo "fuzz: the time must be a whole number of seconds, not '$seconds' (scripts/fuzz.sh [seconds] [surface...])" >&2
+  exit 1
+fi
 surfaces=("$@")
 if [[ ${#surfaces[@]} -eq 0 ]]; then
-  surfaces=(command_line card compressed block_map kernel_tables json)
+  surfaces=("${all_surfaces[@]}")
 fi
+for surface in "${surfaces[@]}"; do
+  if ! [[ " ${all_surfaces[*]} " == *" $surface "* ]]; then
+    echo "fuzz: no surface '$surface'; the surfaces are ${all_surfaces[*]}" >&2
+    exit 1
+  fi
+done
 build_dir=$source_dir/build-fuzz
 jobs=${CARDPREP_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
