@@ -126,9 +126,9 @@ std::optional<FatVolumeParameters> Compute(FatType type, uint32_t partitionBlock
     while (ClusterCount(smaller) < kMinFat32Clusters && smaller.sectorsPerCluster > 1) {
       smaller.sectorsPerCluster /= 2;
       smaller.fatSize = FatSize(smaller, dataAndFats);
-      if (ClusterCount(smaller) >= kMinFat32Clusters) {
-        p = smaller;
-      }
+    }
+    if (ClusterCount(smaller) >= kMinFat32Clusters) {
+      p = smaller;
     }
   }
   p.rootDirSectors =

@@ -35,15 +35,7 @@ done
 build_dir=$source_dir/build-fuzz
 jobs=${CARDPREP_JOBS:-$(nproc 2>/dev/null || echo 2)}
 
-missing=""
-command -v clang++ >/dev/null 2>&1 || missing="$missing clang"
-ls /usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a >/dev/null 2>&1 ||
-  missing="$missing libclang-rt-14-dev"
-if [[ -n $missing ]]; then
-  echo "fuzz: installing$missing"
-  apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends $missing >/dev/null
-fi
+"$source_dir/scripts/install-missing.sh" clang libclang-rt-14-dev
 
 CXX=clang++ cmake -S "$source_dir" -B "$build_dir" -DCARDPREP_FUZZ=ON -DCARDPREP_TESTS=OFF \
   -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null

@@ -138,29 +138,22 @@ class JsonCheck {
         return Number();
     }
   }
-  bool Object(int depth) {
+  // An object's members or an array's elements, from its opening bracket to `close`.
+  template <typename Item>
+  bool Items(char close, Item item) {
     ++at_;
     Blanks();
-    if (Peek() == '}') {
+    if (Peek() == close) {
       ++at_;
       return true;
     }
     for (;;) {
       Blanks();
-      if (Peek() != '"' || !String()) {
+      if (!item()) {
         return false;
       }
       Blanks();
-      if (Peek() != ':') {
-        return false;
-      }
-      ++at_;
-      Blanks();
-      if (!Value(depth + 1)) {
-        return false;
-      }
-      Blanks();
-      if (Peek() == '}') {
+      if (Peek() == close) {
         ++at_;
         return true;
       }
@@ -170,28 +163,23 @@ class JsonCheck {
       ++at_;
     }
   }
-  bool Array(int depth) {
+  bool Member(int depth) {
+    if (Peek() != '"' || !String()) {
+      return false;
+    }
+    Blanks();
+    if (Peek() != ':') {
+      return false;
+    }
     ++at_;
     Blanks();
-    if (Peek() == ']') {
-      ++at_;
-      return true;
-    }
-    for (;;) {
-      Blanks();
-      if (!Value(depth + 1)) {
-        return false;
-      }
-      Blanks();
-      if (Peek() == ']') {
-        ++at_;
-        return true;
-      }
-      if (Peek() != ',') {
-        return false;
-      }
-      ++at_;
-    }
+    return Value(depth + 1);
+  }
+  bool Object(int depth) {
+    return Items('}', [&] { return Member(depth); });
+  }
+  bool Array(int depth) {
+    return Items(']', [&] { return Value(depth + 1); });
   }
   bool Number() {
     const std::size_t start = at_;
