@@ -119,7 +119,9 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   KtImageCopy copy(device, firstBlock, size_);
   std::unique_ptr<KtReadAhead::Reader> data = std::move(data_);
   if (data == nullptr) {
-    data = KtReadAhead::Make(DataOpener(), kPieceBytes, kReadAheadPieces, 1)->TakeReader();
+    data = KtReadAhead::Make(DataOpener(), kPieceBytes, kReadAheadPieces, 1,
+                             KtReadAhead::Digest::kNone)
+               ->TakeReader();
   }
   try {
     data->Open();
