@@ -39,7 +39,7 @@ KtImageCopy::KtImageCopy(CKtBlockDevice& device, uint32_t firstBlock, uint64_t i
 KtImageCopy::~KtImageCopy() { ::operator delete[](buffer_, kAlignment); }
 
 void KtImageCopy::CopyAll(KtReadAhead::Reader& data) {
-  Pass(data, imageBytes_, true, nullptr);
+  Pass(data, imageBytes_, Use::kWrite, nullptr);
   Flush();
 }
 
@@ -50,19 +50,20 @@ void KtImageCopy::CopyMapped(KtReadAhead::Reader& data, const KtBlockMap& map,
                                     " bytes are not whole blocks of the card");
   }
   KtRangeCheck check(map, mapName);
+  const Use gaps = fillGaps ? Use::kZeros : Use::kSkip;
   for (size_t index = 0; index < map.ranges.size(); ++index) {
     const KtBlockMap::Range& range = map.ranges[index];
     const uint64_t start = map.RangeOffset(range);
-    Pass(data, start - position_, fillGaps, nullptr);
+    Pass(data, start - position_, gaps, nullptr);
     check.Begin(index);
-    Pass(data, map.RangeBytes(range), true, &check);
+    Pass(data, map.RangeBytes(range), Use::kWrite, &check);
     check.Finish();
   }
-  Pass(data, imageBytes_ - position_, fillGaps, nullptr);
+  Pass(data, imageBytes_ - position_, gaps, nullptr);
   Flush();
 }
 
-void KtImageCopy::Pass(KtReadAhead::Reader& data, uint64_t size, bool write, KtRangeCheck* check) {
+void KtImageCopy::Pass(KtReadAhead::Reader& data, uint64_t size, Use use, KtRangeCheck* check) {
   while (size > 0) {
     if (piece_ == nullptr || pieceUsed_ == piece_->size()) {
       piece_ = &data.Next();
@@ -76,14 +77,14 @@ void KtImageCopy::Pass(KtReadAhead::Reader& data, uint64_t size, bool write, KtR
     if (check != nullptr) {
       check->Update(bytes, take);
     }
-    Take(bytes, take, write);
+    Take(bytes, take, use);
     pieceUsed_ += take;
     size -= take;
   }
 }
 
-void KtImageCopy::Take(const uint8_t* bytes, size_t size, bool write) {
-  if (!write) {
+void KtImageCopy::Take(const uint8_t* bytes, size_t size, Use use) {
+  if (use == Use::kSkip) {
     Flush();
     position_ += size;
     bufferAt_ = position_;
@@ -93,7 +94,11 @@ void KtImageCopy::Take(const uint8_t* bytes, size_t size, bool write) {
   while (size > 0) {
     const size_t room = kPieceBytes - buffered_;
     const size_t take = std::min(size, room);
-    std::memcpy(buffer_ + buffered_, bytes, take);
+    if (use == Use::kZeros) {
+      std::memset(buffer_ + buffered_, 0, take);
+    } else {
+      std::memcpy(buffer_ + buffered_, bytes, take);
+    }
     buffered_ += take;
     position_ += take;
     bytes += take;

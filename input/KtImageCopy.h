@@ -12,9 +12,10 @@
 // Copies an image's data onto consecutive blocks of a card, as it streams past: every byte, or
 // with a block map only the ranges it maps, each checked against its checksum as it is read.
 // Writes go out in pieces of at most 1 MiB from a page-aligned buffer; the image's end is
-// rounded up to whole 4096-byte chunks with zeros. The gaps a map leaves out are not written,
-// unless `fillGaps` asks for them to be written as zeros (an image file, where they become
-// holes). Progress is told on the card's output channel as the image passes.
+// rounded up to whole 4096-byte chunks with zeros. Only the blocks a map maps are the image:
+// the gaps it leaves out are not written, whatever the image holds there, unless `fillGaps`
+// asks for them to be written as zeros (an image file, where they become holes). Progress is
+// told on the card's output channel as the image passes.
 class KtImageCopy {
  public:
   static constexpr uint32_t kChunkBytes = 4096;
@@ -34,13 +35,15 @@ class KtImageCopy {
                   bool fillGaps);
 
  private:
-  // Takes `size` bytes of the image at the current position: kept for the card when `write`,
-  // passed over otherwise.
-  void Take(const uint8_t* bytes, size_t size, bool write);
+  // What becomes of bytes of the image as they pass: written, written as zeros, or passed over.
+  enum class Use { kWrite, kZeros, kSkip };
+
+  // Takes `size` bytes of the image at the current position, for `use`.
+  void Take(const uint8_t* bytes, size_t size, Use use);
   // Writes what the buffer holds at its place on the card.
   void Flush();
   // Takes `size` bytes from the stream (through `check` when there is one) and gives them on.
-  void Pass(KtReadAhead::Reader& data, uint64_t size, bool write, class KtRangeCheck* check);
+  void Pass(KtReadAhead::Reader& data, uint64_t size, Use use, class KtRangeCheck* check);
 
   CKtBlockDevice& device_;
   const uint32_t firstBlock_;
