@@ -10,6 +10,7 @@
 #include "KtErrorCodes.h"
 #include "KtInputError.h"
 #include "KtRangeCheck.h"
+#include "WriteProgress.h"
 #include "kt_error.h"
 
 namespace {
@@ -20,7 +21,7 @@ constexpr std::align_val_t kAlignment{4096};
 
 uint32_t CheckedBlockSize(CKtBlockDevice& device) {
   const uint32_t blockSize = device.GetBlockSize();
-  if (blockSize == 0 || KtImageCopy::kChunkBytes % blockSize != 0) {
+  if (blockSize == 0 || KtImageWriter::kChunkBytes % blockSize != 0) {
     throw std::runtime_error("block size does not divide the extra file's chunks");
   }
   return blockSize;
@@ -28,15 +29,29 @@ uint32_t CheckedBlockSize(CKtBlockDevice& device) {
 
 }  // namespace
 
-KtImageCopy::KtImageCopy(CKtBlockDevice& device, uint32_t firstBlock, uint64_t imageBytes)
-    : device_(device),
-      firstBlock_(firstBlock),
-      blockSize_(CheckedBlockSize(device)),
-      imageBytes_(imageBytes),
-      progress_(device.Output()),
-      buffer_(static_cast<uint8_t*>(::operator new[](kPieceBytes, kAlignment))) {}
+KtImageCopy::KtImageCopy()
+    : buffer_(static_cast<uint8_t*>(::operator new[](kPieceBytes, kAlignment))) {}
 
 KtImageCopy::~KtImageCopy() { ::operator delete[](buffer_, kAlignment); }
+
+void KtImageCopy::Write(CKtBlockDevice& device, const Image& image, KtReadAhead::Reader& data) {
+  WriteProgress progress(device.Output());
+  device_ = &device;
+  progress_ = &progress;
+  firstBlock_ = image.firstBlock;
+  blockSize_ = CheckedBlockSize(device);
+  imageBytes_ = image.bytes;
+  buffered_ = 0;
+  bufferAt_ = 0;
+  position_ = 0;
+  piece_ = nullptr;
+  pieceUsed_ = 0;
+  if (image.map != nullptr) {
+    CopyMapped(data, *image.map, image.mapName, device.IsImageFile());
+  } else {
+    CopyAll(data);
+  }
+}
 
 void KtImageCopy::CopyAll(KtReadAhead::Reader& data) {
   Pass(data, imageBytes_, Use::kWrite, nullptr);
@@ -88,7 +103,7 @@ void KtImageCopy::Take(const uint8_t* bytes, size_t size, Use use) {
     Flush();
     position_ += size;
     bufferAt_ = position_;
-    progress_.Show(position_, imageBytes_);
+    progress_->Show(position_, imageBytes_);
     return;
   }
   while (size > 0) {
@@ -118,9 +133,9 @@ void KtImageCopy::Flush() {
   const uint32_t unit = position_ == imageBytes_ ? kChunkBytes : blockSize_;
   const auto padded = static_cast<size_t>(kt::BlocksFor(buffered_, unit) * unit);
   std::memset(buffer_ + buffered_, 0, padded - buffered_);
-  device_.WriteBlocks(static_cast<uint32_t>(firstBlock_ + bufferAt_ / blockSize_),
-                      static_cast<uint32_t>(padded / blockSize_), buffer_);
+  device_->WriteBlocks(static_cast<uint32_t>(firstBlock_ + bufferAt_ / blockSize_),
+                       static_cast<uint32_t>(padded / blockSize_), buffer_);
   bufferAt_ += buffered_;
   buffered_ = 0;
-  progress_.Show(position_, imageBytes_);
+  progress_->Show(position_, imageBytes_);
 }

@@ -8,43 +8,19 @@
 #include <string>
 #include <vector>
 
-#include "CKtFwComponent.h"
 #include "KtInputError.h"
 #include "KtInputFile.h"
 #include "KtMemorySource.h"
 #include "StreamBytes.h"
 #include "ToolFiles.h"
+#include "XzEdits.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-  }
-  return ~crc;
-}
-
-uint32_t Le32(const Bytes& bytes, size_t at) {
-  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-         (static_cast<uint32_t>(bytes[at + 3]) << 24);
-}
-
-void PutLe32(Bytes& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
-}
-
-// The CRC32 of `size` bytes at `from`, stored at `at` (xz headers, footers and indexes).
-void Reseal(Bytes& bytes, size_t from, size_t size, size_t at) {
-  PutLe32(bytes, at, Crc32(bytes.data() + from, size));
-}
+using xz_edits::Le32;
+using xz_edits::PutLe32;
+using xz_edits::Reseal;
 
 // An xz stream footer (12 bytes: CRC32, backward size, flags, "YZ") claiming an index of 16 GiB,
 // more than the file holds.
@@ -68,49 +44,6 @@ void HugeRecordCount(Bytes& xz) {
   const size_t moved = xz.size() - 12;
   PutLe32(xz, moved + 4, static_cast<uint32_t>(index.size() / 4 - 1));
   Reseal(xz, moved + 4, 6, moved);
-}
-
-// The xz varint (7 bits a byte, low first) of `value`, and the one at `at` read back.
-void PutVarint(Bytes& bytes, uint64_t value) {
-  do {
-    bytes.push_back(static_cast<uint8_t>((value & 0x7F) | (value >= 0x80 ? 0x80 : 0)));
-    value >>= 7;
-  } while (value != 0);
-}
-uint64_t Varint(const Bytes& bytes, size_t& at) {
-  uint64_t value = 0;
-  for (int shift = 0;; shift += 7) {
-    const uint8_t byte = bytes[at++];
-    value |= static_cast<uint64_t>(byte & 0x7F) << shift;
-    if ((byte & 0x80) == 0) {
-      return value;
-    }
-  }
-}
-
-// The index of a one-block xz stream made to claim `bytes` uncompressed, its padding, CRC and
-// the footer made to fit: nothing that reads the headers can tell.
-std::function<void(Bytes&)> ClaimedSize(uint64_t bytes) {
-  return [bytes](Bytes& xz) {
-    const size_t footer = xz.size() - 12;
-    const size_t indexSize = (Le32(xz, footer + 4) + 1) * 4;
-    size_t at = footer - indexSize + 1;
-    ASSERT_EQ(1u, Varint(xz, at)) << "not a one-block file";
-    const uint64_t unpadded = Varint(xz, at);
-    Bytes index = {0x00};
-    PutVarint(index, 1);
-    PutVarint(index, unpadded);
-    PutVarint(index, bytes);
-    index.resize((index.size() + 3) / 4 * 4 + 4);
-    Reseal(index, 0, index.size() - 4, index.size() - 4);
-    Bytes tail(xz.end() - 12, xz.end());
-    xz.resize(footer - indexSize);
-    xz.insert(xz.end(), index.begin(), index.end());
-    xz.insert(xz.end(), tail.begin(), tail.end());
-    const size_t moved = xz.size() - 12;
-    PutLe32(xz, moved + 4, static_cast<uint32_t>(index.size() / 4 - 1));
-    Reseal(xz, moved + 4, 6, moved);
-  };
 }
 
 // The LZMA2 dictionary of the first block (a one-block file as xz writes it: the block header
@@ -226,49 +159,6 @@ TEST(BrokenInput, HostileXzHeadersAreRefused) {
   };
   for (const BrokenCase& c : cases) {
     ExpectBroken(c);
-  }
-}
-
-// A firmware file whose headers claim an absurd size, or that unpacks to 2 GiB or more, is
-// refused with a line that names the file and says so; a claim the data does not bear out is
-// refused by the stream. A frame of zstd: its content size (8 bytes) claims 2^40 bytes, a
-// window of 1 KiB, then two raw blocks: 100 bytes (more than a firmware header), the last of 5.
-TEST(BrokenInput, FirmwareClaimingTooManyBytesIsRefusedByName) {
-  Bytes zstd = {0x28, 0xB5, 0x2F, 0xFD, 0xC0, 0x00, 0, 0, 0, 0, 0, 1, 0, 0, 0x20, 0x03, 0x00};
-  zstd.resize(zstd.size() + 100, 'h');
-  const Bytes last = {0x29, 0x00, 0x00, 'h', 'e', 'l', 'l', 'o'};
-  zstd.insert(zstd.end(), last.begin(), last.end());
-  const struct {
-    const char* label;
-    std::function<void(Bytes&)> make;  // the file's bytes from those xz made of ab
-    const char* sizeLine;
-    const char* streamLine;
-  } cases[] = {
-      {"xz, 2^40 bytes", ClaimedSize(uint64_t{1} << 40),
-       "xz data unpacks to 1099511627776 bytes, more than a firmware file can be (under 2 GiB)",
-       "xz data is corrupt"},
-      {"xz, 2^62 bytes", ClaimedSize(uint64_t{1} << 62),
-       "xz data unpacks to 4611686018427387904 bytes, more than a firmware file can be (under 2 "
-       "GiB)",
-       "xz data is corrupt"},
-      {"xz, 2 GiB", ClaimedSize(CKtFwComponent::kSizeLimit),
-       "xz data unpacks to 2147483648 bytes, more than a firmware file can be (under 2 GiB)",
-       "xz data is corrupt"},
-      {"zstd, 2^40 bytes", [&](Bytes& bytes) { bytes = zstd; },
-       "zstd data unpacks to 1099511627776 bytes, more than a firmware file can be (under 2 GiB)",
-       "zstd data is corrupt"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.label);
-    ToolFiles files;
-    files.Run("xz -c ab > fw.xz");
-    Bytes bytes = files.Bytes("fw.xz");
-    c.make(bytes);
-    files.Write("fw.xz", bytes);
-    const std::string name = files.Path("fw.xz");
-    ExpectLine(name + ": " + c.sizeLine, [&] { CKtFwComponent fw(name, "CKtFwComponent"); });
-    ExpectLine(name + ": " + c.streamLine,
-               [&] { ReadAll(*KtInputFile::Open(name)->OpenStream(), 65536); });
   }
 }
 
