@@ -10,7 +10,6 @@
 #include "KtErrorCodes.h"
 #include "KtInputError.h"
 #include "KtRangeCheck.h"
-#include "WriteProgress.h"
 #include "kt_error.h"
 
 namespace {

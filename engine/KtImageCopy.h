@@ -7,6 +7,7 @@
 
 #include "CKtBlockDevice.h"
 #include "KtImageWriter.h"
+#include "WriteProgress.h"
 
 // The engine's copy of an image onto consecutive blocks of a card, as it streams past: every
 // byte, or with a block map only the ranges it maps, each checked against its checksum as it is
@@ -39,7 +40,7 @@ class KtImageCopy : public KtImageWriter {
   uint8_t* buffer_;  // kPieceBytes, page-aligned
   // The image being written, and how far: set by Write for its own length.
   CKtBlockDevice* device_ = nullptr;
-  class WriteProgress* progress_ = nullptr;
+  WriteProgress* progress_ = nullptr;
   uint32_t firstBlock_ = 0;
   uint32_t blockSize_ = 0;
   uint64_t imageBytes_ = 0;
