@@ -15,10 +15,12 @@ RunInputs::RunInputs(const CardPrepOptions& options, std::size_t cards) : option
   if (options_.extraImagePath.empty()) {
     return;
   }
-  // The data is opened by the first card that writes it, from the image as measured then.
+  // The data is opened by the first card that writes it, from the image as measured then. Its
+  // SHA-256 is for the log's records alone.
   imageData_ = KtReadAhead::Make(
       [this]() -> std::unique_ptr<KtInputStream> { return MeasuredExtraImage().DataOpener()(); },
-      CKtExtraComponent::kPieceBytes, kReadAheadPieces, cards);
+      CKtExtraComponent::kPieceBytes, kReadAheadPieces, cards,
+      options_.logPath.empty() ? KtReadAhead::Digest::kNone : KtReadAhead::Digest::kSha256);
   for (std::size_t card = 0; card < cards; ++card) {
     imageReaders_.push_back(imageData_->TakeReader());
   }

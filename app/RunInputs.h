@@ -25,7 +25,8 @@
 class RunInputs {
  public:
   // What a record of the run says of an input: its path, its size uncompressed and the SHA-256
-  // of its uncompressed data (none until it has been read in full).
+  // of its uncompressed data (none until it has been read in full; the extra image's is taken
+  // only in a run that keeps a record, -log).
   struct Record {
     std::string path;
     uint64_t bytes = 0;

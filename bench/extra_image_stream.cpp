@@ -11,6 +11,7 @@
 #include "CKtBlockDevice.h"
 #include "CKtDevicePath.h"
 #include "CKtExtraComponent.h"
+#include "KtImageCopy.h"
 
 namespace {
 
@@ -47,10 +48,11 @@ void BM_ExtraImageStream(benchmark::State& state) {
   std::filesystem::resize_file(path, size);
   CKtExtraComponent extra(path, "CKtExtraComponent");
   DiscardingCard card;
+  KtImageCopy copy;
   const long before = PeakKiB();
   // No output sink is installed: the progress goes nowhere.
   for (auto _ : state) {
-    extra.WriteTo(0, card);
+    extra.WriteTo(0, card, copy);
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * size));
   state.counters["peak_growth_KiB"] = static_cast<double>(PeakKiB() - before);

@@ -4,6 +4,7 @@
 #include "CKtFatPartitionFormatter.h"
 #include "CardLayout.h"
 #include "EngineMessages.h"
+#include "KtImageCopy.h"
 
 void CKtCardPrep::PrepareFirstFat() {
   // The table slot base of the formatter's calculator: 1 for the Windows CE targets.
@@ -44,5 +45,6 @@ void CKtCardPrep::WriteExtra(uint32_t start) {
   if (first == 0) {
     GetExtraRegion(&first, nullptr);
   }
-  extra->WriteTo(first, *device);
+  KtImageCopy copy;
+  extra->WriteTo(first, *device, copy);
 }

@@ -6,7 +6,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 PACKAGES=(g++ cmake ninja-build e2fsprogs fdisk zlib1g-dev liblzma-dev libzstd-dev libbz2-dev
-  libexpat1-dev libssl-dev)
+  libexpat1-dev libssl-dev libxxhash-dev)
 scripts/install-missing.sh "${PACKAGES[@]}"
 export PATH="$PATH:/usr/sbin:/sbin"
 

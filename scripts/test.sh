@@ -13,7 +13,7 @@ PACKAGES=(
   dosfstools mtools fdisk e2fsprogs util-linux time libfuse3-dev fuse3 pkg-config
   dpkg-dev mandoc man-db python3 clang-format
   zlib1g-dev liblzma-dev libzstd-dev libbz2-dev gzip xz-utils zstd bzip2
-  libexpat1-dev libssl-dev bmap-tools clang libclang-rt-14-dev
+  libexpat1-dev libssl-dev libxxhash-dev bmap-tools clang libclang-rt-14-dev
 )
 scripts/install-missing.sh "${PACKAGES[@]}"
 

@@ -1,6 +1,9 @@
 // Block maps made by bmaptool: the extra image's copy writes the mapped blocks only, on a card
-// (the simulated card counts what reaches it) as on an image file, and a map that lies about
-// the image is refused.
+// (the simulated card counts what reaches it) as on an image file (where the rest become
+// holes), and a map that lies about the image is refused.
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -118,14 +121,40 @@ TEST_F(BlockMap, OnACardACompressedImageFollowsTheMapOfItsUncompressedName) {
   EXPECT_EQ(written[false], written[true]);
 }
 
-// On an image file the left-out blocks are holes: the image reads as the image, whatever the
-// file held before.
+// Whether the file holds no data (a hole) anywhere in [from, to).
+bool IsHole(const std::string& path, uint64_t from, uint64_t to) {
+  const int fd = open(path.c_str(), O_RDONLY);
+  if (fd < 0) {
+    ADD_FAILURE() << "cannot open " << path;
+    return false;
+  }
+  const off_t data = lseek(fd, static_cast<off_t>(from), SEEK_DATA);
+  close(fd);
+  return data < 0 || static_cast<uint64_t>(data) >= to;
+}
+
+// On an image file only the mapped blocks are the image: the left-out blocks read as zeros and
+// are holes in the card's file, whatever the file held there before and whatever the image
+// holds in them (bytes written after its map was made, which the map does not vouch for).
 TEST_F(BlockMap, OnAnImageFileTheLeftOutBlocksAreHoles) {
+  const std::string mapped = Path("mapped.img");
+  std::filesystem::copy_file(image_, mapped);  // the image as its map describes it
+  constexpr uint64_t kUnmappedAt = 4 * kMiB;
+  constexpr uint64_t kUnmappedBytes = 64 * 1024;
+  e2e::WriteFile(Path("piece"), e2e::MakeFirmware(kUnmappedBytes, 7));
+  RunTool("dd if=" + ShellQuote(Path("piece")) + " of=" + ShellQuote(image_) +
+          " bs=1 seek=" + std::to_string(kUnmappedAt) + " conv=notrunc status=none");
   const std::string card = Path("card.img");
   RunTool("head -c 64M /dev/urandom > " + ShellQuote(card));
   const CommandResult run = e2e::RunCardPrep({"-a", "-f", firmware_, "-e", image_, "-d", card});
   ASSERT_EQ(0, run.status) << run.output;
+  image_ = mapped;
   EXPECT_EQ("", ImageOnCard(card));
+  // The gap's whole 4 KiB pieces of the file (the partition need not start on one).
+  const uint64_t at = ExtraStart(card) * e2e::kBlock + kUnmappedAt;
+  EXPECT_TRUE(IsHole(card, (at + 4095) / 4096 * 4096, (at + kUnmappedBytes) / 4096 * 4096));
+  EXPECT_FALSE(IsHole(card, ExtraStart(card) * e2e::kBlock + kMiB,
+                      ExtraStart(card) * e2e::kBlock + kMiB + 4096));
 }
 
 // Maps that do not describe the image: its own checksum, another image's size (refused before

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "KtInputFormat.h"
@@ -15,6 +16,10 @@ std::string Truncated(KtInputFormat format);
 std::string NeedsMoreMemory(KtInputFormat format);
 // "xz input is not supported by this build; decompress it first".
 std::string NotSupported(KtInputFormat format);
+
+// "xz data unpacks to 1099511627776 bytes, more than a firmware file can be (under 2 GiB)": the
+// size its headers claim, or that decoding found.
+std::string TooLargeForFirmware(KtInputFormat format, uint64_t bytes);
 
 inline constexpr char kXzIndexNeedsMoreMemory[] =
     "xz index needs more memory than the 512 MiB allowed";

@@ -20,4 +20,9 @@ std::string NotSupported(KtInputFormat format) {
          " input is not supported by this build; decompress it first";
 }
 
+std::string TooLargeForFirmware(KtInputFormat format, uint64_t bytes) {
+  return std::string(input_format::Name(format)) + " data unpacks to " + std::to_string(bytes) +
+         " bytes, more than a firmware file can be (under 2 GiB)";
+}
+
 }  // namespace input_text

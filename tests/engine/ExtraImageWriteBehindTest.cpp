@@ -17,6 +17,7 @@
 #include "CodeOf.h"
 #include "FakeStorageSystem.h"
 #include "KtErrorCodes.h"
+#include "KtImageCopy.h"
 #include "MemoryBlockDevice.h"
 #include "TempDir.h"
 
@@ -47,14 +48,15 @@ TEST(ExtraImageWriteBehind, AnExtraImageIsFlushedOnceAfterItsLastPiece) {
   TempDir dir;
   const std::vector<uint8_t> content = BytePattern(0x300000 + 5000, 2);
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtExtraComponent");
-  extra.WriteTo(16, *device);
+  KtImageCopy copy;
+  extra.WriteTo(16, *device, copy);
   EXPECT_EQ(1, state->Count("Flush drive"));
   EXPECT_EQ("Flush drive", LastTransfer(*state));
   EXPECT_TRUE(std::equal(content.begin(), content.end(), state->medium.begin() + 16 * 512));
 
   state->calls.clear();
   state->failures["WriteAt drive " + std::to_string(16 * 512 + 0x100000) + " 524288"] = 1;
-  EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { extra.WriteTo(16, *device); }));
+  EXPECT_EQ(kt::kFailedWriteSector, CodeOf([&] { extra.WriteTo(16, *device, copy); }));
   EXPECT_EQ(1, state->Count("Flush drive"));  // what the failed stream had written
   CKtByteArray block(512);
   device->WriteBlock(0, block);
@@ -67,9 +69,10 @@ TEST(WriteBehindAnyDevice, TheExtraImageIsOneScopeOnEveryDevice) {
   TempDir dir;
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", BytePattern(0x200000 + 700, 3)),
                           "CKtExtraComponent");
+  KtImageCopy copy;
   MemoryBlockDevice card(512, 8192);
   testing::internal::CaptureStdout();
-  extra.WriteTo(16, card);
+  extra.WriteTo(16, card, copy);
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(0, card.GetWriteBehindDepth());
   EXPECT_EQ(1u, card.GetCounters().flushes);

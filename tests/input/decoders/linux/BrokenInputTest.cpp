@@ -13,37 +13,14 @@
 #include "KtMemorySource.h"
 #include "StreamBytes.h"
 #include "ToolFiles.h"
+#include "XzEdits.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
-
-uint32_t Crc32(const uint8_t* data, size_t size) {
-  uint32_t crc = 0xFFFFFFFF;
-  for (size_t i = 0; i < size; ++i) {
-    crc ^= data[i];
-    for (int bit = 0; bit < 8; ++bit) {
-      crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-  }
-  return ~crc;
-}
-
-uint32_t Le32(const Bytes& bytes, size_t at) {
-  return bytes[at] | (bytes[at + 1] << 8) | (bytes[at + 2] << 16) |
-         (static_cast<uint32_t>(bytes[at + 3]) << 24);
-}
-
-void PutLe32(Bytes& bytes, size_t at, uint32_t value) {
-  for (int i = 0; i < 4; ++i) {
-    bytes[at + i] = static_cast<uint8_t>(value >> (8 * i));
-  }
-}
-
-// The CRC32 of `size` bytes at `from`, stored at `at` (xz headers, footers and indexes).
-void Reseal(Bytes& bytes, size_t from, size_t size, size_t at) {
-  PutLe32(bytes, at, Crc32(bytes.data() + from, size));
-}
+using xz_edits::Le32;
+using xz_edits::PutLe32;
+using xz_edits::Reseal;
 
 // An xz stream footer (12 bytes: CRC32, backward size, flags, "YZ") claiming an index of 16 GiB,
 // more than the file holds.

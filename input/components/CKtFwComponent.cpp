@@ -7,6 +7,8 @@
 
 #include "KtBlockMath.h"
 #include "KtErrorCodes.h"
+#include "KtInputError.h"
+#include "KtInputTexts.h"
 #include "KtLittleEndian.h"
 
 namespace {
@@ -79,6 +81,10 @@ int32_t CKtFwComponent::LoadHeader() {
 int32_t CKtFwComponent::LoadData() {
   const uint64_t length = input_->UncompressedSize();
   if (length >= kSizeLimit) {
+    if (input_->Format() != KtInputFormat::kPlain) {
+      // Most likely headers that claim an absurd size: named, rather than a failed read.
+      throw KtInputError(fileName_, input_text::TooLargeForFirmware(input_->Format(), length));
+    }
     return kt::kFailedReadFile;
   }
   auto data = std::make_unique<CKtByteArray>(static_cast<uint32_t>(length), "CKtByteArray");

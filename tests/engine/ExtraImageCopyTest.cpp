@@ -1,5 +1,5 @@
-#include "CKtExtraComponent.h"
-
+// The extra image written onto a card through the engine's copy: the file rounded up to whole
+// chunks, in pieces, with progress; refusals before the first write; failures while streaming.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "CKtExtraComponent.h"
 #include "CodeOf.h"
+#include "KtImageCopy.h"
 #include "MemoryBlockDevice.h"
 #include "RecordingSink.h"
 #include "TempDir.h"
@@ -34,47 +36,6 @@ void Mark(MemoryBlockDevice& card, uint64_t markedBytes) {
                 std::vector<uint8_t>(markedBytes, kUntouched));
 }
 
-TEST(ExtraComponent, MeasuresTheFileIn64Bits) {
-  struct Case {
-    uint64_t size;
-    uint64_t padded;
-    uint64_t blocks512;
-    uint64_t blocks4096;
-  } cases[] = {
-      {0, 0x100000, 2048, 256},
-      {5000, 1053576, 2058, 258},
-      {0x140000000ull, 0x140100000ull, 0xA00800, 0x140100},  // 5 GiB, sparse
-  };
-  TempDir dir;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.size);
-    const std::string path = dir.WriteFile("rootfs.ext3", {});
-    std::filesystem::resize_file(path, c.size);
-    CKtExtraComponent extra(path, "CKtExtraComponent");
-    EXPECT_EQ(0, extra.GetErrorCode());
-    EXPECT_EQ(c.size, extra.GetSize());
-    EXPECT_EQ(c.padded, extra.GetPaddedSize());
-    EXPECT_EQ(c.blocks512, extra.GetSizeInBlocks(512));
-    EXPECT_EQ(c.blocks4096, extra.GetSizeInBlocks(4096));
-    EXPECT_EQ(0u, extra.GetSizeInBlocks(0));
-  }
-}
-
-TEST(ExtraComponent, FileThatCannotBeOpenedMeasuresZero) {
-  TempDir dir;
-  for (const std::string& name : {std::string(), dir.File("missing.img"), dir.Path().string()}) {
-    SCOPED_TRACE(name);
-    CKtExtraComponent extra(name, "CKtExtraComponent");
-    EXPECT_EQ(-11, extra.GetErrorCode());
-    EXPECT_EQ(0u, extra.GetSize());
-    EXPECT_EQ(0x100000u, extra.GetPaddedSize());
-    EXPECT_EQ(2048u, extra.GetSizeInBlocks(512));
-    std::string fileName = "x";
-    extra.GetFileName(fileName);
-    EXPECT_EQ(name, fileName);
-  }
-}
-
 struct WriteCase {
   const char* name;
   uint64_t fileSize;
@@ -92,13 +53,14 @@ TEST_P(ExtraWrite, WritesTheFileRoundedUpToChunksWithZeros) {
   TempDir dir;
   const std::vector<uint8_t> content = Pattern(c.fileSize);
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", content), "CKtExtraComponent");
+  KtImageCopy copy;
   const uint64_t written = (c.fileSize + 4095) / 4096 * 4096;
   MemoryBlockDevice card(c.blockSize, 8192);
   Mark(card, written + 4096);
 
   RecordingSink output;
   card.SetOutput(output);
-  extra.WriteTo(kFirst, card);
+  extra.WriteTo(kFirst, card, copy);
   EXPECT_EQ(c.percents, output.Percents());
   EXPECT_TRUE(output.text.empty());
   for (const KtOutputSink::Progress& p : output.progress) {
@@ -119,7 +81,7 @@ TEST_P(ExtraWrite, WritesTheFileRoundedUpToChunksWithZeros) {
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    ExtraComponent, ExtraWrite,
+    ExtraImageCopy, ExtraWrite,
     testing::Values(
         WriteCase{"Empty", 0, 512, {}, {}}, WriteCase{"LessThanOneBlock", 100, 512, {8}, {100}},
         WriteCase{"LastChunkPartial", 5000, 512, {16}, {100}},
@@ -133,26 +95,28 @@ INSTANTIATE_TEST_SUITE_P(
 
 // Block sizes whose chunks would leave bytes unwritten, or divide by zero, are refused
 // before anything is written.
-TEST(ExtraComponent, BlockSizeThatDoesNotDivideTheChunkIsRefused) {
+TEST(ExtraImageCopy, BlockSizeThatDoesNotDivideTheChunkIsRefused) {
   TempDir dir;
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(5000)), "CKtExtraComponent");
+  KtImageCopy copy;
   for (uint32_t blockSize : {0u, 3000u, 8192u}) {
     SCOPED_TRACE(blockSize);
     MemoryBlockDevice card(blockSize, 1024);
-    EXPECT_THROW(extra.WriteTo(kFirst, card), std::runtime_error);
+    EXPECT_THROW(extra.WriteTo(kFirst, card, copy), std::runtime_error);
     EXPECT_EQ(0u, card.GetCounters().writeCalls);
   }
 }
 
-TEST(ExtraComponent, FileGoneAtWritingTimeIsAFailureThatWritesNothing) {
+TEST(ExtraImageCopy, FileGoneAtWritingTimeIsAFailureThatWritesNothing) {
   TempDir dir;
   const std::string path = dir.WriteFile("rootfs.ext3", Pattern(5000));
   CKtExtraComponent extra(path, "CKtExtraComponent");
+  KtImageCopy copy;
   std::filesystem::remove(path);
   MemoryBlockDevice card(512, 1024);
   RecordingSink output;
   card.SetOutput(output);
-  EXPECT_EQ(kt::kFailedOpenFile, CodeOf([&] { extra.WriteTo(kFirst, card); }));
+  EXPECT_EQ(kt::kFailedOpenFile, CodeOf([&] { extra.WriteTo(kFirst, card, copy); }));
   EXPECT_EQ("Open file " + path + " failure\n", output.warnings);
   EXPECT_EQ(output.warnings, output.text);
   EXPECT_TRUE(output.progress.empty());
@@ -160,15 +124,16 @@ TEST(ExtraComponent, FileGoneAtWritingTimeIsAFailureThatWritesNothing) {
 }
 
 // A file that changed since it was measured no longer fits the region planned for it.
-TEST(ExtraComponent, FileResizedSinceMeasuredIsRefusedBeforeWriting) {
+TEST(ExtraImageCopy, FileResizedSinceMeasuredIsRefusedBeforeWriting) {
   TempDir dir;
   for (uint64_t newSize : {4000ull, 0ull, 0x200000ull}) {
     SCOPED_TRACE(newSize);
     const std::string path = dir.WriteFile("rootfs.ext3", Pattern(5000));
     CKtExtraComponent extra(path, "CKtExtraComponent");
+    KtImageCopy copy;
     std::filesystem::resize_file(path, newSize);
     MemoryBlockDevice card(512, 8192);
-    EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
+    EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card, copy); }));
     EXPECT_EQ(0u, card.GetCounters().writeCalls);
   }
 }
@@ -190,25 +155,27 @@ class TruncatingCard : public MemoryBlockDevice {
   uint64_t newSize_;
 };
 
-TEST(ExtraComponent, ReadErrorWhileStreamingEndsTheRun) {
+TEST(ExtraImageCopy, ReadErrorWhileStreamingEndsTheRun) {
   TempDir dir;
   // Longer than the reader ahead of the writer holds, so that it meets the cut.
   const std::string path = dir.WriteFile("rootfs.ext3", Pattern(0x800000));
   CKtExtraComponent extra(path, "CKtExtraComponent");
+  KtImageCopy copy;
   TruncatingCard card(path, 0x180000);
-  EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card); }));
+  EXPECT_EQ(-12, CodeOf([&] { extra.WriteTo(kFirst, card, copy); }));
   // What was read before the cut may be written; what was never there is not.
   EXPECT_LT(card.GetCounters().writeCalls, 8u);
 }
 
-TEST(ExtraComponent, DeviceWriteFailurePassesThrough) {
+TEST(ExtraImageCopy, DeviceWriteFailurePassesThrough) {
   TempDir dir;
   CKtExtraComponent extra(dir.WriteFile("rootfs.ext3", Pattern(0x200000)), "CKtExtraComponent");
+  KtImageCopy copy;
   MemoryBlockDevice card(512, 8192);
   card.FailWriteCall(2);
   RecordingSink output;
   card.SetOutput(output);
-  EXPECT_EQ(-37, CodeOf([&] { extra.WriteTo(kFirst, card); }));
+  EXPECT_EQ(-37, CodeOf([&] { extra.WriteTo(kFirst, card, copy); }));
   EXPECT_EQ(std::vector<uint32_t>{50}, output.Percents());
   EXPECT_TRUE(card.IsBlockNonZero(kFirst + 2047));
   EXPECT_FALSE(card.IsBlockNonZero(kFirst + 2048));

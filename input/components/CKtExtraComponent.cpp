@@ -8,7 +8,6 @@
 #include "KtBlockMath.h"
 #include "KtDeviceTexts.h"
 #include "KtErrorCodes.h"
-#include "KtImageCopy.h"
 #include "KtInputError.h"
 #include "KtOutputSink.h"
 #include "KtReadAhead.h"
@@ -115,11 +114,13 @@ KtReadAhead::Opener CKtExtraComponent::DataOpener() const {
   };
 }
 
-void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
-  KtImageCopy copy(device, firstBlock, size_);
+void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device,
+                                KtImageWriter& writer) {
   std::unique_ptr<KtReadAhead::Reader> data = std::move(data_);
   if (data == nullptr) {
-    data = KtReadAhead::Make(DataOpener(), kPieceBytes, kReadAheadPieces, 1)->TakeReader();
+    data = KtReadAhead::Make(DataOpener(), kPieceBytes, kReadAheadPieces, 1,
+                             KtReadAhead::Digest::kNone)
+               ->TakeReader();
   }
   try {
     data->Open();
@@ -133,11 +134,7 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device) {
   // The pieces are flushed to the medium once, after the last.
   KtWriteBehind behind(device);
   try {
-    if (map_) {
-      copy.CopyMapped(*data, *map_, mapPath_, device.IsImageFile());
-    } else {
-      copy.CopyAll(*data);
-    }
+    writer.Write(device, {firstBlock, size_, map_ ? &*map_ : nullptr, mapPath_}, *data);
     // The data's end, where the last checks of a compressed file are made; and nothing more.
     if (!data->Next().empty()) {
       throw kt_error(kt::kFailedReadFile);  // grew since measured

@@ -29,10 +29,13 @@
 //   stream reaches each reader at the piece where it happened.
 // - Nothing is held whole; pieces every reader is done with are filled again rather than made
 //   anew (a fresh megabyte is a fresh mapping, zeroed page by page).
-// - The SHA-256 of the data is taken on the way, for a record of what went onto the cards.
+// - The SHA-256 of the data is taken on the way when asked for, for a record of what went onto
+//   the cards; a run that keeps no record does not pay for it.
 class KtReadAhead : public std::enable_shared_from_this<KtReadAhead> {
  public:
   using Opener = std::function<std::unique_ptr<KtInputStream>()>;
+  // Whether the data's SHA-256 is taken as it passes.
+  enum class Digest { kNone, kSha256 };
 
   class Reader {
    public:
@@ -58,7 +61,7 @@ class KtReadAhead : public std::enable_shared_from_this<KtReadAhead> {
 
   // Made through Make, so that readers can keep it alive.
   static std::shared_ptr<KtReadAhead> Make(Opener open, size_t pieceBytes, size_t depth,
-                                           size_t readers);
+                                           size_t readers, Digest digest);
   KtReadAhead(const KtReadAhead&) = delete;
   KtReadAhead& operator=(const KtReadAhead&) = delete;
   ~KtReadAhead();
@@ -67,7 +70,8 @@ class KtReadAhead : public std::enable_shared_from_this<KtReadAhead> {
   // reads: the reading waits only for readers taken.
   std::unique_ptr<Reader> TakeReader();
 
-  // The SHA-256 of the data in lower-case hexadecimal, once it has been read to its end.
+  // The SHA-256 of the data in lower-case hexadecimal, once it has been read to its end; none
+  // before, and none ever unless it was asked for (Digest::kSha256).
   std::optional<std::string> Sha256() const;
 
  private:
@@ -77,7 +81,7 @@ class KtReadAhead : public std::enable_shared_from_this<KtReadAhead> {
     bool active = false;    // taken, and not yet left
   };
 
-  KtReadAhead(Opener open, size_t pieceBytes, size_t depth, size_t readers);
+  KtReadAhead(Opener open, size_t pieceBytes, size_t depth, size_t readers, Digest digest);
 
   void Start(std::unique_lock<std::mutex>& lock);
   void Fill();
@@ -106,7 +110,7 @@ class KtReadAhead : public std::enable_shared_from_this<KtReadAhead> {
   bool opened_ = false;         // the opener has run, whatever it gave
   bool ended_ = false;
   bool stopping_ = false;
-  KtDigest digest_{KtDigest::Kind::kSha256};
+  std::optional<KtDigest> digest_;  // when asked for
   std::optional<std::string> sha256_;
   std::thread reader_;  // started by the first reader that asks for data
 };

@@ -4,15 +4,21 @@
 #include <utility>
 
 std::shared_ptr<KtReadAhead> KtReadAhead::Make(Opener open, size_t pieceBytes, size_t depth,
-                                               size_t readers) {
-  return std::shared_ptr<KtReadAhead>(new KtReadAhead(std::move(open), pieceBytes, depth, readers));
+                                               size_t readers, Digest digest) {
+  return std::shared_ptr<KtReadAhead>(
+      new KtReadAhead(std::move(open), pieceBytes, depth, readers, digest));
 }
 
-KtReadAhead::KtReadAhead(Opener open, size_t pieceBytes, size_t depth, size_t readers)
+KtReadAhead::KtReadAhead(Opener open, size_t pieceBytes, size_t depth, size_t readers,
+                         Digest digest)
     : open_(std::move(open)),
       pieceBytes_(pieceBytes),
       depth_(depth == 0 ? 1 : depth),
-      readers_(readers) {}
+      readers_(readers) {
+  if (digest == Digest::kSha256) {
+    digest_.emplace(KtDigest::Kind::kSha256);
+  }
+}
 
 KtReadAhead::~KtReadAhead() {
   {
@@ -109,7 +115,9 @@ void KtReadAhead::Fill() {
         filled += got;
       }
       piece->resize(filled);
-      digest_.Update(piece->data(), filled);
+      if (digest_) {
+        digest_->Update(piece->data(), filled);
+      }
       std::unique_lock<std::mutex> lock(mutex_);
       changed_.wait(lock, [this] {
         const std::optional<uint64_t> slowest = Slowest();
@@ -125,7 +133,9 @@ void KtReadAhead::Fill() {
       }
       if (last) {
         ended_ = true;
-        sha256_ = digest_.HexFinal();
+        if (digest_) {
+          sha256_ = digest_->HexFinal();
+        }
       }
       changed_.notify_all();
       if (last) {

@@ -74,12 +74,22 @@ bool Eventually(Condition done) {
   return done();
 }
 
+// The SHA-256 is taken only when asked for (a run that keeps a record), of all of the data.
 TEST(ReadAhead, EveryReaderGetsAllOfTheDataReadOnce) {
-  for (const size_t bytes : {size_t{0}, size_t{999}, size_t{1000}, size_t{7 * 1000 + 13}}) {
+  const struct {
+    size_t bytes;
+    KtReadAhead::Digest digest;
+  } cases[] = {{0, KtReadAhead::Digest::kSha256},
+               {999, KtReadAhead::Digest::kSha256},
+               {1000, KtReadAhead::Digest::kNone},
+               {7 * 1000 + 13, KtReadAhead::Digest::kSha256},
+               {7 * 1000 + 13, KtReadAhead::Digest::kNone}};
+  for (const auto& [bytes, digestKind] : cases) {
     SCOPED_TRACE(bytes);
     std::atomic<size_t> given{0};
     const auto data = KtReadAhead::Make(
-        [&] { return std::make_unique<CountingStream>(bytes, given); }, kPiece, 2, 3);
+        [&, bytes = bytes] { return std::make_unique<CountingStream>(bytes, given); }, kPiece, 2, 3,
+        digestKind);
     std::vector<std::unique_ptr<KtReadAhead::Reader>> readers;
     for (int i = 0; i < 3; ++i) {
       readers.push_back(data->TakeReader());
@@ -97,6 +107,10 @@ TEST(ReadAhead, EveryReaderGetsAllOfTheDataReadOnce) {
       EXPECT_EQ(Expected(bytes), all);
     }
     EXPECT_EQ(bytes, given.load());  // read once, not once per reader
+    if (digestKind == KtReadAhead::Digest::kNone) {
+      EXPECT_FALSE(data->Sha256().has_value());
+      continue;
+    }
     KtDigest digest(KtDigest::Kind::kSha256);
     const std::vector<uint8_t> expected = Expected(bytes);
     digest.Update(expected.data(), expected.size());
@@ -108,8 +122,9 @@ TEST(ReadAhead, EveryReaderGetsAllOfTheDataReadOnce) {
 // leaves, the others read on to the end.
 TEST(ReadAhead, TheSlowestReaderSetsThePaceUntilItLeaves) {
   std::atomic<size_t> given{0};
-  const auto data = KtReadAhead::Make(
-      [&] { return std::make_unique<CountingStream>(100 * kPiece, given); }, kPiece, 3, 2);
+  const auto data =
+      KtReadAhead::Make([&] { return std::make_unique<CountingStream>(100 * kPiece, given); },
+                        kPiece, 3, 2, KtReadAhead::Digest::kSha256);
   auto fast = data->TakeReader();
   auto slow = data->TakeReader();
   EXPECT_EQ(0u, given.load());  // nothing is opened before a reader asks
@@ -130,7 +145,7 @@ TEST(ReadAhead, AFailureReachesEachReaderWhereItHappened) {
   std::atomic<size_t> given{0};
   const auto again = KtReadAhead::Make(
       [&] { return std::make_unique<CountingStream>(10 * kPiece, given, 2 * kPiece + 5); }, kPiece,
-      4, 2);
+      4, 2, KtReadAhead::Digest::kSha256);
   auto first = again->TakeReader();
   auto second = again->TakeReader();
   for (KtReadAhead::Reader* reader : {first.get(), second.get()}) {
@@ -143,7 +158,8 @@ TEST(ReadAhead, AFailureReachesEachReaderWhereItHappened) {
 
 TEST(ReadAhead, AnOpenerThatFailsFailsEveryReader) {
   const auto data = KtReadAhead::Make(
-      []() -> std::unique_ptr<KtInputStream> { throw std::runtime_error("gone"); }, kPiece, 4, 2);
+      []() -> std::unique_ptr<KtInputStream> { throw std::runtime_error("gone"); }, kPiece, 4, 2,
+      KtReadAhead::Digest::kNone);
   auto first = data->TakeReader();
   auto second = data->TakeReader();
   EXPECT_THROW(first->Open(), std::runtime_error);

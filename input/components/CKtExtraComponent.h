@@ -7,14 +7,15 @@
 #include "CKtBase.h"
 #include "CKtBlockDevice.h"
 #include "KtBlockMap.h"
-#include "KtImageCopy.h"
+#include "KtImageWriter.h"
 #include "KtInputFile.h"
 #include "KtReadAhead.h"
 
 // The extra partition image (for example a root file system), plain or compressed (gzip, xz,
 // zstd, bzip2: told by its contents). It is never held in memory: the constructor measures the
 // uncompressed data exactly (see KtInputFile), and WriteTo streams it onto the card with a
-// reader ahead of the writer. With a block map, only the blocks it maps are written.
+// reader ahead of the writer the engine supplies. With a block map, only the blocks it maps are
+// written.
 //
 // GetErrorCode() after construction: 0, or -11 when the file cannot be opened (missing, or a
 // directory); the size is then 0. Raises KtInputError for what is no image at all: a FIFO or
@@ -24,8 +25,8 @@ class CKtExtraComponent : public CKtBase {
  public:
   static constexpr uint64_t kPadding = 0x100000;  // added to the size for the partition
   // The image is written in whole chunks, at most a piece per device write.
-  static constexpr uint32_t kChunkBytes = KtImageCopy::kChunkBytes;
-  static constexpr uint32_t kPieceBytes = KtImageCopy::kPieceBytes;
+  static constexpr uint32_t kChunkBytes = KtImageWriter::kChunkBytes;
+  static constexpr uint32_t kPieceBytes = KtImageWriter::kPieceBytes;
 
   // Which block map a copy follows.
   struct MapChoice {
@@ -69,11 +70,12 @@ class CKtExtraComponent : public CKtBase {
   // any more, -12 when the stored file no longer has its measured size or format.
   KtReadAhead::Opener DataOpener() const;
 
-  // Writes the image to consecutive blocks from firstBlock on: the data rounded up to a
-  // multiple of 4096 bytes, the bytes past its end zero, in pieces of up to 1 MiB, with
-  // "write N%" progress lines (at most 100). With a block map, only the mapped ranges, each
-  // checked against its checksum as it is read; the blocks it leaves out are not written on a
-  // card, and written as zeros (holes) on an image file.
+  // Writes the image to consecutive blocks from firstBlock on through `writer` (the engine's
+  // copy): the data rounded up to a multiple of 4096 bytes, the bytes past its end zero, in
+  // pieces of up to 1 MiB, with "write N%" progress lines (at most 100). With a block map, only
+  // the mapped ranges, each checked against its checksum as it is read; the blocks it leaves
+  // out are not written on a card, and written as zeros (holes) on an image file. The writes
+  // reach the medium with one flush after the last.
   //
   // A file that cannot be found any more prints "Open file <name> failure", writes nothing and
   // raises kt_error -11. Raises kt_error -12, before anything is written, when the stored file
@@ -81,7 +83,7 @@ class CKtExtraComponent : public CKtBase {
   // data found corrupt while streaming and for a range that does not match its checksum;
   // std::runtime_error when the device's block size does not divide 4096; the device's own
   // exceptions pass through.
-  void WriteTo(uint32_t firstBlock, CKtBlockDevice& device);
+  void WriteTo(uint32_t firstBlock, CKtBlockDevice& device, KtImageWriter& writer);
 
  private:
   std::string fileName_;

@@ -18,10 +18,12 @@
 // card. The constructor raises nothing for file problems: GetErrorCode() tells
 //   0   loaded;
 //   -11 the file cannot be opened (missing, or a directory);
-//   -12 it is shorter than 64 bytes, 2 GiB or larger, or could not be read in full.
+//   -12 it is shorter than 64 bytes, a plain file of 2 GiB or more, or could not be read in full.
 // A component whose load failed holds no data: 0 bytes, 0 blocks, an empty byte array.
 // Raises KtInputError for what is no firmware file at all: a FIFO or another file that is
-// neither a regular file nor a block device, or compressed data that is corrupt or truncated.
+// neither a regular file nor a block device, compressed data that is corrupt or truncated, or
+// compressed data of 2 GiB or more uncompressed (headers that claim so are believed: nothing is
+// decoded or held for them).
 class CKtFwComponent : public CKtBase {
  public:
   static constexpr uint32_t kHeaderSize = 64;
