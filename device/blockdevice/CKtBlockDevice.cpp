@@ -9,7 +9,7 @@
 CKtBlockDevice::CKtBlockDevice(CKtDeviceReference* reference)
     : reference_(reference), output_(&KtOutputSink::Dropping()) {
   if (reference_ == nullptr) {
-    throw std::runtime_error("invalid device reference");
+    throw std::runtime_error(kt::text::kInvalidDeviceReference);
   }
 }
 
@@ -18,10 +18,10 @@ CKtBlockDevice::~CKtBlockDevice() = default;
 void CKtBlockDevice::CheckArraySize(uint32_t count, const CKtByteArray& data) {
   const uint32_t blockSize = GetBlockSize();
   if (blockSize == 0) {
-    throw std::runtime_error("invalid block size 0");
+    throw std::runtime_error(kt::text::kInvalidBlockSize);
   }
   if (data.GetSize() < static_cast<uint64_t>(count) * blockSize) {
-    throw std::range_error("data is too small");
+    throw std::range_error(kt::text::kDataTooSmall);
   }
 }
 

@@ -25,11 +25,11 @@ KtBlankCard::~KtBlankCard() = default;
 
 void KtBlankCard::ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) {
   if (static_cast<uint64_t>(first) + count > blockCount_) {
-    throw std::out_of_range("read beyond the card");
+    throw std::out_of_range(kt::text::kReadBeyondCard);
   }
   std::fill_n(data, static_cast<uint64_t>(count) * kBlockSize, uint8_t{0});
 }
 
 void KtBlankCard::WriteBlocks(uint32_t /*first*/, uint32_t /*count*/, const uint8_t* /*data*/) {
-  throw std::logic_error("a card that does not exist yet is written");
+  throw std::logic_error(kt::text::kBlankCardWritten);
 }
