@@ -2,7 +2,9 @@
 
 #include <cstdint>
 
-// An invented disk geometry: cylinders, heads per cylinder and sectors per track.
+// The card's CHS geometry, as its partition table and boot sectors give it: cylinders, heads
+// per cylinder and sectors per track, invented to fit the card's size. Not the drive geometry
+// the system reports for the device (KtDiskGeometry).
 struct CardChsGeometry {
   uint16_t cylinders = 0;
   uint16_t heads = 0;

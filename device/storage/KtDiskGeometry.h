@@ -2,7 +2,8 @@
 
 #include <cstdint>
 
-// The drive's geometry: cylinders x tracks per cylinder x sectors per track blocks of
+// The drive's geometry as the system reports it (not the card's CHS geometry written into its
+// partition table, CardChsGeometry): cylinders x tracks per cylinder x sectors per track blocks of
 // bytes-per-sector bytes. Block devices and image files report their exact block count as
 // the cylinders, with one track of one sector each.
 struct KtDiskGeometry {
