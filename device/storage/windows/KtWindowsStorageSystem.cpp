@@ -4,7 +4,7 @@
 #include <cstring>
 #include <utility>
 
-#include "KtAlignedBuffer.h"
+#include "KtWindowsAlignedBuffer.h"
 #include "KtWindowsDriveLayout.h"
 #include "KtWindowsImageFile.h"
 #include "KtWindowsPaths.h"
@@ -292,7 +292,7 @@ bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offs
   if (entry == nullptr || !StartTransfer(*entry, offset, bytes)) {
     return false;
   }
-  const KtAlignedBuffer buffer(PieceOf(bytes));
+  const KtWindowsAlignedBuffer buffer(PieceOf(bytes));
   if (bytes != 0 && buffer.IsEmpty()) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
@@ -316,7 +316,7 @@ bool KtWindowsStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t off
   if (entry == nullptr || !StartTransfer(*entry, offset, bytes)) {
     return false;
   }
-  const KtAlignedBuffer buffer(PieceOf(bytes));
+  const KtWindowsAlignedBuffer buffer(PieceOf(bytes));
   if (bytes != 0 && buffer.IsEmpty()) {
     return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }

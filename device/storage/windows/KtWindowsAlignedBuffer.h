@@ -5,14 +5,14 @@
 
 // A page-aligned buffer (so aligned for any sector size) for transfers on disk handles,
 // released when the owner goes. Move-only; empty when the allocation failed.
-class KtAlignedBuffer {
+class KtWindowsAlignedBuffer {
  public:
-  explicit KtAlignedBuffer(size_t bytes);
-  KtAlignedBuffer(KtAlignedBuffer&& other) noexcept;
-  KtAlignedBuffer& operator=(KtAlignedBuffer&& other) noexcept;
-  KtAlignedBuffer(const KtAlignedBuffer&) = delete;
-  KtAlignedBuffer& operator=(const KtAlignedBuffer&) = delete;
-  ~KtAlignedBuffer();
+  explicit KtWindowsAlignedBuffer(size_t bytes);
+  KtWindowsAlignedBuffer(KtWindowsAlignedBuffer&& other) noexcept;
+  KtWindowsAlignedBuffer& operator=(KtWindowsAlignedBuffer&& other) noexcept;
+  KtWindowsAlignedBuffer(const KtWindowsAlignedBuffer&) = delete;
+  KtWindowsAlignedBuffer& operator=(const KtWindowsAlignedBuffer&) = delete;
+  ~KtWindowsAlignedBuffer();
 
   uint8_t* Data() const { return data_; }
   size_t Size() const { return size_; }

@@ -1,10 +1,10 @@
-#include "KtAlignedBuffer.h"
+#include "KtWindowsAlignedBuffer.h"
 
 #include <windows.h>
 
 #include <utility>
 
-KtAlignedBuffer::KtAlignedBuffer(size_t bytes) {
+KtWindowsAlignedBuffer::KtWindowsAlignedBuffer(size_t bytes) {
   if (bytes != 0) {
     data_ = static_cast<uint8_t*>(
         ::VirtualAlloc(nullptr, bytes, MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
@@ -12,10 +12,10 @@ KtAlignedBuffer::KtAlignedBuffer(size_t bytes) {
   }
 }
 
-KtAlignedBuffer::KtAlignedBuffer(KtAlignedBuffer&& other) noexcept
+KtWindowsAlignedBuffer::KtWindowsAlignedBuffer(KtWindowsAlignedBuffer&& other) noexcept
     : data_(std::exchange(other.data_, nullptr)), size_(std::exchange(other.size_, 0)) {}
 
-KtAlignedBuffer& KtAlignedBuffer::operator=(KtAlignedBuffer&& other) noexcept {
+KtWindowsAlignedBuffer& KtWindowsAlignedBuffer::operator=(KtWindowsAlignedBuffer&& other) noexcept {
   if (this != &other) {
     Release();
     data_ = std::exchange(other.data_, nullptr);
@@ -24,9 +24,9 @@ KtAlignedBuffer& KtAlignedBuffer::operator=(KtAlignedBuffer&& other) noexcept {
   return *this;
 }
 
-KtAlignedBuffer::~KtAlignedBuffer() { Release(); }
+KtWindowsAlignedBuffer::~KtWindowsAlignedBuffer() { Release(); }
 
-void KtAlignedBuffer::Release() {
+void KtWindowsAlignedBuffer::Release() {
   if (data_ != nullptr) {
     ::VirtualFree(data_, 0, MEM_RELEASE);
   }
