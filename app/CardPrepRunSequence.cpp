@@ -59,16 +59,18 @@ std::vector<KtCardName> CardPrepTool::CardNames() const {
 
 // Two names of one card (the same path twice, a link and the device or the file it leads to,
 // a partition and its disk) would have two runs write it at once; -size names image files
-// only, so a block device among several cards would fail after the others had started. Both
+// only, so a block device (or a drive letter) among several cards would fail, or be written
+// as no image file, after the others had started. Both
 // are refused before anything is opened. (A single card named with -size is refused as it is
 // opened, with the same line and its record.)
 void CardPrepTool::CheckNamedOnce(const std::vector<KtCardName>& names) const {
   std::vector<std::string> keys;
   for (std::size_t index = 0; index < names.size(); ++index) {
     const KtCardIdentity identity = cardOpener->Identify(names[index]);
-    if (names.size() > 1 && options.imageSizeBytes != 0 &&
-        identity.kind == KtCardIdentity::Kind::kBlockDevice) {
-      throw std::runtime_error(kt::text::SizeOnBlockDevice(names[index].Path()));
+    const bool imageFile = identity.kind != KtCardIdentity::Kind::kBlockDevice &&
+                           identity.kind != KtCardIdentity::Kind::kDriveLetter;
+    if (names.size() > 1 && options.imageSizeBytes != 0 && !imageFile) {
+      throw std::runtime_error(kt::text::SizeOnBlockDevice(names[index].Text()));
     }
     for (std::size_t earlier = 0; earlier < keys.size(); ++earlier) {
       if (keys[earlier] == identity.key) {
