@@ -31,12 +31,16 @@ class CardPhases : public CKtCardPrep::Listener {
 
 }  // namespace
 
-CardBatch::CardBatch(const CardPrepOptions& options, std::vector<std::string> names,
+CardBatch::CardBatch(const CardPrepOptions& options, std::vector<KtCardName> names,
                      KtCardOpener& opener, LogFile* log)
     : options_(options), names_(std::move(names)), opener_(opener), log_(log) {}
 
 int CardBatch::Run() {
-  CardConsole console(names_, StdoutIsTerminal(), CardConsole::Stdout());
+  std::vector<std::string> shown;
+  for (const KtCardName& name : names_) {
+    shown.push_back(name.Text());
+  }
+  CardConsole console(std::move(shown), StdoutIsTerminal(), CardConsole::Stdout());
   RunInputs inputs(options_, names_.size());
   std::atomic<std::size_t> done{0};
 

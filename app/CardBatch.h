@@ -18,7 +18,7 @@ class LogFile;
 class CardBatch {
  public:
   // `log`: where each card's record is appended when its run ends; null for none.
-  CardBatch(const CardPrepOptions& options, std::vector<std::string> names, KtCardOpener& opener,
+  CardBatch(const CardPrepOptions& options, std::vector<KtCardName> names, KtCardOpener& opener,
             LogFile* log);
 
   // Runs every card; 0 when every card's run is done, 1 otherwise.
@@ -26,7 +26,7 @@ class CardBatch {
 
  private:
   const CardPrepOptions& options_;
-  const std::vector<std::string> names_;
+  const std::vector<KtCardName> names_;
   KtCardOpener& opener_;
   LogFile* log_;
 };

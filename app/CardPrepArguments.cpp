@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "CardPrepTool.h"
-#include "KtDriveNaming.h"
 #include "ToolTexts.h"
 
 namespace {
@@ -85,17 +84,7 @@ void SetDrive(CardPrepOptions& options, const std::string& argument) {
   if (argument.empty()) {
     throw std::runtime_error(tooltext::kEmptyArgument);
   }
-  if (drive_naming::IsPath(argument)) {
-    options.devicePath = argument;
-    options.driveLetter = 0;
-    return;
-  }
-  auto letter = static_cast<int8_t>(argument.front());
-  if (letter >= 'a' && letter <= 'z') {
-    letter = static_cast<int8_t>(letter - 32);
-  }
-  options.driveLetter = letter;
-  options.devicePath.clear();
+  options.drive = KtCardName(argument);
 }
 
 using Options = CardPrepOptions;
@@ -176,7 +165,7 @@ const OptionRule kOptionRules[] = {
        if (a.empty()) {
          throw std::runtime_error(tooltext::kEmptyArgument);
        }
-       o.cards.push_back(a);
+       o.cards.emplace_back(a);
      },
      Stop::None,
      true},

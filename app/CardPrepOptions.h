@@ -1,10 +1,12 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "CardPrepSettings.h"
+#include "KtCardName.h"
 
 // What a run does with the card: prepares it (the default), reports on it (-i), or plans the
 // run and writes nothing (-plan). -i wins over -plan, whichever comes first.
@@ -15,13 +17,13 @@ enum class RunMode { kRun, kReport, kPlan };
 struct CardPrepOptions {
   std::string firmwarePath{};
   std::string extraImagePath{};
-  int8_t driveLetter = 0;
   // What the imaging engine is told, handed to it as it stands.
   CardPrepSettings engine{};
   RunMode mode = RunMode::kRun;
   int32_t extraKilobytes = -1;  // -1: not given
-  // A block device node or card image file named by -d; driveLetter then stays 0.
-  std::string devicePath{};
+  // The card named by -d (a drive letter, a block device or a card image file); the last -d
+  // given counts.
+  std::optional<KtCardName> drive{};
   uint64_t imageSizeBytes = 0;  // 0: not given
   // -json: the report of -i or -plan as one JSON object instead of its lines.
   bool jsonReport = false;
@@ -34,7 +36,7 @@ struct CardPrepOptions {
   bool allowFixedDisks = false;
   // -cards: several cards (devices or image files, drive letters on Windows), each prepared by
   // a run of its own, all at the same time; -d is then not given.
-  std::vector<std::string> cards{};
+  std::vector<KtCardName> cards{};
   // -log: the file a record of each card's run is appended to.
   std::string logPath{};
 

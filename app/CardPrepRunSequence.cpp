@@ -14,7 +14,7 @@
 #include "CardBatch.h"
 #include "CardPrepTool.h"
 #include "CardRun.h"
-#include "KtDriveNaming.h"
+#include "KtImageFileTexts.h"
 #include "LogFile.h"
 #include "RunInputs.h"
 #include "RunLogLine.h"
@@ -22,7 +22,7 @@
 
 int CardPrepTool::RunSequence() {
   cardOpener->AllowFixedDisks(options.allowFixedDisks);
-  const std::vector<std::string> names = CardNames();
+  const std::vector<KtCardName> names = CardNames();
   CheckNamedOnce(names);
   const std::unique_ptr<LogFile> log =
       options.logPath.empty() ? nullptr : std::make_unique<LogFile>(options.logPath);
@@ -50,36 +50,37 @@ int CardPrepTool::RunSequence() {
   return 0;
 }
 
-std::vector<std::string> CardPrepTool::CardNames() const {
+std::vector<KtCardName> CardPrepTool::CardNames() const {
   if (!options.cards.empty()) {
-    std::vector<std::string> names;
-    for (const std::string& card : options.cards) {
-      names.push_back(drive_naming::IsPath(card)
-                          ? card
-                          : std::string(1, static_cast<char>(std::toupper(
-                                               static_cast<unsigned char>(card.front())))));
-    }
-    return names;
+    return options.cards;
   }
-  return {!options.devicePath.empty() ? options.devicePath
-                                      : std::string(1, static_cast<char>(options.driveLetter))};
+  return {options.drive.value_or(KtCardName())};
 }
 
-// Two names of one card (the same path twice, a link and the device, a partition and its
-// disk) would have two runs write it at once: refused before anything is opened.
-void CardPrepTool::CheckNamedOnce(const std::vector<std::string>& names) const {
+// Two names of one card (the same path twice, a link and the device or the file it leads to,
+// a partition and its disk) would have two runs write it at once; -size names image files
+// only, so a block device (or a drive letter) among several cards would fail, or be written
+// as no image file, after the others had started. Both
+// are refused before anything is opened. (A single card named with -size is refused as it is
+// opened, with the same line and its record.)
+void CardPrepTool::CheckNamedOnce(const std::vector<KtCardName>& names) const {
   std::vector<std::string> keys;
   for (std::size_t index = 0; index < names.size(); ++index) {
-    const std::string key = drive_naming::CardKey(names[index]);
+    const KtCardIdentity identity = cardOpener->Identify(names[index]);
+    const bool imageFile = identity.kind != KtCardIdentity::Kind::kBlockDevice &&
+                           identity.kind != KtCardIdentity::Kind::kDriveLetter;
+    if (names.size() > 1 && options.imageSizeBytes != 0 && !imageFile) {
+      throw std::runtime_error(kt::text::SizeOnBlockDevice(names[index].Text()));
+    }
     for (std::size_t earlier = 0; earlier < keys.size(); ++earlier) {
-      if (keys[earlier] == key) {
+      if (keys[earlier] == identity.key) {
         char line[1024];
-        std::snprintf(line, sizeof line, tooltext::kSameCardTwice, names[earlier].c_str(),
-                      names[index].c_str());
+        std::snprintf(line, sizeof line, tooltext::kSameCardTwice, names[earlier].Text().c_str(),
+                      names[index].Text().c_str());
         throw std::runtime_error(line);
       }
     }
-    keys.push_back(key);
+    keys.push_back(identity.key);
   }
 }
 
@@ -105,7 +106,8 @@ void CardPrepTool::ListDisks() {
 // system's own disk) is left unread.
 std::optional<bool> CardPrepTool::ReadFirmwarePartition(const std::string& path) {
   try {
-    const std::unique_ptr<CKtBlockDevice> card = cardOpener->Open(path, 0, KtCardUse::kReport);
+    const std::unique_ptr<CKtBlockDevice> card =
+        cardOpener->Open(KtCardName(path), 0, KtCardUse::kReport);
     CKtFwComponent noFirmware("", "CKtFwComponent");
     CKtExtraComponent noExtraImage("", "CKtExtraComponent");
     CKtCardPrep engine;

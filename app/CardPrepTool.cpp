@@ -1,13 +1,11 @@
 #include "CardPrepTool.h"
 
-#include <cctype>
 #include <exception>
 #include <memory>
 #include <stdexcept>
 
 #include "InterruptHandler.h"
 #include "KtDriveNaming.h"
-#include "KtRunCardOpener.h"
 #include "ToolTexts.h"
 
 namespace {
@@ -19,7 +17,7 @@ constexpr int32_t kExtraKilobytesLimit = 2097152;
 
 CardPrepTool::CardPrepTool(int argc, char** argv)
     : arguments(argv, argv + (argc > 0 ? argc : 0)),
-      cardOpener(std::make_unique<KtRunCardOpener>()),
+      cardOpener(std::make_unique<KtCardOpener>()),
       report(RunReport::Make(false)) {}
 
 int CardPrepTool::Run() {
@@ -62,9 +60,8 @@ void CardPrepTool::PrintVersion() const {
 
 void CardPrepTool::Validate() {
   if (options.listDisks) {
-    if (!options.devicePath.empty() || options.driveLetter != 0 || !options.cards.empty() ||
-        !options.firmwarePath.empty() || !options.extraImagePath.empty() ||
-        options.imageSizeBytes != 0) {
+    if (options.drive || !options.cards.empty() || !options.firmwarePath.empty() ||
+        !options.extraImagePath.empty() || options.imageSizeBytes != 0) {
       throw std::runtime_error(tooltext::kListTakesNoCard);
     }
     return;
@@ -72,18 +69,13 @@ void CardPrepTool::Validate() {
   if (options.firmwarePath.empty() && options.extraImagePath.empty()) {
     throw std::runtime_error(tooltext::kEmptyFilename);
   }
-  if (!options.cards.empty() && (!options.devicePath.empty() || options.driveLetter != 0)) {
+  if (!options.cards.empty() && options.drive) {
     throw std::runtime_error(tooltext::kDriveWithCards);
   }
-  bool anyPath = !options.devicePath.empty();
-  if (options.cards.empty()) {
-    ValidateLetter(options.devicePath.empty(), options.driveLetter);
-  }
-  for (const std::string& card : options.cards) {
-    const bool path = drive_naming::IsPath(card);
-    anyPath = anyPath || path;
-    ValidateLetter(!path,
-                   static_cast<int8_t>(std::toupper(static_cast<unsigned char>(card.front()))));
+  bool anyPath = false;
+  for (const KtCardName& card : CardNames()) {
+    anyPath = anyPath || card.IsPath();
+    ValidateLetter(card);
   }
   if (options.imageSizeBytes != 0 && !anyPath) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);
@@ -102,12 +94,13 @@ void CardPrepTool::Validate() {
   }
 }
 
-// A card named by a drive letter: one from A to Z, where drive letters name cards.
-void CardPrepTool::ValidateLetter(bool isLetter, int8_t letter) {
-  if (!isLetter) {
+// A card named by a drive letter: one from A to Z, where drive letters name cards. No -d at
+// all names no letter, refused as one outside A to Z.
+void CardPrepTool::ValidateLetter(const KtCardName& card) {
+  if (card.IsPath()) {
     return;
   }
-  if (letter < 'A' || letter > 'Z') {
+  if (card.Letter() < 'A' || card.Letter() > 'Z') {
     throw std::runtime_error(tooltext::kInvalidDriveLetter);
   }
   if (drive_naming::LetterRefusal() != nullptr) {

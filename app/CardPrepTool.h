@@ -44,7 +44,7 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // Raises std::runtime_error when the options read cannot make a run.
   void Validate();
   // The cards' names: -d's path or drive letter, or each of -cards.
-  std::vector<std::string> CardNames() const;
+  std::vector<KtCardName> CardNames() const;
 
   // The number syntax of -offset and -skip: "0x" and up to 32 hexadecimal bits, or a signed
   // 64-bit decimal number; reading stops at the first character that does not fit.
@@ -66,7 +66,7 @@ class CardPrepTool : public CKtCardPrep::Listener {
 
  private:
   const char* ProgramName() const;
-  static void ValidateLetter(bool isLetter, int8_t letter);
+  static void ValidateLetter(const KtCardName& card);
 
   // Runs every card the options name (CardRun; several at once through CardBatch); returns
   // the exit status. A single card's lines go through `report` as they always have.
@@ -76,7 +76,7 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // Whether the disk holds a valid firmware partition; none when it cannot be read.
   std::optional<bool> ReadFirmwarePartition(const std::string& path);
   // Refuses a card named twice.
-  void CheckNamedOnce(const std::vector<std::string>& names) const;
+  void CheckNamedOnce(const std::vector<KtCardName>& names) const;
 
   // Where every line of the run goes: the text report until the options ask for JSON.
   std::unique_ptr<RunReport> report;

@@ -52,7 +52,7 @@ class RecordKeeper {
 
 }  // namespace
 
-CardRun::CardRun(const CardPrepOptions& options, std::string cardName, std::size_t index,
+CardRun::CardRun(const CardPrepOptions& options, KtCardName cardName, std::size_t index,
                  KtCardOpener& opener, RunInputs& inputs, RunReport& report,
                  CKtCardPrep::Listener& listener)
     : options_(options),
@@ -62,7 +62,7 @@ CardRun::CardRun(const CardPrepOptions& options, std::string cardName, std::size
       report_(report),
       listener_(listener),
       imageReader_(inputs.TakeImageReader(index)) {
-  record_.device = cardName_;
+  record_.device = cardName_.Text();
 }
 
 // The objects of a run live on this stack, made in this order and released in reverse: the
@@ -91,7 +91,7 @@ void CardRun::Run() {
 
 void CardRun::PrepareCard(CKtBlockDevice& device) {
   DriveReport drive;
-  drive.drive = cardName_;
+  drive.drive = cardName_.Text();
   drive.removable = device.IsRemovable();
   drive.blockSize = device.GetBlockSize();
   drive.blockCount = device.GetBlockCount();

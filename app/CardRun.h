@@ -25,7 +25,7 @@ class KtCheckedCard;
 // engine's phases go to the listener. Raises what ends the run (the caller prints its line).
 class CardRun {
  public:
-  CardRun(const CardPrepOptions& options, std::string cardName, std::size_t index,
+  CardRun(const CardPrepOptions& options, KtCardName cardName, std::size_t index,
           KtCardOpener& opener, RunInputs& inputs, RunReport& report,
           CKtCardPrep::Listener& listener);
 
@@ -57,7 +57,7 @@ class CardRun {
   void RecordIdentity(CKtBlockDevice& device);
 
   const CardPrepOptions& options_;
-  const std::string cardName_;
+  const KtCardName cardName_;
   KtCardOpener& opener_;
   RunInputs& inputs_;
   RunReport& report_;

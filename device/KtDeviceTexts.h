@@ -20,6 +20,12 @@ inline constexpr char kInterruptedWhileWriting[] =
     "interrupted while writing: the card is incomplete and must be prepared again";
 // Behind the line of an input found corrupt while it was being written.
 inline constexpr char kCardIncomplete[] = "the card is incomplete and must be prepared again";
+// A block device's misuse by the code above it, not the user's.
+inline constexpr char kInvalidDeviceReference[] = "invalid device reference";
+inline constexpr char kInvalidBlockSize[] = "invalid block size 0";
+inline constexpr char kDataTooSmall[] = "data is too small";
+inline constexpr char kReadBeyondCard[] = "read beyond the card";
+inline constexpr char kBlankCardWritten[] = "a card that does not exist yet is written";
 inline constexpr char kCounterfeitCapacity[] =
     "the card holds fewer blocks than it reports (a counterfeit capacity): nothing was written";
 

@@ -30,8 +30,8 @@ std::optional<CKtDiskParameters> CKtDiskParameters::ForCalculator(uint32_t total
   return parameters;
 }
 
-DiskGeometry CKtDiskParameters::LargeDiskGeometry() const {
-  return variant_ == Variant::kEngine ? DiskGeometry{1, 1, 16} : DiskGeometry{1024, 255, 63};
+CardChsGeometry CKtDiskParameters::LargeDiskGeometry() const {
+  return variant_ == Variant::kEngine ? CardChsGeometry{1, 1, 16} : CardChsGeometry{1024, 255, 63};
 }
 
 bool CKtDiskParameters::ComputeGeometry() {
@@ -40,7 +40,7 @@ bool CKtDiskParameters::ComputeGeometry() {
     geometry_ = LargeDiskGeometry();
     return true;
   }
-  const std::optional<DiskGeometry> found = geometry::SearchGeometry(totalSectors_);
+  const std::optional<CardChsGeometry> found = geometry::SearchGeometry(totalSectors_);
   if (!found) {
     return false;
   }

@@ -3,8 +3,8 @@
 #include <cstdint>
 #include <optional>
 
+#include "CardChsGeometry.h"
 #include "ChsAddress.h"
-#include "DiskGeometry.h"
 
 // An invented cylinder/head/sector geometry for a disk of a given number of sectors, the
 // conversion of sector numbers into addresses of it, and the three-byte packed CHS form of
@@ -39,16 +39,16 @@ class CKtDiskParameters {
   uint16_t GetHeads() const { return geometry_.heads; }
   uint8_t GetSectorsPerTrack() const { return geometry_.sectorsPerTrack; }
   uint16_t GetCylinders() const { return geometry_.cylinders; }
-  const DiskGeometry& GetGeometry() const { return geometry_; }
+  const CardChsGeometry& GetGeometry() const { return geometry_; }
 
  private:
   enum class Variant { kEngine, kCalculator };
 
   CKtDiskParameters(uint32_t totalSectors, Variant variant);
 
-  DiskGeometry LargeDiskGeometry() const;
+  CardChsGeometry LargeDiskGeometry() const;
 
   uint32_t totalSectors_;
   Variant variant_;
-  DiskGeometry geometry_;
+  CardChsGeometry geometry_;
 };

@@ -6,7 +6,7 @@
 #include "CKtBase.h"
 #include "CKtByteArray.h"
 #include "CKtDiskParameters.h"
-#include "DiskGeometry.h"
+#include "CardChsGeometry.h"
 #include "FatType.h"
 #include "FatVolumeParameters.h"
 #include "KtOutputSink.h"
@@ -42,8 +42,8 @@ class CKtSDisk : public CKtBase {
   // The layout the formatter writes and the device geometry; after a successful construction
   // only.
   const FatVolumeParameters& GetVolume() const { return volume_; }
-  DiskGeometry GetGeometry() const {
-    return diskParameters_ ? diskParameters_->GetGeometry() : DiskGeometry{};
+  CardChsGeometry GetGeometry() const {
+    return diskParameters_ ? diskParameters_->GetGeometry() : CardChsGeometry{};
   }
   uint32_t GetTableSlot() const { return tableSlot_; }
 

@@ -37,7 +37,7 @@ const char* FileSystemType(FatType type) {
 }
 
 // The fields shared by FAT12, FAT16 and FAT32 (offsets 0 to 35).
-void PutCommonFields(const FatVolumeParameters& v, const DiskGeometry& geometry,
+void PutCommonFields(const FatVolumeParameters& v, const CardChsGeometry& geometry,
                      uint32_t partitionStart, CKtByteArray& image) {
   image.SetBytes(kJump.data(), static_cast<uint32_t>(kJump.size()), 0);
   PutText(image, 3, kOemName, 8);
@@ -74,7 +74,7 @@ void PutSignature(CKtByteArray& image) {
   image.SetAt(kSignatureOffset + 1, 0xAA);
 }
 
-void BuildBootSector(const FatVolumeParameters& volume, const DiskGeometry& geometry,
+void BuildBootSector(const FatVolumeParameters& volume, const CardChsGeometry& geometry,
                      uint32_t partitionStart, CKtByteArray& image) {
   PutCommonFields(volume, geometry, partitionStart, image);
   if (volume.type == FatType::kFat32) {

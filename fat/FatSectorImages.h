@@ -4,7 +4,7 @@
 #include <string>
 
 #include "CKtByteArray.h"
-#include "DiskGeometry.h"
+#include "CardChsGeometry.h"
 #include "FatVolumeParameters.h"
 
 // The fixed sectors at the start of a FAT volume, built into zero-filled 512-byte arrays,
@@ -21,7 +21,7 @@ constexpr uint32_t kBackupBootSector = 6;
 void PutSignature(CKtByteArray& image);
 
 // The boot sector (no boot code, no label) of a volume at partitionStart.
-void BuildBootSector(const FatVolumeParameters& volume, const DiskGeometry& geometry,
+void BuildBootSector(const FatVolumeParameters& volume, const CardChsGeometry& geometry,
                      uint32_t partitionStart, CKtByteArray& image);
 
 // FAT32: the free cluster count and next free cluster are left unknown (0xFFFFFFFF).

@@ -42,14 +42,14 @@ uint32_t CeilDiv(uint32_t value, uint32_t divisor) {
   return value / divisor + (value % divisor != 0 ? 1 : 0);
 }
 
-DiskGeometry MakeGeometry(uint32_t cylinders, uint32_t heads, uint32_t sectorsPerTrack) {
+CardChsGeometry MakeGeometry(uint32_t cylinders, uint32_t heads, uint32_t sectorsPerTrack) {
   return {static_cast<uint16_t>(cylinders), static_cast<uint16_t>(heads),
           static_cast<uint8_t>(sectorsPerTrack)};
 }
 
 // The exact fit with c cylinders and the fewest heads, where c divides the total and
 // perCylinder = total / c.
-std::optional<DiskGeometry> ExactFit(uint32_t c, uint32_t perCylinder) {
+std::optional<CardChsGeometry> ExactFit(uint32_t c, uint32_t perCylinder) {
   const uint32_t lastHeads = std::min(kMaxHeads, perCylinder);
   for (uint32_t h = std::max(1u, CeilDiv(perCylinder, kMaxSectorsPerTrack)); h <= lastHeads; ++h) {
     if (perCylinder % h == 0) {
@@ -99,18 +99,18 @@ class ClosestBelow {
     }
   }
 
-  const std::optional<DiskGeometry>& Best() const { return best_; }
+  const std::optional<CardChsGeometry>& Best() const { return best_; }
 
  private:
   // c*h must exceed total / 63 so that the crossing leaves at most 62 sectors per track.
   uint32_t minProduct_;
-  std::optional<DiskGeometry> best_;
+  std::optional<CardChsGeometry> best_;
   uint32_t bestShortfall_ = UINT32_MAX;
 };
 
 }  // namespace
 
-std::optional<DiskGeometry> SearchGeometry(uint32_t totalSectors) {
+std::optional<CardChsGeometry> SearchGeometry(uint32_t totalSectors) {
   if (totalSectors == 0 || totalSectors >= kLargeDiskSectors) {
     return std::nullopt;
   }

@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "DiskGeometry.h"
+#include "CardChsGeometry.h"
 
 namespace geometry {
 
@@ -19,6 +19,6 @@ namespace geometry {
 // The search finds that triple without walking all 16.5 million of them. Gives nullopt for
 // a total of 0 (there is nothing to weigh) and for totals of kLargeDiskSectors or more,
 // which are not searched.
-std::optional<DiskGeometry> SearchGeometry(uint32_t totalSectors);
+std::optional<CardChsGeometry> SearchGeometry(uint32_t totalSectors);
 
 }  // namespace geometry

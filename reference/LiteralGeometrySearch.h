@@ -3,7 +3,7 @@
 #include <cstdint>
 #include <optional>
 
-#include "DiskGeometry.h"
+#include "CardChsGeometry.h"
 
 // The geometry search written out step by step as the rule states it, with no shortcut:
 // the reference the fast search is compared with. Header only, so that the benchmark can
@@ -18,7 +18,7 @@ struct Triple {
   uint32_t Product() const { return c * h * s; }
 };
 
-inline DiskGeometry ToGeometry(const Triple& t) {
+inline CardChsGeometry ToGeometry(const Triple& t) {
   return {static_cast<uint16_t>(t.c), static_cast<uint16_t>(t.h), static_cast<uint8_t>(t.s)};
 }
 
@@ -40,7 +40,7 @@ inline std::optional<Triple> Preceding(const Triple& t) {
 // Every triple in visiting order; a product equal to the total ends the search; a product
 // above it weighs the preceding triple, which becomes the best when its product lies below
 // the total and its difference is strictly smaller than the best difference.
-inline std::optional<DiskGeometry> Search(uint32_t total) {
+inline std::optional<CardChsGeometry> Search(uint32_t total) {
   std::optional<Triple> best;
   uint32_t bestDifference = 0x7FFFFFFF;
   for (uint32_t c = 1; c <= geometry::kMaxCylinders; ++c) {

@@ -12,15 +12,16 @@
 
 // Shows the options a test expected and got; gtest finds it beside the type.
 void PrintTo(const CardPrepOptions& o, std::ostream* out) {
-  *out << "{f=" << o.firmwarePath << " e=" << o.extraImagePath << " d=" << int{o.driveLetter}
-       << " a=" << o.engine.alwaysFormat << " format=" << o.engine.formatFat
-       << " ce=" << o.engine.ceVersion << " target=" << o.engine.target
-       << " mode=" << static_cast<int>(o.mode) << " x=" << o.extraKilobytes
-       << " img=" << o.engine.imageMode << " redundant=" << o.engine.redundantBoot
-       << " bcb=" << o.engine.bcbBoot << " raw=" << o.engine.rawMode
-       << " offset=" << o.engine.rawOffset << " skip=" << o.engine.skipBytes
-       << " p=" << o.engine.firstPartitionMiB << " path=" << o.devicePath
-       << " size=" << o.imageSizeBytes << " json=" << o.jsonReport << "}";
+  *out << "{f=" << o.firmwarePath << " e=" << o.extraImagePath
+       << " d=" << (o.drive ? o.drive->Text() : "-") << " a=" << o.engine.alwaysFormat
+       << " format=" << o.engine.formatFat << " ce=" << o.engine.ceVersion
+       << " target=" << o.engine.target << " mode=" << static_cast<int>(o.mode)
+       << " x=" << o.extraKilobytes << " img=" << o.engine.imageMode
+       << " redundant=" << o.engine.redundantBoot << " bcb=" << o.engine.bcbBoot
+       << " raw=" << o.engine.rawMode << " offset=" << o.engine.rawOffset
+       << " skip=" << o.engine.skipBytes << " p=" << o.engine.firstPartitionMiB
+       << " cards=" << o.cards.size() << " size=" << o.imageSizeBytes << " json=" << o.jsonReport
+       << "}";
 }
 
 namespace {
@@ -157,22 +158,22 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-extra-image", "rootfs.ext3"}, {.extraImagePath = "rootfs.ext3"}},
       {{"-f", "-d"}, {.firmwarePath = "-d"}},  // the next element is the argument, whatever it is
       // Drive letters: the first character, lower case raised; the rest is ignored.
-      {{"-d", "g"}, {.driveLetter = 'G'}},
-      {{"-d", "G"}, {.driveLetter = 'G'}},
-      {{"-drive", "G:"}, {.driveLetter = 'G'}},
-      {{"-d", "z"}, {.driveLetter = 'Z'}},
-      {{"-d", "1"}, {.driveLetter = '1'}},
-      {{"-d", "-"}, {.driveLetter = '-'}},
-      {{"-d", "\xE9"}, {.driveLetter = static_cast<int8_t>('\xE9')}},
+      {{"-d", "g"}, {.drive = KtCardName("G")}},
+      {{"-d", "G"}, {.drive = KtCardName("G")}},
+      {{"-drive", "G:"}, {.drive = KtCardName("G")}},
+      {{"-d", "z"}, {.drive = KtCardName("Z")}},
+      {{"-d", "1"}, {.drive = KtCardName("1")}},
+      {{"-d", "-"}, {.drive = KtCardName("-")}},
+      {{"-d", "\xE9"}, {.drive = KtCardName("\xE9")}},
       // Device paths: anything but one character or a letter and a colon.
-      {{"-d", "/dev/sdb"}, {.devicePath = "/dev/sdb"}},
-      {{"-d", "./card.img"}, {.devicePath = "./card.img"}},
-      {{"-d", "card.img"}, {.devicePath = "card.img"}},
-      {{"-d", "-f"}, {.devicePath = "-f"}},
-      {{"-d", "1:"}, {.devicePath = "1:"}},
-      {{"-d", "G:\\"}, {.devicePath = "G:\\"}},
-      {{"-d", "G", "-d", "/tmp/card.img"}, {.devicePath = "/tmp/card.img"}},
-      {{"-d", "/dev/sdb", "-d", "g"}, {.driveLetter = 'G'}},
+      {{"-d", "/dev/sdb"}, {.drive = KtCardName("/dev/sdb")}},
+      {{"-d", "./card.img"}, {.drive = KtCardName("./card.img")}},
+      {{"-d", "card.img"}, {.drive = KtCardName("card.img")}},
+      {{"-d", "-f"}, {.drive = KtCardName("-f")}},
+      {{"-d", "1:"}, {.drive = KtCardName("1:")}},
+      {{"-d", "G:\\"}, {.drive = KtCardName("G:\\")}},
+      {{"-d", "G", "-d", "/tmp/card.img"}, {.drive = KtCardName("/tmp/card.img")}},
+      {{"-d", "/dev/sdb", "-d", "g"}, {.drive = KtCardName("G")}},
       // Switches.
       {{"-a"}, {.engine = {.alwaysFormat = true}}},
       {{"-always-format"}, {.engine = {.alwaysFormat = true}}},
@@ -191,10 +192,10 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       // -cards takes every element up to the next option, names that look like options
       // included when they are none.
       {{"-cards", "/dev/sdb", "b.img", "-not-an-option.img"},
-       {.cards = {"/dev/sdb", "b.img", "-not-an-option.img"}}},
+       {.cards = {KtCardName("/dev/sdb"), KtCardName("b.img"), KtCardName("-not-an-option.img")}}},
       {{"-cards", "a.img", "-f", "fw.bin", "-cards", "b.img"},
-       {.firmwarePath = "fw.bin", .cards = {"a.img", "b.img"}}},
-      {{"-cards", "g", "h:"}, {.cards = {"g", "h:"}}},
+       {.firmwarePath = "fw.bin", .cards = {KtCardName("a.img"), KtCardName("b.img")}}},
+      {{"-cards", "g", "h:"}, {.cards = {KtCardName("G"), KtCardName("H")}}},
       {{"-log", "run.log"}, {.logPath = "run.log"}},
       {{"-CE7"}, {.engine = {.ceVersion = 0}}},
       {{"-CE7", "-CE6"}, {.engine = {.ceVersion = 1}}},

@@ -9,8 +9,8 @@
 
 #include "FakeCardName.h"
 #include "FakeStorageSystem.h"
+#include "KtCardOpener.h"
 #include "KtPassThroughRequest.h"
-#include "KtRunCardOpener.h"
 #include "TempDir.h"
 #include "ToolHarness.h"
 
@@ -46,7 +46,7 @@ StepOutcome RunOnFakeCard(const std::vector<std::string>& options,
                           const std::shared_ptr<FakeStorageState>& state, bool answers) {
   CardPrepTool tool = MakeTool(options);
   tool.cardOpener =
-      std::make_unique<KtRunCardOpener>([state, answers]() -> std::unique_ptr<KtStorageSystem> {
+      std::make_unique<KtCardOpener>([state, answers]() -> std::unique_ptr<KtStorageSystem> {
         if (answers) {
           return std::make_unique<AnsweringReader>(state);
         }

@@ -12,7 +12,7 @@ void PrintTo(const ChsAddress& a, std::ostream* out) {
   *out << "(" << a.cylinder << ", " << a.head << ", " << int{a.sector} << ")";
 }
 
-void PrintTo(const DiskGeometry& g, std::ostream* out) {
+void PrintTo(const CardChsGeometry& g, std::ostream* out) {
   *out << g.cylinders << " x " << g.heads << " x " << int{g.sectorsPerTrack};
 }
 
@@ -28,8 +28,8 @@ Packed Pack(const ChsAddress& address) {
 
 struct GeometryCase {
   uint32_t total;
-  DiskGeometry engine;
-  DiskGeometry calculator;
+  CardChsGeometry engine;
+  CardChsGeometry calculator;
 };
 
 TEST(CKtDiskParameters, GeometryOfEachVariant) {

@@ -48,7 +48,7 @@ struct VolumeCase {
   uint32_t sectorsPerCluster;
   uint32_t fatSize;
   uint32_t rootDirSectors;
-  DiskGeometry geometry;
+  CardChsGeometry geometry;
 };
 
 TEST(CKtSDisk, VolumeParametersAndGeometry) {

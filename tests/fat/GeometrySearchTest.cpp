@@ -41,7 +41,7 @@ uint32_t RandomSampleCount() {
                          : kDefaultRandomSamples;
 }
 
-std::string Describe(const std::optional<DiskGeometry>& g) {
+std::string Describe(const std::optional<CardChsGeometry>& g) {
   if (!g) {
     return "none";
   }
@@ -52,8 +52,8 @@ std::string Describe(const std::optional<DiskGeometry>& g) {
 // Compares the fast search with the literal walk for each total; reports every difference.
 void ExpectSameAsLiteral(const std::vector<uint32_t>& totals) {
   for (uint32_t total : totals) {
-    const std::optional<DiskGeometry> expected = literal_geometry::Search(total);
-    const std::optional<DiskGeometry> actual = geometry::SearchGeometry(total);
+    const std::optional<CardChsGeometry> expected = literal_geometry::Search(total);
+    const std::optional<CardChsGeometry> actual = geometry::SearchGeometry(total);
     EXPECT_EQ(Describe(expected), Describe(actual)) << "total " << total;
   }
 }
@@ -76,8 +76,8 @@ TEST(GeometrySearch, SweptTableAgreesWithTheLiteralWalk) {
 TEST(GeometrySearch, MatchesTheLiteralRuleForEveryTotalUpTo300000) {
   uint32_t differences = 0;
   for (uint32_t total = 1; total <= kSweptTotals; ++total) {
-    const std::optional<DiskGeometry> expected = Swept().Lookup(total);
-    const std::optional<DiskGeometry> actual = geometry::SearchGeometry(total);
+    const std::optional<CardChsGeometry> expected = Swept().Lookup(total);
+    const std::optional<CardChsGeometry> actual = geometry::SearchGeometry(total);
     if (expected != actual && ++differences <= 20) {
       ADD_FAILURE() << "total " << total << ": expected " << Describe(expected) << ", got "
                     << Describe(actual);

@@ -28,7 +28,7 @@ SweptGeometryTable::SweptGeometryTable(uint32_t lastTotal)
   }
 }
 
-std::optional<DiskGeometry> SweptGeometryTable::Lookup(uint32_t total) const {
+std::optional<CardChsGeometry> SweptGeometryTable::Lookup(uint32_t total) const {
   if (total == 0 || total > lastTotal_) {
     return std::nullopt;
   }

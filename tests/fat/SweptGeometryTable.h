@@ -4,7 +4,7 @@
 #include <optional>
 #include <vector>
 
-#include "DiskGeometry.h"
+#include "CardChsGeometry.h"
 #include "LiteralGeometrySearch.h"
 
 // The literal geometry search answered for every total from 1 to a limit at once.
@@ -32,7 +32,7 @@ class SweptGeometryTable {
   explicit SweptGeometryTable(uint32_t lastTotal);
 
   // The literal search's result for a total from 1 to lastTotal.
-  std::optional<DiskGeometry> Lookup(uint32_t total) const;
+  std::optional<CardChsGeometry> Lookup(uint32_t total) const;
 
  private:
   struct Weighed {

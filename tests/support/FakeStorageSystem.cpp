@@ -9,8 +9,7 @@ FakeStorageSystem::FakeStorageSystem(std::shared_ptr<FakeStorageState> state)
 
 FakeStorageSystem::~FakeStorageSystem() = default;
 
-std::function<std::unique_ptr<KtStorageSystem>()> FakeStorageSystem::Factory(
-    std::shared_ptr<FakeStorageState> state) {
+KtStorageFactory FakeStorageSystem::Factory(std::shared_ptr<FakeStorageState> state) {
   return [state]() -> std::unique_ptr<KtStorageSystem> {
     return std::make_unique<FakeStorageSystem>(state);
   };

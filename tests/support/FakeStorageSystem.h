@@ -17,8 +17,7 @@ class FakeStorageSystem : public KtStorageSystem {
   ~FakeStorageSystem() override;
 
   // A factory for CKtNTScsiBlockDevice that gives each transport a fake playing `state`.
-  static std::function<std::unique_ptr<KtStorageSystem>()> Factory(
-      std::shared_ptr<FakeStorageState> state);
+  static KtStorageFactory Factory(std::shared_ptr<FakeStorageState> state);
 
   std::string PrepareVolume(const KtVolumeTarget& target) override;
   KtStorageHandle OpenVolume(const KtVolumeTarget& target) override;

@@ -12,6 +12,7 @@
 
 #include "BackgroundRun.h"
 #include "EndToEndFixture.h"
+#include "LoopDevice.h"
 #include "SimulatedCard.h"
 
 namespace {
@@ -136,6 +137,13 @@ TEST_F(EndToEndSeveralCards, EachImageFileEndsAsItsSingleRunLeavesIt) {
 TEST_F(EndToEndSeveralCards, ACardNamedTwiceIsRefusedBeforeAnythingIsWritten) {
   ASSERT_EQ(0, RunTool("truncate -s 64M " + Path("a.img")).status);
   std::filesystem::create_symlink(Path("a.img"), Path("link.img"));
+  // Links to the image file -size is to make: absolute, relative, from another folder, and a
+  // chain of them; none of them leads to anything yet.
+  std::filesystem::create_symlink(Path("new.img"), Path("newlink"));
+  std::filesystem::create_symlink("new.img", Path("relative"));
+  std::filesystem::create_directory(Path("sub"));
+  std::filesystem::create_symlink("../new.img", Path("sub/up"));
+  std::filesystem::create_symlink("sub/up", Path("chain"));
   const struct {
     std::vector<std::string> cards;
     std::string line;
@@ -145,6 +153,10 @@ TEST_F(EndToEndSeveralCards, ACardNamedTwiceIsRefusedBeforeAnythingIsWritten) {
       {{"link.img", "b.img", Path("a.img")},
        "link.img and " + Path("a.img") + " are the same card"},
       {{"new.img", "./new.img"}, "new.img and ./new.img are the same card"},
+      {{"new.img", "newlink"}, "new.img and newlink are the same card"},
+      {{"relative", "b.img", "new.img"}, "relative and new.img are the same card"},
+      {{"sub/up", "newlink"}, "sub/up and newlink are the same card"},
+      {{"chain", Path("new.img")}, "chain and " + Path("new.img") + " are the same card"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.line);
@@ -157,6 +169,44 @@ TEST_F(EndToEndSeveralCards, ACardNamedTwiceIsRefusedBeforeAnythingIsWritten) {
     EXPECT_FALSE(std::filesystem::exists(Path("b.img")));
     EXPECT_FALSE(std::filesystem::exists(Path("new.img")));
   }
+}
+
+// -size names image files only: a block device among several cards is refused, with the line a
+// single card gets, before any card is opened, created or written.
+TEST_F(EndToEndSeveralCards, SizeWithABlockDeviceAmongTheCardsIsRefusedBeforeAnyCard) {
+  if (const std::string why = LoopDevice::Unavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string card = Path("card.img");
+  ASSERT_EQ(0, RunTool("truncate -s 64M " + ShellQuote(card)).status);
+  ASSERT_EQ(0, RunTool("truncate -s 64M " + Path("a.img")).status);
+  LoopDevice loop(card);
+  const std::string refused =
+      "Exception found: -size applies to image files, not to the block device " + loop.Path() +
+      "\n";
+  const std::vector<std::vector<std::string>> namings = {
+      {"a.img", loop.Path()},
+      {"new.img", loop.Path()},
+      {loop.Path(), "new.img"},
+  };
+  for (const std::vector<std::string>& cards : namings) {
+    SCOPED_TRACE(cards.front() + " " + cards.back());
+    for (const char* mode : {"-a", "-plan"}) {
+      std::vector<std::string> options = {mode, "-f", firmware, "-size", "64M", "-cards"};
+      options.insert(options.end(), cards.begin(), cards.end());
+      const CommandResult run = RunIn(dir_.Path().string(), options);
+      EXPECT_EQ(1, run.status);
+      EXPECT_EQ(refused, run.output);
+      EXPECT_FALSE(std::filesystem::exists(Path("new.img")));
+      EXPECT_EQ(0u, e2e::DataExtents(Path("a.img")).size());
+      EXPECT_EQ(0u, e2e::DataExtents(card).size());
+    }
+  }
+  // Without -size the same two cards are prepared.
+  const CommandResult both =
+      RunIn(dir_.Path().string(), {"-a", "-f", firmware, "-cards", "a.img", loop.Path()});
+  EXPECT_EQ(0, both.status) << both.output;
+  EXPECT_TRUE(EndsWith(both.output, "2 cards: 2 done, 0 failed\n")) << both.output;
 }
 
 // -plan and -i take several cards too: one report after the other, each line prefixed, and
