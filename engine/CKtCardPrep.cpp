@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "BootRomProfile.h"
 #include "CKtBlockDevice.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
@@ -62,16 +63,17 @@ CardPlan CKtCardPrep::Plan() {
 
 void CKtCardPrep::Run() {
   runPlan = Plan();
-  switch (runKind) {
+  const CardPlan& plan = *runPlan;
+  switch (plan.kind) {
     case CardPlan::Kind::DirectWrite:
-      WriteFirmware(0);
+      WriteFirmware(card_plan::FirstCopy(plan));
       return;
     case CardPlan::Kind::Update:
       if (updatePlan.firmware) {
-        UpdateFirmware(updatePlan.firmwareEntry);
+        UpdateFirmware();
       }
-      if (updatePlan.extra) {
-        WriteExtra(updatePlan.thirdEntry.start);
+      if (plan.extra) {
+        WriteExtra(static_cast<uint32_t>(plan.extra->start));
       }
       break;
     case CardPlan::Kind::FullLayout:
@@ -79,6 +81,15 @@ void CKtCardPrep::Run() {
       break;
   }
   VerifyBootRecords();
+}
+
+const BootRomProfile& CKtCardPrep::Profile() const { return ProfileOf(settings.target); }
+
+const CardPlan& CKtCardPrep::WritingPlan() const {
+  if (!runPlan) {
+    throw std::logic_error("the card is written only by the plan Run made");
+  }
+  return *runPlan;
 }
 
 void CKtCardPrep::CheckSettings() const {
