@@ -10,6 +10,7 @@
 #include "CardLayout.h"
 #include "CardPlanBuilder.h"
 #include "EngineMessages.h"
+#include "KtImageCopy.h"
 
 CKtCardPrep::Listener::~Listener() = default;
 
@@ -58,6 +59,12 @@ CardPlan CKtCardPrep::Plan() {
   }
   CardPlan plan = card_plan::Build(MakePlanContext());
   card_plan::Check(plan);
+  // A block map the copy could not follow on this card is refused while the card is untouched.
+  if (plan.extra) {
+    if (const std::optional<KtBlockMap>& map = extra->GetBlockMap()) {
+      KtImageCopy::CheckMapBlocks(*map, extra->GetBlockMapPath(), blockSize);
+    }
+  }
   return plan;
 }
 

@@ -26,6 +26,11 @@ class KtImageCopy {
   KtImageCopy& operator=(const KtImageCopy&) = delete;
   ~KtImageCopy();
 
+  // Raises KtInputError naming the map when its blocks are not whole blocks of a card of
+  // `cardBlockSize` bytes: known before the first write, and checked again by CopyMapped.
+  static void CheckMapBlocks(const KtBlockMap& map, const std::string& mapName,
+                             uint32_t cardBlockSize);
+
   // Copies all of the image.
   void CopyAll(KtReadAhead::Reader& data);
   // Copies the ranges of `map` (its image size is the image's); `mapName` names the map in the
