@@ -1,5 +1,6 @@
 // A block map whose blocks are not whole blocks of the card: the copy could not follow it, so
-// the run and its plan refuse it before the first write, with the copy's line.
+// the run and its plan refuse it before the first write, with the copy's line. (Block maps are
+// read by the Linux build only.)
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -40,18 +41,16 @@ std::string WholeImageMap(const std::vector<uint8_t>& image, uint32_t blockSize)
 
 TEST(CardPrepBlockMap, MapBlocksThatAreNotWholeCardBlocksAreRefusedBeforeTheFirstWrite) {
   struct Case {
-    uint32_t cardBlockSize;
     uint32_t mapBlockSize;
     bool refused;
   };
   const Case cases[] = {
-      {512, 256, true},  {512, 768, true},  {512, 1000, true},  {512, 4095, true},
-      {512, 4097, true}, {512, 512, false}, {512, 1024, false}, {512, 4096, false},
+      {256, true},  {768, true},  {1000, true},  {4095, true},
+      {4097, true}, {512, false}, {1024, false}, {4096, false},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message()
-                 << "card blocks of " << c.cardBlockSize << ", map blocks of " << c.mapBlockSize);
-    CardPrepHarness card(0x10000, c.cardBlockSize);
+    SCOPED_TRACE(testing::Message() << "map blocks of " << c.mapBlockSize);
+    CardPrepHarness card(0x10000);
     card.UseFirmware("fw.bin", 3000);
     card.UseExtra("rootfs.img", 10000);
     const std::string map =
