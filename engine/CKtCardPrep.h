@@ -31,8 +31,11 @@ class CKtFwComponent;
 //   extra image inside its existing third partition, block 0 and the FAT partitions untouched;
 // - full layout: firmware region and its boot records, one or two FAT partitions, the MBR and
 //   the extra image.
-// Every check a run makes is made before its first write. After the run the boot records it
-// wrote (block 0, the LDT block, the config blocks) are read back and compared.
+// Every check a run makes is made before its first write. Run writes by the plan Plan made:
+// each writing step takes its blocks (and what the boot records name) from it, so a dry run
+// and the run cannot differ; a step's block argument of 0 means the planned block. After the
+// run the boot records it wrote (block 0, the LDT block, the config blocks) are read back and
+// compared.
 class CKtCardPrep {
  public:
   // Told when writing begins and at the start of each writing phase.
