@@ -84,10 +84,6 @@ void CardPrepTool::CheckNamedOnce(const std::vector<KtCardName>& names) const {
   }
 }
 
-uint32_t CardPrepTool::ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const {
-  return CardRun::ExtraBlocks(options, blockSize, firmwareBytes);
-}
-
 void CardPrepTool::ListDisks() {
   cardOpener->AllowFixedDisks(options.allowFixedDisks);
   std::vector<ListedCard> cards;

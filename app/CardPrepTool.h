@@ -50,11 +50,6 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // 64-bit decimal number; reading stops at the first character that does not fit.
   static int64_t ParseNumber(const std::string& text);
 
-  // Blocks added to the firmware region: without -x, enough to end the firmware, two blocks
-  // and the extra space together on a 1 MiB boundary; with -x, that many kilobytes; none for
-  // the chips whose firmware region lies at fixed blocks.
-  uint32_t ComputeExtraBlocks(uint32_t blockSize, uint64_t firmwareBytes) const;
-
   // The program's name and the options that follow it, as main received them.
   std::vector<std::string> arguments;
   // What ParseArguments read from them; Validate and the run sequence read nothing else.

@@ -9,6 +9,7 @@
 #include "CKtExtraComponent.h"
 #include "CKtFwComponent.h"
 #include "EngineMessages.h"
+#include "FirmwareRegion.h"
 #include "KtCheckedCard.h"
 #include "KtDeviceIdentity.h"
 #include "KtErrorCodes.h"
@@ -16,8 +17,6 @@
 #include "kt_error.h"
 
 namespace {
-
-constexpr uint64_t kMiB = 0x100000;
 
 KtCardUse CardUse(RunMode mode) {
   switch (mode) {
@@ -108,7 +107,9 @@ void CardRun::PrepareCard(CKtBlockDevice& device) {
   const std::unique_ptr<CKtExtraComponent> extraFile =
       inputs_.ExtraImageForCard(std::move(imageReader_));
   DescribeInputs(*firmwareFile, *extraFile, drive);
-  CheckFirstPartition(drive.blockCount, blockSize, firmwareFile->GetSizeInBlocks(blockSize));
+  firmware_region::CheckFirstPartition(drive.blockCount, blockSize,
+                                       firmwareFile->GetSizeInBlocks(blockSize),
+                                       options_.engine.firstPartitionMiB);
 
   if (options_.mode != RunMode::kReport && device.IsWriteProtected()) {
     throw std::runtime_error(tooltext::kWriteProtected);
@@ -176,7 +177,8 @@ uint32_t CardRun::CheckFirmware(uint32_t blockSize, DriveReport& drive) {
   drive.hasFirmware = true;
   drive.firmwareBytes = bytes;
   drive.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
-  drive.extraBlocks = ExtraBlocks(options_, blockSize, bytes);
+  drive.extraBlocks = firmware_region::ExtraBlocks(options_.engine.target, blockSize, bytes,
+                                                   options_.extraKilobytes);
   report_.Firmware(drive);
   return drive.extraBlocks;
 }
@@ -207,39 +209,6 @@ void CardRun::DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraC
     drive.blockMapPath = extraFile.GetBlockMapPath();
     drive.mappedBytes = map->MappedBytes();
   }
-}
-
-// The first FAT partition must be smaller than the card behind the firmware, -p or not. A
-// negative -p compares as a huge size and is refused with the rest.
-void CardRun::CheckFirstPartition(uint32_t blockCount, uint32_t blockSize,
-                                  uint64_t firmwareBlocks) const {
-  const int64_t availableBlocks =
-      static_cast<int64_t>(blockCount) - static_cast<int64_t>(firmwareBlocks);
-  const uint64_t available = static_cast<uint64_t>(availableBlocks) * blockSize;
-  const uint64_t requested = static_cast<uint64_t>(options_.engine.firstPartitionMiB) * kMiB;
-  if (requested >= available) {
-    throw std::runtime_error(tooltext::kFirstPartitionTooLarge);
-  }
-}
-
-uint32_t CardRun::ExtraBlocks(const CardPrepOptions& options, uint32_t blockSize,
-                              uint64_t firmwareBytes) {
-  if (options.engine.target == TargetKestal || options.engine.target == TargetLoram) {
-    return 0;
-  }
-  uint64_t extraBytes = 0;
-  if (options.extraKilobytes == -1) {
-    const uint64_t withBlocks = firmwareBytes + static_cast<uint32_t>(2 * blockSize);
-    const uint64_t boundary = ((withBlocks - 1) / kMiB + 1) * kMiB;
-    extraBytes = boundary - withBlocks;
-  } else {
-    // Validate keeps -x between -1 and 2097151, so the product is a non-negative 32-bit value.
-    extraBytes = static_cast<uint64_t>(static_cast<int64_t>(options.extraKilobytes) * 1024);
-  }
-  if (extraBytes == 0 || blockSize == 0) {
-    return 0;
-  }
-  return static_cast<uint32_t>((extraBytes - 1) / blockSize + 1);
 }
 
 // What -i reports: the card's firmware partition, who the device says it is when it answers

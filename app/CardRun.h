@@ -34,12 +34,6 @@ class CardRun {
   // What the run has learned for the record, so far.
   const CardRecord& Record() const { return record_; }
 
-  // Blocks added to the firmware region: without -x, enough to end the firmware, two blocks
-  // and the extra space together on a 1 MiB boundary; with -x, that many kilobytes; none for
-  // the chips whose firmware region lies at fixed blocks.
-  static uint32_t ExtraBlocks(const CardPrepOptions& options, uint32_t blockSize,
-                              uint64_t firmwareBytes);
-
  private:
   // Everything after the card is open: its lines, the input files, then the engine's run, its
   // plan or the -i report.
@@ -51,7 +45,6 @@ class CardRun {
   // How the input files are stored, for the reports.
   void DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraComponent& extraFile,
                       DriveReport& drive) const;
-  void CheckFirstPartition(uint32_t blockCount, uint32_t blockSize, uint64_t firmwareBlocks) const;
   void ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive);
   static void ReadBack(KtCheckedCard& card);
   void RecordIdentity(CKtBlockDevice& device);

@@ -218,7 +218,6 @@ inline constexpr const char* kPhaseLines[] = {
 // Texts of the exceptions raised while the input files are checked.
 inline constexpr char kEmptyFirmwareFile[] = "empty firmware file";
 inline constexpr char kEmptyExtraFile[] = "empty extra file";
-inline constexpr char kFirstPartitionTooLarge[] = "first FAT partition to large";
 // Refusals of a card that cannot be written as it should.
 inline constexpr char kWriteProtected[] =
     "the card is write-protected (read-only): nothing was written";

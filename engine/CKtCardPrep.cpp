@@ -2,6 +2,7 @@
 
 #include <stdexcept>
 
+#include "BootRomProfile.h"
 #include "CKtBlockDevice.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
@@ -9,6 +10,7 @@
 #include "CardLayout.h"
 #include "CardPlanBuilder.h"
 #include "EngineMessages.h"
+#include "KtImageCopy.h"
 
 CKtCardPrep::Listener::~Listener() = default;
 
@@ -57,21 +59,28 @@ CardPlan CKtCardPrep::Plan() {
   }
   CardPlan plan = card_plan::Build(MakePlanContext());
   card_plan::Check(plan);
+  // A block map the copy could not follow on this card is refused while the card is untouched.
+  if (plan.extra) {
+    if (const std::optional<KtBlockMap>& map = extra->GetBlockMap()) {
+      KtImageCopy::CheckMapBlocks(*map, extra->GetBlockMapPath(), blockSize);
+    }
+  }
   return plan;
 }
 
 void CKtCardPrep::Run() {
   runPlan = Plan();
-  switch (runKind) {
+  const CardPlan& plan = *runPlan;
+  switch (plan.kind) {
     case CardPlan::Kind::DirectWrite:
-      WriteFirmware(0);
+      WriteFirmware(card_plan::FirstCopy(plan));
       return;
     case CardPlan::Kind::Update:
       if (updatePlan.firmware) {
-        UpdateFirmware(updatePlan.firmwareEntry);
+        UpdateFirmware();
       }
-      if (updatePlan.extra) {
-        WriteExtra(updatePlan.thirdEntry.start);
+      if (plan.extra) {
+        WriteExtra(static_cast<uint32_t>(plan.extra->start));
       }
       break;
     case CardPlan::Kind::FullLayout:
@@ -79,6 +88,15 @@ void CKtCardPrep::Run() {
       break;
   }
   VerifyBootRecords();
+}
+
+const BootRomProfile& CKtCardPrep::Profile() const { return ProfileOf(settings.target); }
+
+const CardPlan& CKtCardPrep::WritingPlan() const {
+  if (!runPlan) {
+    throw std::logic_error("the card is written only by the plan Run made");
+  }
+  return *runPlan;
 }
 
 void CKtCardPrep::CheckSettings() const {

@@ -18,6 +18,7 @@
 #include "WinCePlacement.h"
 
 class CKtBlockDevice;
+struct BootRomProfile;
 class CKtByteArray;
 class CKtExtraComponent;
 class CKtFatPartitionFormatter;
@@ -30,8 +31,11 @@ class CKtFwComponent;
 //   extra image inside its existing third partition, block 0 and the FAT partitions untouched;
 // - full layout: firmware region and its boot records, one or two FAT partitions, the MBR and
 //   the extra image.
-// Every check a run makes is made before its first write. After the run the boot records it
-// wrote (block 0, the LDT block, the config blocks) are read back and compared.
+// Every check a run makes is made before its first write. Run writes by the plan Plan made:
+// each writing step takes its blocks (and what the boot records name) from it, so a dry run
+// and the run cannot differ; a step's block argument of 0 means the planned block. After the
+// run the boot records it wrote (block 0, the LDT block, the config blocks) are read back and
+// compared.
 class CKtCardPrep {
  public:
   // Told when writing begins and at the start of each writing phase.
@@ -121,6 +125,9 @@ class CKtCardPrep {
     std::vector<uint8_t> bytes;
   };
 
+  const BootRomProfile& Profile() const;
+  // The plan Run writes by; what each writing step reads its blocks from.
+  const CardPlan& WritingPlan() const;
   LayoutContext MakeLayoutContext() const;
   PlanContext MakePlanContext() const;
   void Notify(int phase);
@@ -136,25 +143,21 @@ class CKtCardPrep {
   void PlanFirmwareUpdate(const uint8_t* firmwareEntry, UpdatePlan& plan);
   void PlanExtraUpdate(UpdatePlan& plan);
   void CheckEntryOnCard(const mbr::PartitionEntry& entry) const;
-  void UpdateFirmware(const mbr::PartitionEntry& entry);
+  void UpdateFirmware();
   void PlanFullLayout();
   void RunFullLayout();
   void CheckFullLayout();
-
-  // Where WriteFirmware puts the (first) copy for a data start of 0 (planned) or another.
-  uint64_t FirmwarePosition(uint32_t dataStart);
+  // The boot records of the plan: the LDT block, the config block and the reserved blocks, or
+  // the redundant-boot config block.
+  void WriteRecords(const CardPlan& plan);
   // The block a Windows CE image goes to, chosen by its name; nothing for other files.
   std::optional<WinCePlacement> FindPlacement() const;
   // The placement line of a Windows CE image, to the output sink.
   void PrintPlacement() const;
-  // The data start of an in-place update inside the card's firmware partition.
-  uint32_t UpdateDataStart(const mbr::PartitionEntry& entry) const;
-  // Blocks the copies take from their position on.
-  uint64_t FirmwareCopiesBlocks() const;
-  void CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd,
+  // Refuses the plan's copies (as long as the file before the skip) outside the region.
+  void CheckFirmwareWithin(const CardPlan& plan, uint64_t regionStart, uint64_t regionEnd,
                            const char* refusal) const;
   void WriteFirmwareCopy(uint32_t position, const CKtByteArray& data, uint64_t bytes);
-  void WriteRedundantConfigAt(uint32_t regionStart);
 
   // Block 0's first 512 bytes (zero behind a shorter block).
   void ReadSectorZero(std::array<uint8_t, mbr::kSectorSize>& sector);

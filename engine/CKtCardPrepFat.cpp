@@ -1,4 +1,5 @@
 // The FAT partitions of a full layout and the extra image.
+#include "BootRomProfile.h"
 #include "CKtCardPrep.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
@@ -7,9 +8,8 @@
 #include "KtImageCopy.h"
 
 void CKtCardPrep::PrepareFirstFat() {
-  // The table slot base of the formatter's calculator: 1 for the Windows CE targets.
-  formatter = std::make_unique<CKtFatPartitionFormatter>(
-      static_cast<uint8_t>(layout::IsWinCeTarget(settings.target) ? 1 : 0));
+  formatter =
+      std::make_unique<CKtFatPartitionFormatter>(ProfileOf(settings.target).formatterSlotBase);
   formatter->SetDevice(device);
   formatter->SetFirstLabel(engine_text::kFirstFatLabel);
   uint32_t start;
@@ -41,10 +41,8 @@ void CKtCardPrep::FormatSecondFat() {
 
 void CKtCardPrep::WriteExtra(uint32_t start) {
   Notify(PhaseExtra);
-  uint32_t first = start;
-  if (first == 0) {
-    GetExtraRegion(&first, nullptr);
-  }
+  const CardPlan& plan = WritingPlan();
+  const uint64_t first = start != 0 ? start : (plan.extra ? plan.extra->start : 0);
   KtImageCopy copy;
-  extra->WriteTo(first, *device, copy);
+  extra->WriteTo(static_cast<uint32_t>(first), *device, copy);
 }

@@ -5,54 +5,91 @@
 #include <stdexcept>
 
 #include "BootRecords.h"
+#include "BootRomProfile.h"
 #include "CKtBlockDevice.h"
 #include "CKtByteArray.h"
 #include "CKtCardPrep.h"
 #include "CKtFwComponent.h"
-#include "CardLayout.h"
 #include "EngineMessages.h"
 #include "KtBlockMath.h"
 #include "KtOutputSink.h"
 #include "WinCePlacement.h"
 #include "kt_error.h"
 
-void CKtCardPrep::WriteLdt(uint32_t dataStart) {
-  uint32_t start;
-  GetFirmwareRegion(&start, nullptr);
-  const uint32_t data = dataStart != 0 ? dataStart : start + layout::kReservedFirmwareBlocks;
-  Notify(PhaseLdt);
-  if (settings.target != TargetJq2) {
-    const boot_records::LdtRecord record = boot_records::MakeLdtRecord(data);
-    WriteBootRecord(boot_records::kLdtBlock, record.data(), static_cast<uint32_t>(record.size()));
+namespace {
+
+// The plan's write of that part, which the run's step needs.
+const CardPlan::Write& PlannedWrite(const CardPlan& plan, CardPlan::Part part) {
+  const CardPlan::Write* write = card_plan::FindWrite(plan, part);
+  if (write == nullptr) {
+    throw std::logic_error("a write the plan does not hold");
   }
+  return *write;
+}
+
+const CardPlan::Records& PlannedRecords(const CardPlan& plan) {
+  if (!plan.records) {
+    throw std::logic_error("boot records the plan does not hold");
+  }
+  return *plan.records;
+}
+
+}  // namespace
+
+void CKtCardPrep::WriteRecords(const CardPlan& plan) {
+  if (!plan.records) {
+    return;
+  }
+  if (plan.records->redundant) {
+    WriteRedundantConfigBlock();
+    return;
+  }
+  const auto dataStart = static_cast<uint32_t>(plan.records->dataStart);
+  WriteLdt(dataStart);
+  WriteConfigBlock(static_cast<uint32_t>(PlannedWrite(plan, CardPlan::Part::Config).blocks.start),
+                   dataStart);
+}
+
+void CKtCardPrep::WriteLdt(uint32_t dataStart) {
+  const CardPlan& plan = WritingPlan();
+  const uint64_t data = dataStart != 0 ? dataStart : PlannedRecords(plan).dataStart;
+  Notify(PhaseLdt);
+  if (const CardPlan::Write* ldt = card_plan::FindWrite(plan, CardPlan::Part::Ldt)) {
+    const boot_records::LdtRecord record = boot_records::MakeLdtRecord(static_cast<uint32_t>(data));
+    WriteBootRecord(static_cast<uint32_t>(ldt->blocks.start), record.data(),
+                    static_cast<uint32_t>(record.size()));
+  }
+  // The config block's place and the reserved blocks behind it are zero until the config
+  // block is written.
   const CKtByteArray zero(blockSize);
-  for (uint32_t before = layout::kReservedFirmwareBlocks; before > 0; --before) {
-    device->WriteBlock(data - before, zero);
+  device->WriteBlock(static_cast<uint32_t>(PlannedWrite(plan, CardPlan::Part::Config).blocks.start),
+                     zero);
+  const CardPlan::Blocks reserved = PlannedWrite(plan, CardPlan::Part::Reserved).blocks;
+  for (uint64_t block = reserved.start; block < reserved.End(); ++block) {
+    device->WriteBlock(static_cast<uint32_t>(block), zero);
   }
 }
 
 void CKtCardPrep::WriteConfigBlock(uint32_t partitionStart, uint32_t dataStart) {
-  uint32_t start;
-  GetFirmwareRegion(&start, nullptr);
-  const uint32_t partition = partitionStart != 0 ? partitionStart : start;
-  const uint32_t data = dataStart != 0 ? dataStart : start + layout::kReservedFirmwareBlocks;
-  const boot_records::ConfigBlock config =
-      boot_records::MakeSingleConfigBlock(data, FirmwareBlocks());
-  WriteBootRecord(partition, config.data(), static_cast<uint32_t>(config.size()));
+  const CardPlan& plan = WritingPlan();
+  const CardPlan::Records& records = PlannedRecords(plan);
+  const uint64_t partition = partitionStart != 0
+                                 ? partitionStart
+                                 : PlannedWrite(plan, CardPlan::Part::Config).blocks.start;
+  const uint64_t data = dataStart != 0 ? dataStart : records.dataStart;
+  const boot_records::ConfigBlock config = boot_records::MakeSingleConfigBlock(
+      static_cast<uint32_t>(data), static_cast<uint32_t>(records.firmwareBlocks));
+  WriteBootRecord(static_cast<uint32_t>(partition), config.data(),
+                  static_cast<uint32_t>(config.size()));
 }
 
 void CKtCardPrep::WriteRedundantConfigBlock() {
-  uint32_t start;
-  GetFirmwareRegion(&start, nullptr);
-  WriteRedundantConfigAt(start);
-}
-
-void CKtCardPrep::WriteRedundantConfigAt(uint32_t regionStart) {
-  const uint32_t firstCopy = settings.bcbBoot ? regionStart : regionStart + 1;
-  const boot_records::ConfigBlock config =
-      boot_records::MakeRedundantConfigBlock(firstCopy, FirmwareBlocks());
-  WriteBootRecord(settings.bcbBoot ? blockCount - 1 : regionStart, config.data(),
-                  static_cast<uint32_t>(config.size()));
+  const CardPlan& plan = WritingPlan();
+  const CardPlan::Records& records = PlannedRecords(plan);
+  const boot_records::ConfigBlock config = boot_records::MakeRedundantConfigBlock(
+      static_cast<uint32_t>(records.firstCopy), static_cast<uint32_t>(records.firmwareBlocks));
+  WriteBootRecord(static_cast<uint32_t>(PlannedWrite(plan, CardPlan::Part::Config).blocks.start),
+                  config.data(), static_cast<uint32_t>(config.size()));
 }
 
 std::optional<WinCePlacement> CKtCardPrep::FindPlacement() const {
@@ -69,36 +106,20 @@ void CKtCardPrep::PrintPlacement() const {
   }
 }
 
-uint64_t CKtCardPrep::FirmwarePosition(uint32_t dataStart) {
-  uint32_t start;
-  GetFirmwareRegion(&start, nullptr);
-  uint64_t position = start + (settings.redundantBoot ? (settings.bcbBoot ? 0u : 1u)
-                                                      : layout::kReservedFirmwareBlocks);
-  if (dataStart != 0) {
-    position = dataStart;
+void CKtCardPrep::CheckFirmwareWithin(const CardPlan& plan, uint64_t regionStart,
+                                      uint64_t regionEnd, const char* refusal) const {
+  if (plan.copies.empty()) {
+    return;
   }
-  if (const std::optional<WinCePlacement> placement = FindPlacement()) {
-    position = placement->block;
-  }
-  if (settings.rawMode && blockSize != 0) {
-    position = static_cast<uint64_t>(settings.rawOffset) / blockSize;
-  }
-  return position;
-}
-
-uint64_t CKtCardPrep::FirmwareCopiesBlocks() const {
-  return (settings.redundantBoot ? 2 : 1) * static_cast<uint64_t>(FirmwareBlocks());
-}
-
-void CKtCardPrep::CheckFirmwareWithin(uint64_t position, uint64_t regionStart, uint64_t regionEnd,
-                                      const char* refusal) const {
-  if (position < regionStart || position + FirmwareCopiesBlocks() > regionEnd) {
+  const uint64_t position = plan.copies.front().firmware.start;
+  const uint64_t blocks = plan.copies.size() * static_cast<uint64_t>(FirmwareBlocks());
+  if (position < regionStart || position + blocks > regionEnd) {
     throw std::runtime_error(refusal);
   }
 }
 
 void CKtCardPrep::WriteFirmware(uint32_t dataStart) {
-  const uint64_t position = FirmwarePosition(dataStart);
+  const uint64_t position = dataStart != 0 ? dataStart : card_plan::FirstCopy(WritingPlan());
   PrintPlacement();
   Notify(PhaseFirmware);
   if (firmware == nullptr) {

@@ -4,12 +4,14 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "BootRomProfile.h"
 #include "CKtBlockDevice.h"
 #include "CKtByteArray.h"
 #include "CKtCardPrep.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
 #include "CardLayout.h"
+#include "CardPlanBuilder.h"
 #include "EngineMessages.h"
 
 namespace {
@@ -57,8 +59,7 @@ const uint8_t* CKtCardPrep::FindFirmwarePartitionEntry(const uint8_t* sector) {
   for (uint32_t index = 0; index < mbr::kEntryCount; ++index) {
     const uint8_t* entry = sector + mbr::EntryOffset(index);
     const uint8_t type = mbr::ReadEntry(entry).type;
-    if (type == mbr::kTypeFirmware ||
-        (layout::IsWinCeTarget(settings.target) && type == mbr::kTypeWinCeFirmware)) {
+    if (type == mbr::kTypeFirmware || type == Profile().firmwareType) {
       return entry;
     }
   }
@@ -70,8 +71,8 @@ bool CKtCardPrep::IsFirmwarePartitionValid() {
   if (!mbr::HasSignature(mbrImage.data())) {
     return false;
   }
-  if (settings.target == TargetJq1) {
-    return true;  // that ROM revision has no firmware partition entry to look for
+  if (Profile().roomBeforeFirstFat) {
+    return true;  // that ROM has no firmware partition entry to look for
   }
   return FindFirmwarePartitionEntry(mbrImage.data()) != nullptr;
 }
@@ -82,23 +83,23 @@ uint32_t CKtCardPrep::GetFirmwarePartitionBlockCount() {
   if (!mbr::HasSignature(sector.data())) {
     return 0;
   }
-  if (settings.target == TargetJq1) {
-    // The room between block 256 and a FAT partition in the first entry; a partition that
-    // starts at or below block 256 leaves none.
+  if (Profile().roomBeforeFirstFat) {
+    // The room between the FAT start (block 256) and a FAT partition in the first entry; a
+    // partition that starts at or below it leaves none.
+    const uint32_t fatStart = Profile().fatStart;
     const mbr::PartitionEntry first = mbr::ReadEntry(sector.data() + mbr::EntryOffset(0));
-    if (!mbr::IsFatType(first.type) || first.start <= layout::kFirstFatStart) {
+    if (!mbr::IsFatType(first.type) || first.start <= fatStart) {
       return 0;
     }
-    return first.start - layout::kFirstFatStart;
+    return first.start - fatStart;
   }
   const uint8_t* entry = FindFirmwarePartitionEntry(sector.data());
   return entry != nullptr ? mbr::ReadEntry(entry).count : 0;
 }
 
 void CKtCardPrep::MakeFirmwarePartitionEntry(uint8_t entry[16]) {
-  const uint8_t type =
-      layout::IsWinCeTarget(settings.target) ? mbr::kTypeWinCeFirmware : mbr::kTypeFirmware;
-  mbr::MakeEntry(entry, type, layout::FirmwareRegion(MakeLayoutContext()), blockCount);
+  mbr::MakeEntry(entry, Profile().firmwareType, layout::FirmwareRegion(MakeLayoutContext()),
+                 blockCount);
 }
 
 void CKtCardPrep::MakeExtraPartitionEntry(uint8_t entry[16]) {
@@ -108,36 +109,40 @@ void CKtCardPrep::MakeExtraPartitionEntry(uint8_t entry[16]) {
 void CKtCardPrep::BuildMbr(uint8_t* sector) {
   std::fill_n(sector, mbr::kSectorSize, uint8_t{0});
   mbr::PutSignature(sector);
-  const bool winCe = layout::IsWinCeTarget(settings.target);
+  const BootRomProfile& profile = Profile();
   const bool twoFats = settings.firstPartitionMiB > 0;
-  formatter->GetFirstPartitionEntry(sector + mbr::EntryOffset(winCe ? 1 : 0));
+  formatter->GetFirstPartitionEntry(sector + mbr::EntryOffset(profile.firstFatSlot));
   if (twoFats) {
-    // Default targets keep the extra region in entry 2 and declare the second FAT partition
-    // in entry 3.
-    formatter->GetSecondPartitionEntry(sector + mbr::EntryOffset(winCe ? 2 : 3));
+    formatter->GetSecondPartitionEntry(sector + mbr::EntryOffset(profile.secondFatSlot));
   }
-  if (settings.target != TargetJq1) {
-    MakeFirmwarePartitionEntry(sector + mbr::EntryOffset(winCe ? 0 : 1));
+  if (profile.firmwareSlot) {
+    MakeFirmwarePartitionEntry(sector + mbr::EntryOffset(*profile.firmwareSlot));
   }
-  if (extra != nullptr && extra->GetPaddedSize() != 0 && !(winCe && twoFats)) {
-    MakeExtraPartitionEntry(sector + mbr::EntryOffset(2));
+  // A second FAT partition in the extra region's slot leaves the extra region undeclared.
+  const bool extraSlotTaken = twoFats && profile.secondFatSlot == profile.extraSlot;
+  if (extra != nullptr && extra->GetPaddedSize() != 0 && !extraSlotTaken) {
+    MakeExtraPartitionEntry(sector + mbr::EntryOffset(profile.extraSlot));
   }
 }
 
 void CKtCardPrep::WriteMbr() {
   Notify(PhaseMbr);
-  std::array<uint8_t, mbr::kSectorSize> sector{};
-  BuildMbr(sector.data());
-  const Region fat = layout::FirstFatRegion(MakeLayoutContext());
-  device->UpdateDriveLayout(fat.start, fat.count);
-  WriteBootRecord(0, sector.data(), mbr::kSectorSize);
+  // The table Plan built; the first FAT partition as the formatter was given it.
+  uint32_t fatStart;
+  uint32_t fatCount;
+  GetFirstFatRegion(&fatStart, &fatCount);
+  device->UpdateDriveLayout(fatStart, fatCount);
+  WriteBootRecord(0, plannedTable.data(), mbr::kSectorSize);
 }
 
 void CKtCardPrep::CheckFullLayout() {
   const LayoutContext context = MakeLayoutContext();
   layout::CheckFullLayout(context);
   const Region firmwareRegion = layout::FirmwareRegion(context);
-  CheckFirmwareWithin(FirmwarePosition(0), firmwareRegion.start, firmwareRegion.End(),
+  // The copies as the run's plan will place them in the region.
+  PlanContext planContext = MakePlanContext();
+  planContext.kind = CardPlan::Kind::FullLayout;
+  CheckFirmwareWithin(card_plan::Build(planContext), firmwareRegion.start, firmwareRegion.End(),
                       engine_text::kFirmwareRegionTooSmall);
 }
 
@@ -170,25 +175,19 @@ void CKtCardPrep::RunFullLayout() {
   if (listener != nullptr) {
     listener->OnStart(StartFullLayout);
   }
-  const bool twoFats = settings.firstPartitionMiB > 0;
-  if (!layout::IsWinCeTarget(settings.target) && !settings.redundantBoot) {
-    WriteLdt(0);
-    WriteConfigBlock(0, 0);
-  }
-  if (settings.redundantBoot) {
-    WriteRedundantConfigBlock();
-  }
-  WriteFirmware(0);
+  const CardPlan& plan = WritingPlan();
+  WriteRecords(plan);
+  WriteFirmware(card_plan::FirstCopy(plan));
   if (settings.formatFat) {
     FormatFirstFat();
-    if (twoFats) {
+    if (settings.firstPartitionMiB > 0) {
       FormatSecondFat();
     }
   }
-  if (!settings.bcbBoot) {
+  if (plan.writesTable) {
     WriteMbr();
   }
-  if (!ExtraName().empty() && extra->GetPaddedSize() != 0) {
-    WriteExtra(0);
+  if (plan.extra) {
+    WriteExtra(static_cast<uint32_t>(plan.extra->start));
   }
 }

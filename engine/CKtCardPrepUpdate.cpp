@@ -3,9 +3,11 @@
 // update leaves the card as it was.
 #include <stdexcept>
 
+#include "BootRomProfile.h"
 #include "CKtCardPrep.h"
 #include "CKtExtraComponent.h"
 #include "CardLayout.h"
+#include "CardPlanBuilder.h"
 #include "EngineMessages.h"
 
 CKtCardPrep::UpdatePlan CKtCardPrep::PlanUpdate(const uint8_t* firmwareEntry, bool firmwareNamed,
@@ -42,9 +44,8 @@ void CKtCardPrep::PlanFirmwareUpdate(const uint8_t* firmwareEntry, UpdatePlan& p
   CheckEntryOnCard(entry);
 
   int64_t room = partitionBlocks;
-  if (!layout::IsWinCeTarget(settings.target) && !settings.redundantBoot) {
-    room -= settings.target == TargetJq1 ? layout::kReservedFirmwareBlocks + 1
-                                         : layout::kReservedFirmwareBlocks;
+  if (Profile().writesBootRecords && !settings.redundantBoot) {
+    room -= layout::kReservedFirmwareBlocks + Profile().updateSpareBlocks;
   }
   const uint64_t available = room > 0 ? static_cast<uint64_t>(room) * blockSize : 0;
   uint64_t needed = FirmwareBytes();
@@ -54,10 +55,16 @@ void CKtCardPrep::PlanFirmwareUpdate(const uint8_t* firmwareEntry, UpdatePlan& p
   if (available < needed) {
     throw std::runtime_error(engine_text::kNoRomForFirmware);
   }
-  CheckFirmwareWithin(FirmwarePosition(UpdateDataStart(entry)), entry.start, entry.End(),
-                      engine_text::kNoRomForFirmware);
   plan.firmware = true;
   plan.firmwareEntry = entry;
+  // The copies as the run's plan will place them in this partition.
+  PlanContext context = MakePlanContext();
+  context.kind = CardPlan::Kind::Update;
+  context.updateFirmware = true;
+  context.firmwareEntry = entry;
+  context.updateExtra = false;
+  CheckFirmwareWithin(card_plan::Build(context), entry.start, entry.End(),
+                      engine_text::kNoRomForFirmware);
 }
 
 void CKtCardPrep::PlanExtraUpdate(UpdatePlan& plan) {
@@ -87,24 +94,11 @@ void CKtCardPrep::CheckEntryOnCard(const mbr::PartitionEntry& entry) const {
   }
 }
 
-uint32_t CKtCardPrep::UpdateDataStart(const mbr::PartitionEntry& entry) const {
-  if (!settings.redundantBoot) {
-    return entry.start + layout::kReservedFirmwareBlocks;
-  }
-  return settings.bcbBoot ? entry.start : entry.start + 1;
-}
-
-void CKtCardPrep::UpdateFirmware(const mbr::PartitionEntry& entry) {
+void CKtCardPrep::UpdateFirmware() {
   if (listener != nullptr) {
     listener->OnStart(StartUpdate);
   }
-  if (!layout::IsWinCeTarget(settings.target) && !settings.redundantBoot) {
-    WriteLdt(entry.start + layout::kReservedFirmwareBlocks);
-    WriteConfigBlock(entry.start, entry.start + layout::kReservedFirmwareBlocks);
-  }
-  if (settings.redundantBoot) {
-    // The config block describes the copies just written, where a full layout puts them.
-    WriteRedundantConfigAt(entry.start);
-  }
-  WriteFirmware(UpdateDataStart(entry));
+  const CardPlan& plan = WritingPlan();
+  WriteRecords(plan);
+  WriteFirmware(card_plan::FirstCopy(plan));
 }

@@ -3,6 +3,7 @@
 #include <limits>
 #include <stdexcept>
 
+#include "BootRomProfile.h"
 #include "EngineMessages.h"
 
 namespace layout {
@@ -10,6 +11,10 @@ namespace layout {
 namespace {
 
 constexpr uint64_t kMiB = 0x100000;
+
+const BootRomProfile& Profile(const LayoutContext& context) {
+  return ProfileOf(context.settings.target);
+}
 
 // Blocks the firmware region needs below the extra region (default targets).
 uint64_t FirmwareRegionNeed(const LayoutContext& context) {
@@ -22,22 +27,21 @@ uint64_t FirmwareRegionNeed(const LayoutContext& context) {
 
 // The first FAT partition as it is when it is the only one: the whole space it is given.
 Region SingleFatRegion(const LayoutContext& context) {
-  if (IsWinCeTarget(context.settings.target)) {
+  const BootRomProfile& profile = Profile(context);
+  if (profile.fixedFirmwareRegion) {
     const uint32_t extraStart = ExtraRegion(context).start;
-    return {kWinCeFatStart, extraStart > kWinCeFatStart ? extraStart - kWinCeFatStart : 0};
+    return {profile.fatStart, extraStart > profile.fatStart ? extraStart - profile.fatStart : 0};
   }
   const uint32_t firmwareStart = FirmwareRegion(context).start;
   if (context.settings.bcbBoot) {
-    return {0, firmwareStart - 257};
+    return {0, firmwareStart - (profile.fatStart + 1)};
   }
-  return {kFirstFatStart, firmwareStart - kFirstFatStart};
+  return {profile.fatStart, firmwareStart - profile.fatStart};
 }
 
 [[noreturn]] void Refuse(const char* text) { throw std::runtime_error(text); }
 
 }  // namespace
-
-bool IsWinCeTarget(TargetKind target) { return target == TargetKestal || target == TargetLoram; }
 
 uint32_t AlignDown(uint32_t block) { return block & ~(kAlignmentBlocks - 1); }
 
@@ -53,8 +57,8 @@ Region ExtraRegion(const LayoutContext& context) {
 }
 
 Region FirmwareRegion(const LayoutContext& context) {
-  if (IsWinCeTarget(context.settings.target)) {
-    return {kWinCeFirmwareStart, kWinCeFirmwareBlocks};
+  if (const std::optional<Region> fixed = Profile(context).fixedFirmwareRegion) {
+    return *fixed;
   }
   const auto need = static_cast<uint32_t>(FirmwareRegionNeed(context));
   return {AlignDown(ExtraRegion(context).start - need), need};
@@ -72,10 +76,11 @@ Region SecondFatRegion(const LayoutContext& context) {
   const Region first = FirstFatRegion(context);
   uint64_t start = first.End();
   uint64_t end = SingleFatRegion(context).End();
-  if (context.settings.target == TargetKestal) {
-    start = kKestalSecondFatStart;
+  const BootRomProfile& profile = Profile(context);
+  if (profile.fixedSecondFatStart) {
+    start = *profile.fixedSecondFatStart;
   }
-  if (IsWinCeTarget(context.settings.target)) {
+  if (profile.fixedFirmwareRegion) {
     end = ExtraRegion(context).start;
   }
   const uint64_t count = end > start ? end - start : 0;
@@ -86,13 +91,14 @@ void CheckFullLayout(const LayoutContext& context) {
   if (context.extraRegionBlocks > context.blockCount) {
     Refuse(engine_text::kCardTooSmall);
   }
+  const BootRomProfile& profile = Profile(context);
   const uint32_t extraStart = ExtraRegion(context).start;
-  if (IsWinCeTarget(context.settings.target)) {
-    if (extraStart <= kWinCeFatStart) {
+  if (profile.fixedFirmwareRegion) {
+    if (extraStart <= profile.fatStart) {
       Refuse(engine_text::kCardTooSmall);
     }
   } else {
-    const uint64_t lowest = context.settings.bcbBoot ? 258 : kFirstFatStart + 1;
+    const uint64_t lowest = context.settings.bcbBoot ? 258 : profile.fatStart + 1;
     if (FirmwareRegionNeed(context) + lowest > extraStart ||
         FirmwareRegion(context).start < lowest) {
       Refuse(engine_text::kCardTooSmall);
@@ -107,11 +113,11 @@ void CheckFullLayout(const LayoutContext& context) {
       FirstPartitionBlocks(context) > std::numeric_limits<uint32_t>::max()) {
     Refuse(engine_text::kNoRoomForSecondFat);
   }
-  if (context.settings.target == TargetKestal) {
-    if (firstEnd > kKestalSecondFatStart) {
+  if (const std::optional<uint32_t> secondStart = profile.fixedSecondFatStart) {
+    if (firstEnd > *secondStart) {
       Refuse(engine_text::kFirstFatOverlapsSecond);
     }
-    if (extraStart <= kKestalSecondFatStart) {
+    if (extraStart <= *secondStart) {
       Refuse(engine_text::kCardTooSmall);
     }
     return;

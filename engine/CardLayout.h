@@ -12,23 +12,16 @@
 // first FAT partition from block 256 (block 0 for the boot-control-block layout) up to the
 // firmware region, and with a first partition size a second FAT partition right behind the
 // first, ending where the single partition would end.
-// Kestal and Loram: the firmware region at the fixed blocks 2 to 0x2FFFF, the FAT partitions
-// from block 0x30000 (Kestal's second at the fixed block 0x32AAA), the last one ending at
-// the extra region's aligned start.
+// Boot ROMs whose profile fixes the firmware region (Kestal and Loram: blocks 2 to 0x2FFFF):
+// the FAT partitions from the profile's FAT start (0x30000; Kestal's second at the fixed block
+// 0x32AAA), the last one ending at the extra region's aligned start.
 //
 // The functions do not check anything: on a card too small for the layout their unsigned
 // results wrap. CheckFullLayout tells whether they can be used.
 namespace layout {
 
 constexpr uint32_t kAlignmentBlocks = 256;
-constexpr uint32_t kFirstFatStart = 256;
 constexpr uint32_t kReservedFirmwareBlocks = 4;  // config block and three zero blocks
-constexpr uint32_t kWinCeFirmwareStart = 2;
-constexpr uint32_t kWinCeFirmwareBlocks = 0x2FFFE;
-constexpr uint32_t kWinCeFatStart = 0x30000;
-constexpr uint32_t kKestalSecondFatStart = 0x32AAA;
-
-bool IsWinCeTarget(TargetKind target);
 
 // Clears the low 8 bits: the next multiple of 256 at or below the block.
 uint32_t AlignDown(uint32_t block);

@@ -48,6 +48,19 @@ const char* FatName(FatType type) {
   return "FAT32";
 }
 
+uint32_t FirstCopy(const CardPlan& plan) {
+  return plan.copies.empty() ? 0 : static_cast<uint32_t>(plan.copies.front().firmware.start);
+}
+
+const CardPlan::Write* FindWrite(const CardPlan& plan, CardPlan::Part part) {
+  for (const CardPlan::Write& write : plan.writes) {
+    if (write.part == part) {
+      return &write;
+    }
+  }
+  return nullptr;
+}
+
 void Check(const CardPlan& plan) {
   for (const CardPlan::Write& write : plan.writes) {
     if (write.blocks.End() > plan.blockCount) {

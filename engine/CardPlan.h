@@ -63,6 +63,21 @@ struct CardPlan {
     bool operator==(const Copy&) const = default;
   };
 
+  // What the boot records of the firmware region hold (none for a direct write); where each
+  // lies is its write below.
+  struct Records {
+    // One redundant-boot config block instead of the LDT block, the config block and the
+    // reserved blocks.
+    bool redundant = false;
+    // Single copy: the block the LDT block and the config block name, behind the reserved ones.
+    uint64_t dataStart = 0;
+    // Redundant boot: the first copy the config block names.
+    uint64_t firstCopy = 0;
+    // The firmware's length a config block gives: the file's blocks before the skip.
+    uint64_t firmwareBlocks = 0;
+    bool operator==(const Records&) const = default;
+  };
+
   Kind kind = Kind::FullLayout;
   uint32_t blockSize = 0;
   uint32_t blockCount = 0;
@@ -70,6 +85,7 @@ struct CardPlan {
   std::vector<Entry> entries;
   std::vector<Fat> fats;
   std::vector<Copy> copies;
+  std::optional<Records> records;
   std::optional<Blocks> extra;
   // Every write of the run, in the order the run makes them.
   std::vector<Write> writes;
@@ -81,6 +97,12 @@ namespace card_plan {
 const char* KindName(CardPlan::Kind kind);
 // "FAT12", "FAT16" or "FAT32".
 const char* FatName(FatType type);
+
+// The block the plan puts the (first) firmware copy at; 0 without a copy.
+uint32_t FirstCopy(const CardPlan& plan);
+
+// The plan's first write of that part; null when it has none.
+const CardPlan::Write* FindWrite(const CardPlan& plan, CardPlan::Part part);
 
 // Raises std::runtime_error with one line when a planned write reaches past the card's last
 // block or two planned writes cover a common block (the line names both and their blocks).

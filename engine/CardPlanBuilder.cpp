@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "BootRecords.h"
+#include "BootRomProfile.h"
 #include "CardLayout.h"
 #include "EngineMessages.h"
 #include "FatVolumeParameters.h"
@@ -18,7 +19,7 @@ using Part = CardPlan::Part;
 constexpr uint32_t kExtraChunkBytes = 4096;
 
 bool SingleCopyRecords(const PlanContext& context) {
-  return !layout::IsWinCeTarget(context.layout.settings.target) &&
+  return ProfileOf(context.layout.settings.target).writesBootRecords &&
          !context.layout.settings.redundantBoot;
 }
 
@@ -56,8 +57,12 @@ void AddFirmware(const PlanContext& context, CardPlan& plan) {
   std::optional<uint64_t> config;
   if (context.kind != CardPlan::Kind::DirectWrite) {
     const uint64_t partition = PartitionStart(context);
+    CardPlan::Records records;
+    records.firmwareBlocks = context.layout.firmwareBlocks;
     if (SingleCopyRecords(context)) {
-      if (context.layout.settings.target != TargetJq2) {
+      records.dataStart = partition + layout::kReservedFirmwareBlocks;
+      plan.records = records;
+      if (ProfileOf(context.layout.settings.target).writesLdt) {
         ldt = boot_records::kLdtBlock;
         plan.writes.push_back({Part::Ldt, "the LDT block", {*ldt, 1}});
       }
@@ -67,6 +72,9 @@ void AddFirmware(const PlanContext& context, CardPlan& plan) {
       config = partition;
       plan.writes.push_back({Part::Config, "the config block", {*config, 1}});
     } else if (context.layout.settings.redundantBoot) {
+      records.redundant = true;
+      records.firstCopy = context.layout.settings.bcbBoot ? partition : partition + 1;
+      plan.records = records;
       config =
           context.layout.settings.bcbBoot ? uint64_t{context.layout.blockCount} - 1 : partition;
       plan.writes.push_back({Part::Config, "the redundant-boot config block", {*config, 1}});

@@ -20,6 +20,7 @@ inline constexpr const char* kFirmwareRegionTooSmall =
     "firmware does not fit in the firmware region";
 inline constexpr const char* kFirmwareBeyondCard =
     "firmware does not fit on the card at that position";
+inline constexpr const char* kFirstPartitionTooLarge = "first FAT partition to large";
 inline constexpr const char* kInvalidPartitionTable = "invalid partition table on the card";
 // Followed by what is written where.
 inline constexpr const char* kPlannedWriteBeyondCard =

@@ -57,12 +57,17 @@ void KtImageCopy::CopyAll(KtReadAhead::Reader& data) {
   Flush();
 }
 
-void KtImageCopy::CopyMapped(KtReadAhead::Reader& data, const KtBlockMap& map,
-                             const std::string& mapName, bool fillGaps) {
-  if (map.blockSize % blockSize_ != 0) {
+void KtImageCopy::CheckMapBlocks(const KtBlockMap& map, const std::string& mapName,
+                                 uint32_t cardBlockSize) {
+  if (cardBlockSize != 0 && map.blockSize % cardBlockSize != 0) {
     throw KtInputError(mapName, "block map blocks of " + std::to_string(map.blockSize) +
                                     " bytes are not whole blocks of the card");
   }
+}
+
+void KtImageCopy::CopyMapped(KtReadAhead::Reader& data, const KtBlockMap& map,
+                             const std::string& mapName, bool fillGaps) {
+  CheckMapBlocks(map, mapName, blockSize_);
   KtRangeCheck check(map, mapName);
   const Use gaps = fillGaps ? Use::kZeros : Use::kSkip;
   for (size_t index = 0; index < map.ranges.size(); ++index) {

@@ -23,6 +23,11 @@ class KtImageCopy : public KtImageWriter {
 
   void Write(CKtBlockDevice& device, const Image& image, KtReadAhead::Reader& data) override;
 
+  // Raises KtInputError naming the map when its blocks are not whole blocks of a card of
+  // `cardBlockSize` bytes: known before the first write, and checked again by CopyMapped.
+  static void CheckMapBlocks(const KtBlockMap& map, const std::string& mapName,
+                             uint32_t cardBlockSize);
+
  private:
   // What becomes of bytes of the image as they pass: written, written as zeros, or passed over.
   enum class Use { kWrite, kZeros, kSkip };

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "BootRomProfile.h"
 #include "CKtByteArray.h"
 #include "EngineMessages.h"
 #include "KtLittleEndian.h"
@@ -34,6 +35,10 @@ bool HasEbootMarker(const CKtByteArray& data) {
   return false;
 }
 
+}  // namespace
+
+namespace wince {
+
 std::optional<WinCePlacement> KestalPlacement(const std::string& name, const CKtByteArray& data) {
   if (Contains(name, "XLDR.NB0")) {
     return WinCePlacement{2, engine_text::kFlashingXldr};
@@ -47,7 +52,8 @@ std::optional<WinCePlacement> KestalPlacement(const std::string& name, const CKt
   return std::nullopt;
 }
 
-std::optional<WinCePlacement> LoramPlacement(const std::string& name) {
+std::optional<WinCePlacement> LoramPlacement(const std::string& name,
+                                             const CKtByteArray& /*data*/) {
   if (Contains(name, "EBOOT")) {
     return WinCePlacement{2, engine_text::kFlashingEboot};
   }
@@ -57,15 +63,13 @@ std::optional<WinCePlacement> LoramPlacement(const std::string& name) {
   return std::nullopt;
 }
 
-}  // namespace
+}  // namespace wince
 
 std::optional<WinCePlacement> FindWinCePlacement(TargetKind target, const std::string& fileName,
                                                  const CKtByteArray& data) {
-  if (target == TargetKestal) {
-    return KestalPlacement(ToUpper(fileName), data);
+  const BootRomProfile::PlacementRule rule = ProfileOf(target).placement;
+  if (rule == nullptr) {
+    return std::nullopt;
   }
-  if (target == TargetLoram) {
-    return LoramPlacement(ToUpper(fileName));
-  }
-  return std::nullopt;
+  return rule(ToUpper(fileName), data);
 }

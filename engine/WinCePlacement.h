@@ -19,3 +19,11 @@ struct WinCePlacement {
 // Nothing for other targets and for names that select no block.
 std::optional<WinCePlacement> FindWinCePlacement(TargetKind target, const std::string& fileName,
                                                  const CKtByteArray& data);
+
+// The placement rules of the two ROMs, for their profiles; the name is in upper case.
+namespace wince {
+std::optional<WinCePlacement> KestalPlacement(const std::string& upperName,
+                                              const CKtByteArray& data);
+std::optional<WinCePlacement> LoramPlacement(const std::string& upperName,
+                                             const CKtByteArray& data);
+}  // namespace wince

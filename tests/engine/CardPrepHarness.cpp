@@ -36,12 +36,21 @@ void CardPrepHarness::UseExtra(const std::string& name, uint32_t size) {
   extraPath_ = name.empty() ? "" : dir_.WriteFile(name, extraBytes_);
 }
 
+std::string CardPrepHarness::UseBlockMap(const std::string& name, const std::string& text) {
+  mapPath_ =
+      name.empty() ? "" : dir_.WriteFile(name, std::vector<uint8_t>(text.begin(), text.end()));
+  return mapPath_;
+}
+
 std::unique_ptr<CKtCardPrep> CardPrepHarness::MakeEngine(const CKtCardPrep::Settings& settings) {
   firmware_ = std::make_unique<CKtFwComponent>(firmwarePath_, "CKtFwComponent");
   if (!firmwarePath_.empty() && firmware_->GetErrorCode() != 0) {
     throw std::runtime_error("test firmware did not load");
   }
   extra_ = std::make_unique<CKtExtraComponent>(extraPath_, "CKtFwComponent");
+  if (!mapPath_.empty()) {
+    extra_->ChooseBlockMap({false, mapPath_});
+  }
   auto engine = std::make_unique<CKtCardPrep>();
   engine->Configure(settings, card, *firmware_, *extra_, &listener);
   return engine;

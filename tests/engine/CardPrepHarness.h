@@ -25,6 +25,9 @@ class CardPrepHarness {
   void UseFirmwareBytes(const std::string& name, const std::vector<uint8_t>& bytes);
   // An extra image of `size` bytes (a pattern of its own), or none with an empty name.
   void UseExtra(const std::string& name, uint32_t size);
+  // A block map of that text for the extra image, which the engine is given as -bmap gives it
+  // (none with an empty name). Returns the map's path.
+  std::string UseBlockMap(const std::string& name, const std::string& text);
 
   // Runs the engine; its exception passes through. The lines and warnings it hands to the
   // card's output sink go to `output`.
@@ -52,6 +55,7 @@ class CardPrepHarness {
   TempDir dir_;
   std::string firmwarePath_;
   std::string extraPath_;
+  std::string mapPath_;
   std::vector<uint8_t> firmwareBytes_;
   std::vector<uint8_t> extraBytes_;
   std::unique_ptr<CKtFwComponent> firmware_;

@@ -216,4 +216,63 @@ TEST_F(BlockMap, AMapThatLiesIsRefused) {
   EXPECT_EQ(0, ignored.status) << ignored.output;
 }
 
+// A map of the whole image in blocks that are not whole blocks of the card (an otherwise valid
+// map: its range's and its own checksums right) is refused by the run and by -plan before
+// anything is written, with the line the copy would give.
+TEST_F(BlockMap, MapBlocksThatAreNotWholeCardBlocksAreRefusedBeforeTheFirstWrite) {
+  // The map as bmaptool seals it: its own sha256 taken with the checksum's value all '0'.
+  const std::string script = Path("make_map.py");
+  const std::string code = R"(import hashlib, sys
+image, size = open(sys.argv[1], 'rb').read(), int(sys.argv[2])
+blocks = (len(image) + size - 1) // size
+text = ('<?xml version="1.0" ?>\n<bmap version="2.0">\n'
+        '    <ImageSize> %d </ImageSize>\n    <BlockSize> %d </BlockSize>\n'
+        '    <BlocksCount> %d </BlocksCount>\n    <MappedBlocksCount> %d </MappedBlocksCount>\n'
+        '    <ChecksumType> sha256 </ChecksumType>\n    <BmapFileChecksum> %s </BmapFileChecksum>\n'
+        '    <BlockMap>\n        <Range chksum="%s"> 0-%d </Range>\n    </BlockMap>\n</bmap>\n')
+zeros = '0' * 64
+text = text % (len(image), size, blocks, blocks, zeros, hashlib.sha256(image).hexdigest(), blocks - 1)
+sys.stdout.write(text.replace(zeros, hashlib.sha256(text.encode()).hexdigest()))
+)";
+  e2e::WriteFile(script, std::vector<uint8_t>(code.begin(), code.end()));
+  for (const uint32_t blockSize : {256u, 768u, 1000u, 4095u, 4097u}) {
+    SCOPED_TRACE(blockSize);
+    const std::string map = Path("odd.bmap");
+    ASSERT_EQ(0, RunTool("python3 " + ShellQuote(script) + " " + ShellQuote(image_) + " " +
+                         std::to_string(blockSize) + " > " + ShellQuote(map))
+                     .status);
+    const std::string line = "Exception found: " + map + ": block map blocks of " +
+                             std::to_string(blockSize) +
+                             " bytes are not whole blocks of the card\n";
+    for (const bool plan : {false, true}) {
+      SCOPED_TRACE(plan ? "-plan" : "run");
+      const std::string card = Path("card.img");
+      std::filesystem::remove(card);
+      RunTool("truncate -s 64M " + ShellQuote(card));
+      const std::string before = e2e::Fingerprint(card);
+      std::vector<std::string> options = {"-a",    "-f", firmware_, "-e", image_,
+                                          "-bmap", map,  "-d",      card};
+      if (plan) {
+        options.push_back("-plan");
+      }
+      const CommandResult run = e2e::RunCardPrep(options);
+      EXPECT_EQ(1, run.status) << run.output;
+      EXPECT_NE(std::string::npos, run.output.find(line)) << run.output;
+      EXPECT_EQ(before, e2e::Fingerprint(card));
+    }
+  }
+  // The same map in blocks of 1024 is followed: the card gets the image.
+  const std::string map = Path("whole.bmap");
+  ASSERT_EQ(0, RunTool("python3 " + ShellQuote(script) + " " + ShellQuote(image_) + " 1024 > " +
+                       ShellQuote(map))
+                   .status);
+  const std::string card = Path("card.img");
+  std::filesystem::remove(card);
+  RunTool("truncate -s 64M " + ShellQuote(card));
+  const CommandResult run =
+      e2e::RunCardPrep({"-a", "-f", firmware_, "-e", image_, "-bmap", map, "-d", card});
+  ASSERT_EQ(0, run.status) << run.output;
+  EXPECT_EQ("", ImageOnCard(card));
+}
+
 }  // namespace
