@@ -1,40 +1,40 @@
-#include "RunReport.h"
+#include "CardReport.h"
 
 #include <iterator>
 #include <string>
 
-#include "JsonReport.h"
-#include "TextReport.h"
+#include "JsonCardReport.h"
+#include "TextCardReport.h"
 #include "ToolTexts.h"
 
-std::unique_ptr<RunReport> RunReport::Make(bool json) {
+std::unique_ptr<CardReport> CardReport::Make(bool json) {
   if (json) {
-    return std::make_unique<JsonReport>();
+    return std::make_unique<JsonCardReport>();
   }
-  return std::make_unique<TextReport>();
+  return std::make_unique<TextCardReport>();
 }
 
-std::unique_ptr<RunReport> RunReport::Make(bool json, CardConsole& console, std::size_t card) {
+std::unique_ptr<CardReport> CardReport::Make(bool json, CardConsole& console, std::size_t card) {
   if (json) {
-    return std::make_unique<JsonReport>(console, card);
+    return std::make_unique<JsonCardReport>(console, card);
   }
-  return std::make_unique<TextReport>(console, card);
+  return std::make_unique<TextCardReport>(console, card);
 }
 
-void RunReport::Phase(int phase) {
+void CardReport::Phase(int phase) {
   if (phase >= 0 && phase < static_cast<int>(std::size(tooltext::kPhaseLines))) {
     PrintLine(tooltext::kPhaseLines[phase]);
   }
 }
 
-void RunReport::Done() { PrintLine(tooltext::kDone); }
+void CardReport::Done() { PrintLine(tooltext::kDone); }
 
-void RunReport::Failure(std::string_view what) {
+void CardReport::Failure(std::string_view what) {
   ClearProgress();
   Print(tooltext::kExceptionFound, std::string(what).c_str());
 }
 
-void RunReport::UnexpectedFailure() {
+void CardReport::UnexpectedFailure() {
   ClearProgress();
   PrintLine(tooltext::kUnexpectedException);
 }

@@ -1,22 +1,22 @@
-#include "JsonReport.h"
+#include "JsonCardReport.h"
 
-#include "DiskListing.h"
-#include "RunReports.h"
+#include "ListFormat.h"
+#include "ReportFormat.h"
 
-void JsonReport::Drive(const DriveReport& /*drive*/) {}
+void JsonCardReport::Drive(const CardFacts& /*drive*/) {}
 
-void JsonReport::Firmware(const DriveReport& /*drive*/) {}
+void JsonCardReport::Firmware(const CardFacts& /*drive*/) {}
 
-void JsonReport::Info(const DriveReport& drive) { PrintLine(run_report::InfoJson(drive)); }
+void JsonCardReport::Info(const CardFacts& drive) { PrintLine(report_format::InfoJson(drive)); }
 
-void JsonReport::Plan(const DriveReport& drive, const CardPlan& plan) {
-  PrintLine(run_report::PlanJson(drive, plan));
+void JsonCardReport::Plan(const CardFacts& drive, const CardPlan& plan) {
+  PrintLine(report_format::PlanJson(drive, plan));
 }
 
-void JsonReport::NoFirmwareRoom(const DriveReport& drive) {
-  PrintLine(run_report::NoRoomJson(drive));
+void JsonCardReport::NoFirmwareRoom(const CardFacts& drive) {
+  PrintLine(report_format::NoRoomJson(drive));
 }
 
-void JsonReport::List(const std::vector<ListedCard>& cards) {
-  PrintLine(disk_listing::Json(cards));
+void JsonCardReport::List(const std::vector<ListEntry>& cards) {
+  PrintLine(list_format::Json(cards));
 }

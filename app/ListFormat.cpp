@@ -1,4 +1,4 @@
-#include "DiskListing.h"
+#include "ListFormat.h"
 
 #include <cstdio>
 
@@ -29,7 +29,7 @@ std::string SizeGroup(const KtListedDisk& disk) {
   if (!disk.medium) {
     return tooltext::kNoCard;
   }
-  return disk_listing::ReadableSize(disk.bytes) + " (" + std::to_string(disk.bytes) + " bytes)";
+  return list_format::ReadableSize(disk.bytes) + " (" + std::to_string(disk.bytes) + " bytes)";
 }
 
 std::string KindGroup(const KtListedDisk& disk) {
@@ -67,7 +67,7 @@ std::string IdentityGroup(const KtListedDisk& disk) {
   return group;
 }
 
-std::string FirmwareGroup(const ListedCard& card) {
+std::string FirmwareGroup(const ListEntry& card) {
   if (!card.disk.medium) {
     return {};
   }
@@ -108,7 +108,7 @@ void OptionalString(JsonWriter& json, const std::string& key,
   }
 }
 
-void Device(JsonWriter& json, const ListedCard& card) {
+void Device(JsonWriter& json, const ListEntry& card) {
   const KtListedDisk& disk = card.disk;
   json.BeginObject();
   json.Key("path").String(disk.path);
@@ -157,7 +157,7 @@ void Device(JsonWriter& json, const ListedCard& card) {
 
 }  // namespace
 
-namespace disk_listing {
+namespace list_format {
 
 std::string ReadableSize(uint64_t bytes) {
   static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
@@ -175,12 +175,12 @@ std::string ReadableSize(uint64_t bytes) {
   return text;
 }
 
-std::string Lines(const std::vector<ListedCard>& cards) {
+std::string Lines(const std::vector<ListEntry>& cards) {
   if (cards.empty()) {
     return tooltext::kNoDisksFound;
   }
   std::string lines;
-  for (const ListedCard& card : cards) {
+  for (const ListEntry& card : cards) {
     const KtListedDisk& disk = card.disk;
     std::string line;
     for (const std::string& group :
@@ -199,14 +199,14 @@ std::string Lines(const std::vector<ListedCard>& cards) {
   return lines;
 }
 
-std::string Json(const std::vector<ListedCard>& cards) {
+std::string Json(const std::vector<ListEntry>& cards) {
   JsonWriter json;
   json.BeginObject().Key("devices").BeginArray();
-  for (const ListedCard& card : cards) {
+  for (const ListEntry& card : cards) {
     Device(json, card);
   }
   json.EndArray().EndObject();
   return json.Text() + "\n";
 }
 
-}  // namespace disk_listing
+}  // namespace list_format

@@ -1,11 +1,11 @@
-#include "RunReports.h"
+#include "ReportFormat.h"
 
 #include <cinttypes>
 #include <cstdio>
 
 #include "JsonWriter.h"
 
-namespace run_report {
+namespace report_format {
 
 namespace {
 
@@ -28,7 +28,7 @@ void WriteBlocks(JsonWriter& json, const CardPlan::Blocks& blocks) {
   WriteBlocks(json, blocks.start, blocks.count);
 }
 
-void WriteDrive(JsonWriter& json, const DriveReport& drive) {
+void WriteDrive(JsonWriter& json, const CardFacts& drive) {
   json.Key("device").String(drive.drive);
   json.Key("removable").Bool(drive.removable);
   json.Key("block_size").Number(drive.blockSize);
@@ -99,7 +99,7 @@ std::string PlanLines(const CardPlan& plan) {
   return text;
 }
 
-std::string InfoJson(const DriveReport& drive) {
+std::string InfoJson(const CardFacts& drive) {
   JsonWriter json;
   json.BeginObject();
   WriteDrive(json, drive);
@@ -130,7 +130,7 @@ std::string InfoJson(const DriveReport& drive) {
   return json.Text() + "\n";
 }
 
-std::string PlanJson(const DriveReport& drive, const CardPlan& plan) {
+std::string PlanJson(const CardFacts& drive, const CardPlan& plan) {
   JsonWriter json;
   json.BeginObject();
   WriteDrive(json, drive);
@@ -179,7 +179,7 @@ std::string PlanJson(const DriveReport& drive, const CardPlan& plan) {
   return json.Text() + "\n";
 }
 
-std::string NoRoomJson(const DriveReport& drive) {
+std::string NoRoomJson(const CardFacts& drive) {
   JsonWriter json;
   json.BeginObject();
   WriteDrive(json, drive);
@@ -188,4 +188,4 @@ std::string NoRoomJson(const DriveReport& drive) {
   return json.Text() + "\n";
 }
 
-}  // namespace run_report
+}  // namespace report_format

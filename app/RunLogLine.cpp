@@ -17,7 +17,7 @@ void OptionalString(JsonWriter& json, const char* key, const std::optional<std::
   }
 }
 
-void Input(JsonWriter& json, const char* key, const std::optional<RunInputs::Record>& input) {
+void Input(JsonWriter& json, const char* key, const std::optional<InputRecord>& input) {
   json.Key(key);
   if (!input) {
     json.Null();
@@ -75,8 +75,8 @@ std::string UtcTime(int64_t secondsSinceEpoch) {
   return text;
 }
 
-std::string Line(const CardRecord& record, const std::optional<RunInputs::Record>& firmware,
-                 const std::optional<RunInputs::Record>& extraImage, int64_t secondsSinceEpoch) {
+std::string Line(const CardRecord& record, const std::optional<InputRecord>& firmware,
+                 const std::optional<InputRecord>& extraImage, int64_t secondsSinceEpoch) {
   JsonWriter json;
   json.BeginObject().Key("time").String(UtcTime(secondsSinceEpoch));
   json.Key("version").String(tooltext::kVersion);
@@ -101,14 +101,11 @@ std::string Line(const CardRecord& record, const std::optional<RunInputs::Record
   return json.Text() + "\n";
 }
 
-void Append(LogFile& log, CardRecord record, const std::string& message, RunInputs& inputs) {
-  if (!message.empty()) {
-    record.message = message;
-  }
+void Append(LogFile& log, const CardRecord& record) {
   const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  log.Append(Line(record, inputs.FirmwareRecord(), inputs.ExtraImageRecord(), now));
+  log.Append(Line(record, record.firmware, record.extraImage, now));
 }
 
 }  // namespace run_log

@@ -1,19 +1,19 @@
 #pragma once
 
-#include "RunReport.h"
+#include "CardReport.h"
 
 // The report as the program's lines.
-class TextReport final : public RunReport {
+class TextCardReport final : public CardReport {
  public:
-  using RunReport::RunReport;
-  void Drive(const DriveReport& drive) override;
-  void Firmware(const DriveReport& drive) override;
-  void Info(const DriveReport& drive) override;
-  void Plan(const DriveReport& drive, const CardPlan& plan) override;
-  void NoFirmwareRoom(const DriveReport& drive) override;
-  void List(const std::vector<ListedCard>& cards) override;
+  using CardReport::CardReport;
+  void Drive(const CardFacts& drive) override;
+  void Firmware(const CardFacts& drive) override;
+  void Info(const CardFacts& drive) override;
+  void Plan(const CardFacts& drive, const CardPlan& plan) override;
+  void NoFirmwareRoom(const CardFacts& drive) override;
+  void List(const std::vector<ListEntry>& cards) override;
 
  private:
   // The lines of a compressed input and of a block map (none for plain files without a map).
-  void Inputs(const DriveReport& drive);
+  void Inputs(const CardFacts& drive);
 };

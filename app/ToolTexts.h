@@ -211,15 +211,4 @@ inline constexpr const char* kPhaseLines[] = {
     "Writing Extra Data ...\n",
 };
 
-// Texts of the exceptions raised while the input files are checked.
-inline constexpr char kEmptyFirmwareFile[] = "empty firmware file";
-inline constexpr char kEmptyExtraFile[] = "empty extra file";
-inline constexpr char kFirstPartitionTooLarge[] = "first FAT partition to large";
-// Refusals of a card that cannot be written as it should.
-inline constexpr char kWriteProtected[] =
-    "the card is write-protected (read-only): nothing was written";
-// Behind the engine's "read back verify failure": where the card differed from what was
-// written.
-inline constexpr char kReadBackBlock[] = " (block %#x)";
-
 }  // namespace tooltext

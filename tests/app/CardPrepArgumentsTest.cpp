@@ -96,9 +96,9 @@ TEST(CardPrepArguments, UnknownElementIsReportedAndStopsTheRun) {
   }
   CardPrepTool tool = MakeTool({"-a", "-f", "fw.bin", "G", "-n"});
   Parse(tool);
-  EXPECT_TRUE(tool.options.engine.alwaysFormat) << "settings before the unknown element stay";
-  EXPECT_EQ(tool.options.firmwarePath, "fw.bin");
-  EXPECT_TRUE(tool.options.engine.formatFat) << "nothing after it is read";
+  EXPECT_TRUE(tool.Options().engine.alwaysFormat) << "settings before the unknown element stay";
+  EXPECT_EQ(tool.Options().firmwarePath, "fw.bin");
+  EXPECT_TRUE(tool.Options().engine.formatFat) << "nothing after it is read";
 }
 
 TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
@@ -245,7 +245,7 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(tool.options, c.expected);
+    EXPECT_EQ(tool.Options(), c.expected);
   }
 }
 

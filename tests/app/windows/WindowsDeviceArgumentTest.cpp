@@ -28,8 +28,8 @@ TEST(WindowsDeviceArgument, BackslashPathsAreDevicePathsLettersStayLetters) {
     SCOPED_TRACE(c.argument);
     CardPrepTool tool = MakeTool({"-f", "fw.sb", "-d", c.argument});
     EXPECT_EQ("", Parse(tool).error);
-    EXPECT_EQ(c.path, tool.options.devicePath);
-    EXPECT_EQ(c.letter, tool.options.driveLetter);
+    EXPECT_EQ(c.path, tool.Options().devicePath);
+    EXPECT_EQ(c.letter, tool.Options().driveLetter);
   }
 }
 
