@@ -125,7 +125,8 @@ inline constexpr char kUsageBatch[] =
     "                                same time, each as a run of its own would (-size applies to\n"
     "                                every image file); inputs are read once for all. Lines are\n"
     "                                prefixed with the card's name, and a summary line ends the "
-    "run\n"
+    "run;\n"
+    "                                one card prints exactly what -d prints\n"
     "  -log <file>                   Append one JSON line per card to the file when its run ends:\n"
     "                                time, device, identity, inputs with their SHA-256, plan,\n"
     "                                result, bytes written and read back\n";
