@@ -98,16 +98,6 @@ std::string OtherMountsGroup(const KtListedDisk& disk) {
   return group.empty() ? group : "mounted " + group;
 }
 
-void OptionalString(JsonWriter& json, const std::string& key,
-                    const std::optional<std::string>& value) {
-  json.Key(key);
-  if (value) {
-    json.String(*value);
-  } else {
-    json.Null();
-  }
-}
-
 void Device(JsonWriter& json, const ListEntry& card) {
   const KtListedDisk& disk = card.disk;
   json.BeginObject();
@@ -118,11 +108,11 @@ void Device(JsonWriter& json, const ListEntry& card) {
   json.Key("removable").Bool(disk.traits.removable);
   json.Key("hotplug").Bool(disk.traits.hotplug);
   json.Key("memory_card").Bool(disk.traits.memoryCard);
-  OptionalString(json, "vendor", disk.vendor);
-  OptionalString(json, "model", disk.model);
-  OptionalString(json, "serial", disk.serial);
+  json.Key("vendor").OptionalString(disk.vendor);
+  json.Key("model").OptionalString(disk.model);
+  json.Key("serial").OptionalString(disk.serial);
   json.Key("medium").Bool(disk.medium);
-  OptionalString(json, "backing_file", disk.backingFile);
+  json.Key("backing_file").OptionalString(disk.backingFile);
   json.Key("firmware_partition");
   if (card.firmwarePartition) {
     json.Bool(*card.firmwarePartition);

@@ -8,15 +8,6 @@
 
 namespace {
 
-void OptionalString(JsonWriter& json, const char* key, const std::optional<std::string>& value) {
-  json.Key(key);
-  if (value) {
-    json.String(*value);
-  } else {
-    json.Null();
-  }
-}
-
 void Input(JsonWriter& json, const char* key, const std::optional<InputRecord>& input) {
   json.Key(key);
   if (!input) {
@@ -25,7 +16,7 @@ void Input(JsonWriter& json, const char* key, const std::optional<InputRecord>& 
   }
   json.BeginObject().Key("path").String(input->path);
   json.Key("bytes").Number(input->bytes);
-  OptionalString(json, "sha256", input->sha256);
+  json.Key("sha256").OptionalString(input->sha256);
   json.EndObject();
 }
 
@@ -82,9 +73,9 @@ std::string Line(const CardRecord& record, const std::optional<InputRecord>& fir
   json.Key("version").String(tooltext::kVersion);
   json.Key("device").String(record.device);
   json.Key("identity").BeginObject();
-  OptionalString(json, "vendor", record.vendor);
-  OptionalString(json, "product", record.product);
-  OptionalString(json, "serial", record.serial);
+  json.Key("vendor").OptionalString(record.vendor);
+  json.Key("product").OptionalString(record.product);
+  json.Key("serial").OptionalString(record.serial);
   json.EndObject();
   json.Key("bytes").Number(record.bytes);
   json.Key("inputs").BeginObject();
@@ -93,7 +84,7 @@ std::string Line(const CardRecord& record, const std::optional<InputRecord>& fir
   json.EndObject();
   Plan(json, record.plan);
   json.Key("result").String(record.done ? "done" : "failed");
-  OptionalString(json, "message", record.message);
+  json.Key("message").OptionalString(record.message);
   json.Key("seconds").Fixed(record.seconds, 3);
   json.Key("bytes_written").Number(record.bytesWritten);
   json.Key("bytes_read_back").Number(record.bytesReadBack);

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <string>
 
+#include "IdentityLines.h"
 #include "KtDeviceIdentity.h"
 #include "ListFormat.h"
 #include "ReportFormat.h"

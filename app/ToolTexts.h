@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cinttypes>
+
 // Every fixed text of the front end, kept here so that each lives in one place.
 namespace tooltext {
 
@@ -211,5 +213,11 @@ inline constexpr const char* kPhaseLines[] = {
     "Writing second FAT partition (extra)...\n",
     "Writing Extra Data ...\n",
 };
+
+// Who a device answering SCSI commands says it is (-i).
+inline constexpr char kIdentityVendor[] = "device vendor = %s\n";
+inline constexpr char kIdentityProduct[] = "device product = %s\n";
+inline constexpr char kIdentityCapacity[] =
+    "device capacity = %" PRIu64 " bytes (%#" PRIx64 " blocks of %u bytes)\n";
 
 }  // namespace tooltext

@@ -62,6 +62,17 @@ class CardBatchTest : public testing::Test {
   std::string firmwarePath_;
 };
 
+// The events of a card that could not be opened: the line it failed with, then its record
+// with that line (the reason is the platform's own words).
+void ExpectNotOpened(const std::vector<std::string>& events, const std::string& path) {
+  ASSERT_EQ(2u, events.size());
+  const std::string failed = "failed cannot open " + path + ": ";
+  EXPECT_EQ(0u, events[0].rfind(failed, 0)) << events[0];
+  const std::string tail = "; -size creates a new image file";
+  EXPECT_EQ(events[0].size() - tail.size(), events[0].rfind(tail)) << events[0];
+  EXPECT_EQ("record " + events[0], events[1]);
+}
+
 // What a card's run that prepares it tells, from the drive to its end.
 std::vector<std::string> PreparedEvents(const std::string& card) {
   return {card + " 65536", "firmware 137", "start 1", "phase 0",
@@ -96,10 +107,7 @@ TEST_F(CardBatchTest, AFailingCardAmongOthersEndsAloneAndTheRunFails) {
   RecordingObserver observer(cards.size());
   EXPECT_EQ(1, Run(Request(cards, true), observer));
   EXPECT_EQ(std::vector<std::string>{"2 of 3"}, observer.finished);
-  const std::string line =
-      "cannot open " + missing + ": No such file or directory; -size creates a new image file";
-  EXPECT_EQ((std::vector<std::string>{"failed " + line, "record failed " + line}),
-            observer.events[1]);
+  ExpectNotOpened(observer.events[1], missing);
   for (const std::size_t card : {0u, 2u}) {
     std::vector<std::string> expected = PreparedEvents(cards[card]);
     expected.push_back("record done");
@@ -122,8 +130,6 @@ TEST_F(CardBatchTest, AFailingCardAmongOthersEndsAloneAndTheRunFails) {
 // replaces the line a failed card ended with: the same for one card and for a card of several.
 TEST_F(CardBatchTest, ARecordThatCannotBeKeptFailsADoneCardButHidesNoFailure) {
   const std::string missing = dir_.File("missing.img");
-  const std::string line =
-      "cannot open " + missing + ": No such file or directory; -size creates a new image file";
   for (const std::size_t cards : {1u, 2u}) {
     SCOPED_TRACE(cards);
     for (const bool cardFails : {false, true}) {
@@ -135,15 +141,14 @@ TEST_F(CardBatchTest, ARecordThatCannotBeKeptFailsADoneCardButHidesNoFailure) {
       RecordingObserver observer(names.size());
       observer.recordFailure = "cannot write the log file cards.log: No space left on device";
       EXPECT_EQ(1, Run(Request(names, true), observer));
-      std::vector<std::string> expected;
       if (cardFails) {
-        expected = {"failed " + line, "record failed " + line};
+        ExpectNotOpened(observer.events[0], missing);
       } else {
-        expected = PreparedEvents(names[0]);
+        std::vector<std::string> expected = PreparedEvents(names[0]);
         expected.push_back("record done");
         expected.push_back("failed " + observer.recordFailure);
+        EXPECT_EQ(expected, observer.events[0]);
       }
-      EXPECT_EQ(expected, observer.events[0]);
       EXPECT_EQ(std::vector<std::string>{"0 of " + std::to_string(cards)}, observer.finished);
     }
   }
