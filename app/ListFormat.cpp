@@ -29,23 +29,24 @@ std::string SizeGroup(const KtListedDisk& disk) {
   if (!disk.medium) {
     return tooltext::kNoCard;
   }
-  return list_format::ReadableSize(disk.bytes) + " (" + std::to_string(disk.bytes) + " bytes)";
+  return list_format::ReadableSize(disk.bytes) + tooltext::kListBytesOpen +
+         std::to_string(disk.bytes) + tooltext::kListBytesClose;
 }
 
 std::string KindGroup(const KtListedDisk& disk) {
   const KtDiskTraits& traits = disk.traits;
-  std::string group = traits.transport.empty() ? "unknown bus" : traits.transport;
+  std::string group = traits.transport.empty() ? tooltext::kListUnknownBus : traits.transport;
   if (disk.backingFile) {
-    group += " of " + Printable(*disk.backingFile);
+    group += tooltext::kListBackingFileOf + Printable(*disk.backingFile);
   }
   if (traits.removable) {
-    Append(group, "removable");
+    Append(group, tooltext::kListRemovable);
   }
   if (traits.hotplug) {
-    Append(group, "hot-pluggable");
+    Append(group, tooltext::kListHotPluggable);
   }
   if (traits.memoryCard) {
-    Append(group, "memory card");
+    Append(group, tooltext::kListMemoryCard);
   }
   return group;
 }
@@ -62,7 +63,7 @@ std::string IdentityGroup(const KtListedDisk& disk) {
   }
   std::string group = maker;
   if (disk.serial) {
-    Append(group, "serial " + Printable(*disk.serial));
+    Append(group, tooltext::kListSerial + Printable(*disk.serial));
   }
   return group;
 }
@@ -72,9 +73,10 @@ std::string FirmwareGroup(const ListEntry& card) {
     return {};
   }
   if (!card.firmwarePartition) {
-    return "not read";
+    return tooltext::kListNotRead;
   }
-  return *card.firmwarePartition ? "firmware partition" : "no firmware partition";
+  return *card.firmwarePartition ? tooltext::kListFirmwarePartition
+                                 : tooltext::kListNoFirmwarePartition;
 }
 
 std::string PartitionsGroup(const KtListedDisk& disk) {
@@ -86,7 +88,7 @@ std::string PartitionsGroup(const KtListedDisk& disk) {
     }
     Append(group, field);
   }
-  return group.empty() ? group : "partitions " + group;
+  return group.empty() ? group : tooltext::kListPartitions + group;
 }
 
 // File systems mounted from the disk itself or from a device stacked on it.
@@ -95,7 +97,7 @@ std::string OtherMountsGroup(const KtListedDisk& disk) {
   for (const KtDiskUse& use : disk.otherMounts) {
     Append(group, Printable(use.device) + tooltext::kMountedOn + Printable(use.place));
   }
-  return group.empty() ? group : "mounted " + group;
+  return group.empty() ? group : tooltext::kListMounted + group;
 }
 
 void Device(JsonWriter& json, const ListEntry& card) {
@@ -150,9 +152,9 @@ void Device(JsonWriter& json, const ListEntry& card) {
 namespace list_format {
 
 std::string ReadableSize(uint64_t bytes) {
-  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  const auto& kUnits = tooltext::kSizeUnits;
   if (bytes < 1024) {
-    return std::to_string(bytes) + " bytes";
+    return std::to_string(bytes) + tooltext::kSizeBytes;
   }
   double value = static_cast<double>(bytes) / 1024;
   std::size_t unit = 0;
@@ -161,7 +163,7 @@ std::string ReadableSize(uint64_t bytes) {
     ++unit;
   }
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  std::snprintf(text, sizeof text, tooltext::kSizeInUnits, value, kUnits[unit]);
   return text;
 }
 
@@ -184,7 +186,7 @@ std::string Lines(const std::vector<ListEntry>& cards) {
       line += tooltext::kListGroupSeparator + std::string(tooltext::kRefusedBy) +
               Printable(disk.refusal);
     }
-    lines += Printable(disk.path) + ": " + line + "\n";
+    lines += Printable(disk.path) + tooltext::kListPathSeparator + line + "\n";
   }
   return lines;
 }

@@ -1,5 +1,7 @@
 #include "ReportFormat.h"
 
+#include "ToolTexts.h"
+
 #include <cinttypes>
 #include <cstdio>
 
@@ -17,7 +19,7 @@ std::string Line(const char* format, Values... values) {
 }
 
 std::string Blocks(const CardPlan::Blocks& blocks) {
-  return Line("first block %#" PRIx64 ", block count %#" PRIx64, blocks.start, blocks.count);
+  return Line(tooltext::kPlanBlocks, blocks.start, blocks.count);
 }
 
 void WriteBlocks(JsonWriter& json, uint64_t start, uint64_t count) {
@@ -63,37 +65,35 @@ void WriteDrive(JsonWriter& json, const CardFacts& drive) {
 }  // namespace
 
 std::string PlanLines(const CardPlan& plan) {
-  std::string text = Line("plan = %s\n", card_plan::KindName(plan.kind));
+  std::string text = Line(tooltext::kPlanKind, card_plan::KindName(plan.kind));
   for (const CardPlan::Entry& entry : plan.entries) {
-    text += Line("partition entry %u = type %#x, first block %#x, block count %#x\n",
-                 entry.slot + 1, static_cast<unsigned>(entry.type), entry.start, entry.count);
+    text += Line(tooltext::kPlanEntry, entry.slot + 1, static_cast<unsigned>(entry.type),
+                 entry.start, entry.count);
   }
   for (std::size_t index = 0; index < plan.fats.size(); ++index) {
     const CardPlan::Fat& fat = plan.fats[index];
-    text += Line(
-        "FAT partition %u = %s, cluster size %u bytes, label %s, first block %#x, block count "
-        "%#x\n",
-        static_cast<unsigned>(index + 1), card_plan::FatName(fat.type), fat.clusterBytes,
-        fat.label.c_str(), fat.start, fat.count);
+    text += Line(tooltext::kPlanFat, static_cast<unsigned>(index + 1), card_plan::FatName(fat.type),
+                 fat.clusterBytes, fat.label.c_str(), fat.start, fat.count);
   }
   for (std::size_t index = 0; index < plan.copies.size(); ++index) {
     const CardPlan::Copy& copy = plan.copies[index];
     std::string records;
     if (copy.ldtBlock) {
-      records += Line("LDT block %#" PRIx64 ", ", *copy.ldtBlock);
+      records += Line(tooltext::kPlanLdtBlock, *copy.ldtBlock);
     }
     if (copy.configBlock) {
-      records += Line("config block %#" PRIx64 ", ", *copy.configBlock);
+      records += Line(tooltext::kPlanConfigBlock, *copy.configBlock);
     }
-    text += Line("firmware copy %u = ", static_cast<unsigned>(index + 1)) + records + "firmware " +
-            Blocks(copy.firmware) + "\n";
+    text += Line(tooltext::kPlanFirmwareCopy, static_cast<unsigned>(index + 1)) + records +
+            tooltext::kPlanFirmware + Blocks(copy.firmware) + "\n";
   }
   if (plan.extra) {
-    text += "extra image = " + Blocks(*plan.extra) + "\n";
+    text += tooltext::kPlanExtraImage + Blocks(*plan.extra) + "\n";
   }
   if (plan.kind == CardPlan::Kind::Update) {
     for (const CardPlan::Write& write : plan.writes) {
-      text += "rewrites " + write.what + " = " + Blocks(write.blocks) + "\n";
+      text += tooltext::kPlanRewrites + write.what + tooltext::kPlanEquals + Blocks(write.blocks) +
+              "\n";
     }
   }
   return text;

@@ -220,4 +220,40 @@ inline constexpr char kIdentityProduct[] = "device product = %s\n";
 inline constexpr char kIdentityCapacity[] =
     "device capacity = %" PRIu64 " bytes (%#" PRIx64 " blocks of %u bytes)\n";
 
+// The words of a -list line: the size, the kind of disk, who made it, what its first block
+// holds, its partitions and where they are mounted.
+inline constexpr char kListPathSeparator[] = ": ";
+inline constexpr char kListBytesOpen[] = " (";
+inline constexpr char kListBytesClose[] = " bytes)";
+inline constexpr char kListUnknownBus[] = "unknown bus";
+inline constexpr char kListBackingFileOf[] = " of ";
+inline constexpr char kListRemovable[] = "removable";
+inline constexpr char kListHotPluggable[] = "hot-pluggable";
+inline constexpr char kListMemoryCard[] = "memory card";
+inline constexpr char kListSerial[] = "serial ";
+inline constexpr char kListNotRead[] = "not read";
+inline constexpr char kListFirmwarePartition[] = "firmware partition";
+inline constexpr char kListNoFirmwarePartition[] = "no firmware partition";
+inline constexpr char kListPartitions[] = "partitions ";
+inline constexpr char kListMounted[] = "mounted ";
+// A size in readable units: "512 bytes", "64.0 MiB".
+inline constexpr char kSizeBytes[] = " bytes";
+inline constexpr const char* kSizeUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+inline constexpr char kSizeInUnits[] = "%.1f %s";
+
+// The lines of a dry run (-plan).
+inline constexpr char kPlanBlocks[] = "first block %#" PRIx64 ", block count %#" PRIx64;
+inline constexpr char kPlanKind[] = "plan = %s\n";
+inline constexpr char kPlanEntry[] =
+    "partition entry %u = type %#x, first block %#x, block count %#x\n";
+inline constexpr char kPlanFat[] =
+    "FAT partition %u = %s, cluster size %u bytes, label %s, first block %#x, block count %#x\n";
+inline constexpr char kPlanLdtBlock[] = "LDT block %#" PRIx64 ", ";
+inline constexpr char kPlanConfigBlock[] = "config block %#" PRIx64 ", ";
+inline constexpr char kPlanFirmwareCopy[] = "firmware copy %u = ";
+inline constexpr char kPlanFirmware[] = "firmware ";
+inline constexpr char kPlanExtraImage[] = "extra image = ";
+inline constexpr char kPlanRewrites[] = "rewrites ";
+inline constexpr char kPlanEquals[] = " = ";
+
 }  // namespace tooltext
