@@ -13,6 +13,7 @@ struct InputRecord {
   std::string path;
   uint64_t bytes = 0;
   std::optional<std::string> sha256;
+  bool operator==(const InputRecord&) const = default;
 };
 
 // What one card's run leaves for the record (-log): who the card is, what was planned and how
