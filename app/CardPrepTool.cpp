@@ -18,7 +18,7 @@ constexpr int32_t kExtraKilobytesLimit = 2097152;
 CardPrepTool::CardPrepTool(int argc, char** argv)
     : arguments(argv, argv + (argc > 0 ? argc : 0)),
       cardOpener(std::make_unique<KtCardOpener>()),
-      report(RunReport::Make(false)) {}
+      report(CardReport::Make(false)) {}
 
 int CardPrepTool::Run() {
   const InterruptHandler interrupts;
@@ -27,7 +27,7 @@ int CardPrepTool::Run() {
       return result;
     }
     Validate();
-    report = RunReport::Make(options.jsonReport);
+    report = CardReport::Make(options.jsonReport);
     if (options.listDisks) {
       ListDisks();
       return 0;

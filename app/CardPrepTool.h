@@ -4,25 +4,21 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
-#include "CKtCardPrep.h"
+#include "CardFacts.h"
 #include "CardPrepOptions.h"
-#include "DriveReport.h"
+#include "CardReport.h"
 #include "KtCardOpener.h"
-#include "RunReport.h"
 
 // The front end: reads the options of one run, answers help and version requests, checks the
-// options and carries out the run sequence, turning every failure into one printed line and
-// exit status 1. It is also the imaging engine's listener and prints one line per phase. Every
+// options and hands the run to the run layer (CardBatch), printing what it is told
+// (PrintingObserver) and turning every failure into one printed line and exit status 1. Every
 // line goes through the run's report.
-class CardPrepTool : public CKtCardPrep::Listener {
+class CardPrepTool {
  public:
   CardPrepTool(int argc, char** argv);
-
-  // Listener: the kind of run is kept, each phase prints its line.
-  void OnStart(int kind) override;
-  void OnPhase(int phase) override;
 
   // The whole run inside the guard; the result is the process exit status.
   int Run();
@@ -50,21 +46,24 @@ class CardPrepTool : public CKtCardPrep::Listener {
   // 64-bit decimal number; reading stops at the first character that does not fit.
   static int64_t ParseNumber(const std::string& text);
 
+  // What ParseArguments read.
+  const CardPrepOptions& Options() const { return options; }
+  // Cards are opened through `opener` from now on (a fake storage system in tests).
+  void SetCardOpener(std::unique_ptr<KtCardOpener> opener) { cardOpener = std::move(opener); }
+
+ private:
   // The program's name and the options that follow it, as main received them.
   std::vector<std::string> arguments;
   // What ParseArguments read from them; Validate and the run sequence read nothing else.
   CardPrepOptions options;
-  // The kind of run the engine announced.
-  int32_t startKind = 0;
   // Opens the card the options name: through the platform's storage system, or a fake in tests.
   std::unique_ptr<KtCardOpener> cardOpener;
 
- private:
   const char* ProgramName() const;
   static void ValidateLetter(const KtCardName& card);
 
-  // Runs every card the options name (CardRun; several at once through CardBatch); returns
-  // the exit status. A single card's lines go through `report` as they always have.
+  // Runs every card the options name (CardBatch, one card as a batch of one); returns the exit
+  // status. A single card's lines go through `report` as they always have.
   int RunSequence();
   // -list: the disks a card could be, each with a medium read as -i reads it.
   void ListDisks();
@@ -74,5 +73,5 @@ class CardPrepTool : public CKtCardPrep::Listener {
   void CheckNamedOnce(const std::vector<KtCardName>& names) const;
 
   // Where every line of the run goes: the text report until the options ask for JSON.
-  std::unique_ptr<RunReport> report;
+  std::unique_ptr<CardReport> report;
 };

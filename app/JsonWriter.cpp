@@ -157,3 +157,7 @@ JsonWriter& JsonWriter::Null() {
   text_ += "null";
   return *this;
 }
+
+JsonWriter& JsonWriter::OptionalString(const std::optional<std::string>& value) {
+  return value ? String(*value) : Null();
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ class JsonWriter {
   JsonWriter& Fixed(double value, int decimals);
   JsonWriter& Bool(bool value);
   JsonWriter& Null();
+  // The value as a string, or null when there is none.
+  JsonWriter& OptionalString(const std::optional<std::string>& value);
 
   const std::string& Text() const { return text_; }
 

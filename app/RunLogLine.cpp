@@ -8,16 +8,7 @@
 
 namespace {
 
-void OptionalString(JsonWriter& json, const char* key, const std::optional<std::string>& value) {
-  json.Key(key);
-  if (value) {
-    json.String(*value);
-  } else {
-    json.Null();
-  }
-}
-
-void Input(JsonWriter& json, const char* key, const std::optional<RunInputs::Record>& input) {
+void Input(JsonWriter& json, const char* key, const std::optional<InputRecord>& input) {
   json.Key(key);
   if (!input) {
     json.Null();
@@ -25,7 +16,7 @@ void Input(JsonWriter& json, const char* key, const std::optional<RunInputs::Rec
   }
   json.BeginObject().Key("path").String(input->path);
   json.Key("bytes").Number(input->bytes);
-  OptionalString(json, "sha256", input->sha256);
+  json.Key("sha256").OptionalString(input->sha256);
   json.EndObject();
 }
 
@@ -75,16 +66,16 @@ std::string UtcTime(int64_t secondsSinceEpoch) {
   return text;
 }
 
-std::string Line(const CardRecord& record, const std::optional<RunInputs::Record>& firmware,
-                 const std::optional<RunInputs::Record>& extraImage, int64_t secondsSinceEpoch) {
+std::string Line(const CardRecord& record, const std::optional<InputRecord>& firmware,
+                 const std::optional<InputRecord>& extraImage, int64_t secondsSinceEpoch) {
   JsonWriter json;
   json.BeginObject().Key("time").String(UtcTime(secondsSinceEpoch));
   json.Key("version").String(tooltext::kVersion);
   json.Key("device").String(record.device);
   json.Key("identity").BeginObject();
-  OptionalString(json, "vendor", record.vendor);
-  OptionalString(json, "product", record.product);
-  OptionalString(json, "serial", record.serial);
+  json.Key("vendor").OptionalString(record.vendor);
+  json.Key("product").OptionalString(record.product);
+  json.Key("serial").OptionalString(record.serial);
   json.EndObject();
   json.Key("bytes").Number(record.bytes);
   json.Key("inputs").BeginObject();
@@ -93,7 +84,7 @@ std::string Line(const CardRecord& record, const std::optional<RunInputs::Record
   json.EndObject();
   Plan(json, record.plan);
   json.Key("result").String(record.done ? "done" : "failed");
-  OptionalString(json, "message", record.message);
+  json.Key("message").OptionalString(record.message);
   json.Key("seconds").Fixed(record.seconds, 3);
   json.Key("bytes_written").Number(record.bytesWritten);
   json.Key("bytes_read_back").Number(record.bytesReadBack);
@@ -101,14 +92,11 @@ std::string Line(const CardRecord& record, const std::optional<RunInputs::Record
   return json.Text() + "\n";
 }
 
-void Append(LogFile& log, CardRecord record, const std::string& message, RunInputs& inputs) {
-  if (!message.empty()) {
-    record.message = message;
-  }
+void Append(LogFile& log, const CardRecord& record) {
   const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
                           std::chrono::system_clock::now().time_since_epoch())
                           .count();
-  log.Append(Line(record, inputs.FirmwareRecord(), inputs.ExtraImageRecord(), now));
+  log.Append(Line(record, record.firmware, record.extraImage, now));
 }
 
 }  // namespace run_log

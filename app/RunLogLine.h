@@ -6,7 +6,6 @@
 
 #include "CardRecord.h"
 #include "LogFile.h"
-#include "RunInputs.h"
 
 // The record -log appends for one card: one JSON object on one line, with "time" (UTC, ISO
 // 8601), "version", "device", "identity" (vendor, product, serial; null where unknown),
@@ -17,12 +16,12 @@
 namespace run_log {
 
 // `secondsSinceEpoch`: the time the card's run ended.
-std::string Line(const CardRecord& record, const std::optional<RunInputs::Record>& firmware,
-                 const std::optional<RunInputs::Record>& extraImage, int64_t secondsSinceEpoch);
+std::string Line(const CardRecord& record, const std::optional<InputRecord>& firmware,
+                 const std::optional<InputRecord>& extraImage, int64_t secondsSinceEpoch);
 
-// Appends the record of a card's run that ended now: `message` is the line it failed with, ""
-// for a run that is done. Raises what the log file raised.
-void Append(LogFile& log, CardRecord record, const std::string& message, RunInputs& inputs);
+// Appends the record of a card's run that ended now, with the inputs it holds. Raises what the
+// log file raised.
+void Append(LogFile& log, const CardRecord& record);
 
 // "2026-12-15T21:40:07Z".
 std::string UtcTime(int64_t secondsSinceEpoch);

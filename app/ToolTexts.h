@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cinttypes>
+
 // Every fixed text of the front end, kept here so that each lives in one place.
 namespace tooltext {
 
@@ -129,7 +131,8 @@ inline constexpr char kUsageBatch[] =
     "                                card is an image file); inputs are read once for all. Lines "
     "are\n"
     "                                prefixed with the card's name, and a summary line ends the "
-    "run\n"
+    "run;\n"
+    "                                one card prints exactly what -d prints\n"
     "  -log <file>                   Append one JSON line per card to the file when its run ends:\n"
     "                                time, device, identity, inputs with their SHA-256, plan,\n"
     "                                result, bytes written and read back\n";
@@ -215,14 +218,46 @@ inline constexpr const char* kPhaseLines[] = {
     "Writing Extra Data ...\n",
 };
 
-// Texts of the exceptions raised while the input files are checked.
-inline constexpr char kEmptyFirmwareFile[] = "empty firmware file";
-inline constexpr char kEmptyExtraFile[] = "empty extra file";
-// Refusals of a card that cannot be written as it should.
-inline constexpr char kWriteProtected[] =
-    "the card is write-protected (read-only): nothing was written";
-// Behind the engine's "read back verify failure": where the card differed from what was
-// written.
-inline constexpr char kReadBackBlock[] = " (block %#x)";
+// Who a device answering SCSI commands says it is (-i).
+inline constexpr char kIdentityVendor[] = "device vendor = %s\n";
+inline constexpr char kIdentityProduct[] = "device product = %s\n";
+inline constexpr char kIdentityCapacity[] =
+    "device capacity = %" PRIu64 " bytes (%#" PRIx64 " blocks of %u bytes)\n";
+
+// The words of a -list line: the size, the kind of disk, who made it, what its first block
+// holds, its partitions and where they are mounted.
+inline constexpr char kListPathSeparator[] = ": ";
+inline constexpr char kListBytesOpen[] = " (";
+inline constexpr char kListBytesClose[] = " bytes)";
+inline constexpr char kListUnknownBus[] = "unknown bus";
+inline constexpr char kListBackingFileOf[] = " of ";
+inline constexpr char kListRemovable[] = "removable";
+inline constexpr char kListHotPluggable[] = "hot-pluggable";
+inline constexpr char kListMemoryCard[] = "memory card";
+inline constexpr char kListSerial[] = "serial ";
+inline constexpr char kListNotRead[] = "not read";
+inline constexpr char kListFirmwarePartition[] = "firmware partition";
+inline constexpr char kListNoFirmwarePartition[] = "no firmware partition";
+inline constexpr char kListPartitions[] = "partitions ";
+inline constexpr char kListMounted[] = "mounted ";
+// A size in readable units: "512 bytes", "64.0 MiB".
+inline constexpr char kSizeBytes[] = " bytes";
+inline constexpr const char* kSizeUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+inline constexpr char kSizeInUnits[] = "%.1f %s";
+
+// The lines of a dry run (-plan).
+inline constexpr char kPlanBlocks[] = "first block %#" PRIx64 ", block count %#" PRIx64;
+inline constexpr char kPlanKind[] = "plan = %s\n";
+inline constexpr char kPlanEntry[] =
+    "partition entry %u = type %#x, first block %#x, block count %#x\n";
+inline constexpr char kPlanFat[] =
+    "FAT partition %u = %s, cluster size %u bytes, label %s, first block %#x, block count %#x\n";
+inline constexpr char kPlanLdtBlock[] = "LDT block %#" PRIx64 ", ";
+inline constexpr char kPlanConfigBlock[] = "config block %#" PRIx64 ", ";
+inline constexpr char kPlanFirmwareCopy[] = "firmware copy %u = ";
+inline constexpr char kPlanFirmware[] = "firmware ";
+inline constexpr char kPlanExtraImage[] = "extra image = ";
+inline constexpr char kPlanRewrites[] = "rewrites ";
+inline constexpr char kPlanEquals[] = " = ";
 
 }  // namespace tooltext

@@ -37,9 +37,11 @@ LogFile::~LogFile() {
   }
 }
 
-// O_APPEND puts each write at the file's end as one step; a line is one write (a short write
-// of a regular file means the disk is full, and is refused).
+// O_APPEND puts each write at the file's end as one step, against other processes too; a line
+// is one write (a short write of a regular file means the disk is full, and is refused). The
+// lock keeps this process's lines and their fsync one after the other.
 void LogFile::Append(const std::string& line) {
+  const std::lock_guard<std::mutex> lock(mutex_);
   ssize_t written = -1;
   do {
     written = ::write(handle_->fd, line.data(), line.size());

@@ -1,7 +1,5 @@
 #include "KtDeviceIdentity.h"
 
-#include <cinttypes>
-#include <cstdio>
 #include <stdexcept>
 
 #include "CKtBlockDevice.h"
@@ -26,18 +24,4 @@ std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtBlockDevice& device) {
   identity.product = scsi::inquiry::ReadText(inquiry, scsi::inquiry::kProduct);
   identity.blockCount = scsi::capacity::BlockCount(lastAddress);
   return identity;
-}
-
-std::string FormatDeviceIdentity(const KtDeviceIdentity& identity) {
-  std::string text =
-      "device vendor = " + identity.vendor + "\n" + "device product = " + identity.product + "\n";
-  if (identity.blockCount) {
-    char line[128];
-    std::snprintf(line, sizeof line,
-                  "device capacity = %" PRIu64 " bytes (%#" PRIx64 " blocks of %u bytes)\n",
-                  *identity.blockCount * identity.blockLength, *identity.blockCount,
-                  identity.blockLength);
-    text += line;
-  }
-  return text;
 }

@@ -22,7 +22,3 @@ struct KtDeviceIdentity {
 // device reports no unit behind it, or when the device speaks no SCSI at all (an image file, a
 // loop device). Never raises for a device that does not answer.
 std::optional<KtDeviceIdentity> QueryDeviceIdentity(CKtBlockDevice& device);
-
-// The lines that show an identity: "device vendor = ...", "device product = ..." and, when the
-// capacity is known, "device capacity = <bytes> bytes (<count> blocks of <length> bytes)".
-std::string FormatDeviceIdentity(const KtDeviceIdentity& identity);

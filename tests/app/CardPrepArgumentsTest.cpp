@@ -43,6 +43,10 @@ TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
     const std::string usage = UsageFor("/opt/bin/cardprep");
     ASSERT_GE(outcome.output.size(), usage.size());
     EXPECT_EQ(outcome.output.substr(0, usage.size()), usage);
+    const std::string batch = kGoldenUsageBatch;
+    ASSERT_GE(outcome.output.size(), batch.size());
+    EXPECT_EQ(outcome.output.substr(outcome.output.size() - batch.size()), batch)
+        << "the usage ends with the block on several cards";
     // This platform's block follows: how to name a device path and size an image file.
     const std::string platform = outcome.output.substr(usage.size());
     EXPECT_NE(platform.find("-size <n>"), std::string::npos);
@@ -97,9 +101,9 @@ TEST(CardPrepArguments, UnknownElementIsReportedAndStopsTheRun) {
   }
   CardPrepTool tool = MakeTool({"-a", "-f", "fw.bin", "G", "-n"});
   Parse(tool);
-  EXPECT_TRUE(tool.options.engine.alwaysFormat) << "settings before the unknown element stay";
-  EXPECT_EQ(tool.options.firmwarePath, "fw.bin");
-  EXPECT_TRUE(tool.options.engine.formatFat) << "nothing after it is read";
+  EXPECT_TRUE(tool.Options().engine.alwaysFormat) << "settings before the unknown element stay";
+  EXPECT_EQ(tool.Options().firmwarePath, "fw.bin");
+  EXPECT_TRUE(tool.Options().engine.formatFat) << "nothing after it is read";
 }
 
 TEST(CardPrepArguments, FaultsWhileReadingRaiseTheirText) {
@@ -246,7 +250,7 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
     EXPECT_EQ(outcome.result, 0);
     EXPECT_EQ(outcome.error, "");
     EXPECT_EQ(outcome.output, "");
-    EXPECT_EQ(tool.options, c.expected);
+    EXPECT_EQ(tool.Options(), c.expected);
   }
 }
 

@@ -45,13 +45,13 @@ class AnsweringReader : public FakeStorageSystem {
 StepOutcome RunOnFakeCard(const std::vector<std::string>& options,
                           const std::shared_ptr<FakeStorageState>& state, bool answers) {
   CardPrepTool tool = MakeTool(options);
-  tool.cardOpener =
+  tool.SetCardOpener(
       std::make_unique<KtCardOpener>([state, answers]() -> std::unique_ptr<KtStorageSystem> {
         if (answers) {
           return std::make_unique<AnsweringReader>(state);
         }
         return std::make_unique<FakeStorageSystem>(state);
-      });
+      }));
   return Observe([&tool] { return tool.Run(); });
 }
 
@@ -212,28 +212,6 @@ TEST(CardPrepRunSequence, PreparedCardIsDismountedThenClosed) {
   EXPECT_NE(calls.end(), dismount);
   EXPECT_NE(calls.end(), unlock);
   EXPECT_LT(dismount - calls.begin(), unlock - calls.begin()) << testing::PrintToString(calls);
-}
-
-TEST(CardPrepRunSequence, ListenerKeepsTheKindAndPrintsOneLinePerPhase) {
-  CardPrepTool tool = MakeTool({});
-  const StepOutcome start = Observe([&tool] {
-    tool.OnStart(2);
-    return 0;
-  });
-  EXPECT_EQ(2, tool.startKind);
-  EXPECT_EQ("", start.output);
-
-  const StepOutcome phases = Observe([&tool] {
-    for (int phase = -1; phase <= 6; ++phase) {
-      tool.OnPhase(phase);
-    }
-    return 0;
-  });
-  EXPECT_EQ(
-      "Writing LDT...\nWriting firmware...\nWriting MBR...\nWriting first FAT partition "
-      "(internal)...\n"
-      "Writing second FAT partition (extra)...\nWriting Extra Data ...\n",
-      phases.output);
 }
 
 }  // namespace

@@ -48,3 +48,16 @@ The -no-format option causes the tool to skip writing the FAT partition, but
 still writes the corresponding partition entry in the MBR. This lets you use
 the operating system's native formatter.
 )GOLDEN";
+
+// The block on several cards that ends the usage.
+inline constexpr char kGoldenUsageBatch[] = R"GOLDEN(
+Several cards:
+  -cards <card> ...             Prepare every card named up to the next option, all at the
+                                same time, each as a run of its own would (with -size, every
+                                card is an image file); inputs are read once for all. Lines are
+                                prefixed with the card's name, and a summary line ends the run;
+                                one card prints exactly what -d prints
+  -log <file>                   Append one JSON line per card to the file when its run ends:
+                                time, device, identity, inputs with their SHA-256, plan,
+                                result, bytes written and read back
+)GOLDEN";

@@ -27,12 +27,16 @@ TEST(JsonWriter, NestsSeparatesAndEscapes) {
       .Bool(false)
       .Key("none")
       .Null()
+      .Key("some")
+      .OptionalString("x")
+      .Key("unknown")
+      .OptionalString(std::nullopt)
       .EndObject();
   json.EndObject();
   EXPECT_EQ(
       json.Text(),
       R"({"path": "C:\\cards\\\"new\".img", "vendor": "a\tb\nc\u0001", "list": [0, 18446744073709551615, {}], )"
-      R"("empty": [], "flags": {"yes": true, "no": false, "none": null}})");
+      R"("empty": [], "flags": {"yes": true, "no": false, "none": null, "some": "x", "unknown": null}})");
 }
 
 // Names the program did not choose (a file name in Latin-1, a maker's bytes): well-formed UTF-8

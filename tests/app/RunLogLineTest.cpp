@@ -43,7 +43,7 @@ TEST(RunLogLine, ARecordIsOneJsonLine) {
       "[{\"slot\": 0, \"type\": 11, \"first_block\": 256, \"block_count\": 1000}]}, \"result\": "
       "\"done\", \"message\": null, \"seconds\": 1.500, \"bytes_written\": 4096, "
       "\"bytes_read_back\": 4096}\n",
-      run_log::Line(record, RunInputs::Record{"fw.bin", 300, "ab"}, std::nullopt, 0));
+      run_log::Line(record, InputRecord{"fw.bin", 300, "ab"}, std::nullopt, 0));
 }
 
 }  // namespace

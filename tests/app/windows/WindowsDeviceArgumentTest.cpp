@@ -28,9 +28,9 @@ TEST(WindowsDeviceArgument, BackslashPathsAreDevicePathsLettersStayLetters) {
     SCOPED_TRACE(c.argument);
     CardPrepTool tool = MakeTool({"-f", "fw.sb", "-d", c.argument});
     EXPECT_EQ("", Parse(tool).error);
-    ASSERT_TRUE(tool.options.drive.has_value());
-    EXPECT_EQ(c.path, tool.options.drive->Path());
-    EXPECT_EQ(c.letter, tool.options.drive->Letter());
+    ASSERT_TRUE(tool.Options().drive.has_value());
+    EXPECT_EQ(c.path, tool.Options().drive->Path());
+    EXPECT_EQ(c.letter, tool.Options().drive->Letter());
   }
 }
 

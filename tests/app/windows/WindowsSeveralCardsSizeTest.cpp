@@ -31,7 +31,7 @@ TEST(WindowsSeveralCardsSize, ADriveOrALetterAmongTheCardsIsRefusedBeforeAnyIsOp
     options.insert(options.end(), c.cards.begin(), c.cards.end());
     CardPrepTool tool = MakeTool(options);
     const auto state = std::make_shared<FakeStorageState>();
-    tool.cardOpener = std::make_unique<KtCardOpener>(FakeStorageSystem::Factory(state));
+    tool.SetCardOpener(std::make_unique<KtCardOpener>(FakeStorageSystem::Factory(state)));
     const StepOutcome run = Observe([&tool] { return tool.Run(); });
     EXPECT_EQ(1, run.result);
     EXPECT_EQ("Exception found: -size applies to image files, not to the block device " +

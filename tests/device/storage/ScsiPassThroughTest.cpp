@@ -404,17 +404,11 @@ TEST_F(ScsiBlockDeviceCommands, IdentityOfAnAnsweringDevice) {
   EXPECT_EQ("Card Reader ?", identity->product);
   EXPECT_EQ(200000u, identity->blockCount.value_or(0));
   EXPECT_EQ(4u, identity->blockLength);
-  EXPECT_EQ(
-      "device vendor = ACME\n"
-      "device product = Card Reader ?\n"
-      "device capacity = 800000 bytes (0x30d40 blocks of 4 bytes)\n",
-      FormatDeviceIdentity(*identity));
 
   disk->lastAddress = 0xFFFFFFFF;  // more blocks than READ CAPACITY(10) can name
   const std::optional<KtDeviceIdentity> huge = QueryDeviceIdentity(device);
   ASSERT_TRUE(huge);
   EXPECT_FALSE(huge->blockCount);
-  EXPECT_EQ("device vendor = ACME\ndevice product = Card Reader ?\n", FormatDeviceIdentity(*huge));
 }
 
 TEST_F(ScsiBlockDeviceCommands, NoIdentityWhenTheDeviceDoesNotAnswer) {

@@ -12,6 +12,7 @@
 #include "CKtExtraComponent.h"
 #include "CKtFwComponent.h"
 #include "CardPrepOptions.h"
+#include "CardRecord.h"
 #include "KtReadAhead.h"
 
 // The input files of a run, read once for every card it prepares: the firmware file loaded
@@ -24,14 +25,8 @@
 // (copies: the engine may change a card's firmware data), never the shared ones.
 class RunInputs {
  public:
-  // What a record of the run says of an input: its path, its size uncompressed and the SHA-256
-  // of its uncompressed data (none until it has been read in full; the extra image's is taken
-  // only in a run that keeps a record, -log).
-  struct Record {
-    std::string path;
-    uint64_t bytes = 0;
-    std::optional<std::string> sha256;
-  };
+  // What a record of the run says of an input.
+  using Record = InputRecord;
 
   // For `cards` cards, each of which takes its reader of the image's data (TakeImageReader)
   // before any card writes.

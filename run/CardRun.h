@@ -6,13 +6,13 @@
 #include <string>
 
 #include "CKtCardPrep.h"
+#include "CardFacts.h"
 #include "CardPrepOptions.h"
 #include "CardRecord.h"
-#include "DriveReport.h"
 #include "KtCardOpener.h"
 #include "KtReadAhead.h"
 #include "RunInputs.h"
-#include "RunReport.h"
+#include "RunObserver.h"
 
 class CKtBlockDevice;
 class CKtExtraComponent;
@@ -21,13 +21,13 @@ class KtCheckedCard;
 
 // One card's run, as the options ask for it: open the card, show what it is, check the input
 // files against it, hand every setting to the imaging engine and let it prepare the card (or
-// report on it with -i, or plan with -plan). Every line goes through the card's report; the
-// engine's phases go to the listener. Raises what ends the run (the caller prints its line).
-class CardRun {
+// report on it with -i, or plan with -plan). What it learns, the engine's phases (it is the
+// engine's listener) and the libraries' messages go to the observer, as card `index`. Raises
+// what ends the run (the caller tells the observer).
+class CardRun : private CKtCardPrep::Listener {
  public:
   CardRun(const CardPrepOptions& options, KtCardName cardName, std::size_t index,
-          KtCardOpener& opener, RunInputs& inputs, RunReport& report,
-          CKtCardPrep::Listener& listener);
+          KtCardOpener& opener, RunInputs& inputs, RunObserver& observer);
 
   void Run();
 
@@ -40,21 +40,24 @@ class CardRun {
   void PrepareCard(CKtBlockDevice& device);
   // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
   // the firmware region.
-  uint32_t CheckFirmware(uint32_t blockSize, DriveReport& drive);
+  uint32_t CheckFirmware(uint32_t blockSize, CardFacts& drive);
   void CheckExtraImage();
   // How the input files are stored, for the reports.
   void DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraComponent& extraFile,
-                      DriveReport& drive) const;
-  void ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive);
+                      CardFacts& drive) const;
+  void ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, CardFacts& drive);
   static void ReadBack(KtCheckedCard& card);
+  // The engine's listener: its announcements go to the observer.
+  void OnStart(int kind) override;
+  void OnPhase(int phase) override;
   void RecordIdentity(CKtBlockDevice& device);
 
   const CardPrepOptions& options_;
   const KtCardName cardName_;
   KtCardOpener& opener_;
+  const std::size_t index_;
   RunInputs& inputs_;
-  RunReport& report_;
-  CKtCardPrep::Listener& listener_;
+  RunObserver& observer_;
   // This card's reader of the extra image's data, held for the whole run so that the reading
   // waits for this card until it is done with the data or ends.
   std::unique_ptr<KtReadAhead::Reader> imageReader_;

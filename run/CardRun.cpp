@@ -13,7 +13,7 @@
 #include "KtCheckedCard.h"
 #include "KtDeviceIdentity.h"
 #include "KtErrorCodes.h"
-#include "ToolTexts.h"
+#include "RunTexts.h"
 #include "kt_error.h"
 
 namespace {
@@ -52,14 +52,13 @@ class RecordKeeper {
 }  // namespace
 
 CardRun::CardRun(const CardPrepOptions& options, KtCardName cardName, std::size_t index,
-                 KtCardOpener& opener, RunInputs& inputs, RunReport& report,
-                 CKtCardPrep::Listener& listener)
+                 KtCardOpener& opener, RunInputs& inputs, RunObserver& observer)
     : options_(options),
       cardName_(std::move(cardName)),
       opener_(opener),
+      index_(index),
       inputs_(inputs),
-      report_(report),
-      listener_(listener),
+      observer_(observer),
       imageReader_(inputs.TakeImageReader(index)) {
   record_.device = cardName_.Text();
 }
@@ -82,19 +81,19 @@ void CardRun::Run() {
   } timer{record_, start, imageReader_};
   const std::unique_ptr<CKtBlockDevice> card =
       opener_.Open(cardName_, options_.imageSizeBytes, CardUse(options_.mode));
-  card->SetOutput(report_);
+  card->SetOutput(observer_.Output(index_));
   PrepareCard(*card);
   card->Close();
   record_.done = true;
 }
 
 void CardRun::PrepareCard(CKtBlockDevice& device) {
-  DriveReport drive;
+  CardFacts drive;
   drive.drive = cardName_.Text();
   drive.removable = device.IsRemovable();
   drive.blockSize = device.GetBlockSize();
   drive.blockCount = device.GetBlockCount();
-  report_.Drive(drive);
+  observer_.Drive(index_, drive);
   const uint32_t blockSize = drive.blockSize;
   record_.bytes = static_cast<uint64_t>(drive.blockCount) * blockSize;
   if (!options_.logPath.empty()) {
@@ -122,25 +121,25 @@ void CardRun::PrepareCard(CKtBlockDevice& device) {
     CKtCardPrep::Settings settings = options_.engine;
     settings.extraBlocks = extraBlocks;
     CKtCardPrep engine;
-    engine.Configure(settings, card, *firmwareFile, *extraFile, &listener_);
+    engine.Configure(settings, card, *firmwareFile, *extraFile, this);
     switch (options_.mode) {
       case RunMode::kReport:
         ReportInfo(engine, device, drive);
         break;
       case RunMode::kPlan:
-        report_.Plan(drive, engine.Plan());
+        observer_.Plan(index_, drive, engine.Plan());
         break;
       case RunMode::kRun: {
         const RecordKeeper keeper(record_, engine, card);
         engine.Run();
         ReadBack(card);
         device.DismountVolume();
-        report_.Done();
+        observer_.Done(index_);
         break;
       }
     }
   } catch (const CKtCardPrep::no_firmware_room_error&) {
-    report_.NoFirmwareRoom(drive);
+    observer_.NoFirmwareRoom(index_, drive);
   }
 }
 
@@ -164,7 +163,7 @@ void CardRun::ReadBack(KtCheckedCard& card) {
   }
 }
 
-uint32_t CardRun::CheckFirmware(uint32_t blockSize, DriveReport& drive) {
+uint32_t CardRun::CheckFirmware(uint32_t blockSize, CardFacts& drive) {
   if (options_.firmwarePath.empty()) {
     return 0;
   }
@@ -179,7 +178,7 @@ uint32_t CardRun::CheckFirmware(uint32_t blockSize, DriveReport& drive) {
   drive.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
   drive.extraBlocks = firmware_region::ExtraBlocks(options_.engine.target, blockSize, bytes,
                                                    options_.extraKilobytes);
-  report_.Firmware(drive);
+  observer_.Firmware(index_, drive);
   return drive.extraBlocks;
 }
 
@@ -191,7 +190,7 @@ void CardRun::CheckExtraImage() {
   }
   const CKtExtraComponent& extraFile = inputs_.MeasuredExtraImage();
   if (extraFile.GetErrorCode() == kt::kFailedOpenFile) {
-    report_.PrintWarning(extraFile.OpenFailureLine());
+    observer_.Output(index_).PrintWarning(extraFile.OpenFailureLine());
     throw kt_error(kt::kFailedOpenFile);
   }
   if (extraFile.GetSize() == 0) {
@@ -200,7 +199,7 @@ void CardRun::CheckExtraImage() {
 }
 
 void CardRun::DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraComponent& extraFile,
-                             DriveReport& drive) const {
+                             CardFacts& drive) const {
   drive.firmwareFormat = firmwareFile.GetFormat();
   drive.hasExtraImage = !options_.extraImagePath.empty();
   drive.extraFormat = extraFile.GetFormat();
@@ -214,12 +213,16 @@ void CardRun::DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraC
 // What -i reports: the card's firmware partition, who the device says it is when it answers
 // SCSI commands (a card reader does; an image file or a loop device does not), and the card's
 // mounted file systems, which the report leaves mounted.
-void CardRun::ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, DriveReport& drive) {
+void CardRun::ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, CardFacts& drive) {
   drive.firmwarePartitionValid = engine.IsFirmwarePartitionValid();
   if (drive.firmwarePartitionValid) {
     drive.firmwarePartitionBlocks = engine.GetFirmwarePartitionBlockCount();
   }
   drive.identity = QueryDeviceIdentity(device);
   drive.mounted = device.MountedFileSystems();
-  report_.Info(drive);
+  observer_.Info(index_, drive);
 }
+
+void CardRun::OnStart(int kind) { observer_.Start(index_, kind); }
+
+void CardRun::OnPhase(int phase) { observer_.Phase(index_, phase); }

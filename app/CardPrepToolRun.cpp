@@ -1,6 +1,6 @@
-// The run sequence: the cards the options name, each opened, shown, checked against the input
-// files and prepared by the imaging engine (or reported on with -i, planned with -plan); or the
-// list of disks a card could be (-list).
+// The run sequence: the cards the options name handed to the run layer, which opens each,
+// checks it against the input files and has the imaging engine prepare it (or report on it with
+// -i, plan with -plan); or the list of disks a card could be (-list).
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -16,8 +16,9 @@
 #include "CardRun.h"
 #include "KtImageFileTexts.h"
 #include "LogFile.h"
-#include "RunInputs.h"
-#include "RunLogLine.h"
+#include "PrintingObserver.h"
+#include "RunRequest.h"
+#include "StdoutTerminal.h"
 #include "ToolTexts.h"
 
 int CardPrepTool::RunSequence() {
@@ -26,28 +27,13 @@ int CardPrepTool::RunSequence() {
   CheckNamedOnce(names);
   const std::unique_ptr<LogFile> log =
       options.logPath.empty() ? nullptr : std::make_unique<LogFile>(options.logPath);
-  if (names.size() > 1) {
-    return CardBatch(options, names, *cardOpener, log.get()).Run();
+  std::vector<std::string> shown;
+  for (const KtCardName& name : names) {
+    shown.push_back(name.Text());
   }
-  // One card: its lines exactly as they have always been, without a prefix or a summary.
-  RunInputs inputs(options, 1);
-  CardRun run(options, names.front(), 0, *cardOpener, inputs, *report, *this);
-  try {
-    run.Run();
-  } catch (const std::exception& error) {
-    if (log != nullptr) {
-      try {
-        run_log::Append(*log, run.Record(), error.what(), inputs);
-      } catch (const std::exception&) {
-        // The card's own failure is the line to end with; the log's would hide it.
-      }
-    }
-    throw;
-  }
-  if (log != nullptr) {
-    run_log::Append(*log, run.Record(), "", inputs);
-  }
-  return 0;
+  PrintingObserver observer(options.jsonReport, shown, StdoutIsTerminal(), *report, log.get());
+  const RunRequest request{options, names};
+  return CardBatch(request, *cardOpener, observer).Run();
 }
 
 std::vector<KtCardName> CardPrepTool::CardNames() const {
@@ -86,9 +72,9 @@ void CardPrepTool::CheckNamedOnce(const std::vector<KtCardName>& names) const {
 
 void CardPrepTool::ListDisks() {
   cardOpener->AllowFixedDisks(options.allowFixedDisks);
-  std::vector<ListedCard> cards;
+  std::vector<ListEntry> cards;
   for (KtListedDisk& disk : cardOpener->ListDisks()) {
-    ListedCard card{std::move(disk), std::nullopt};
+    ListEntry card{std::move(disk), std::nullopt};
     if (card.disk.medium) {
       card.firmwarePartition = ReadFirmwarePartition(card.disk.path);
     }
@@ -115,7 +101,3 @@ std::optional<bool> CardPrepTool::ReadFirmwarePartition(const std::string& path)
     return std::nullopt;
   }
 }
-
-void CardPrepTool::OnStart(int kind) { startKind = kind; }
-
-void CardPrepTool::OnPhase(int phase) { report->Phase(phase); }

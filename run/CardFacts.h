@@ -11,7 +11,7 @@
 
 // What a run has learned of the card and the firmware file before it reports or writes: the
 // numbers behind the drive, firmware and -i lines.
-struct DriveReport {
+struct CardFacts {
   std::string drive;  // the path, or the drive letter, as the drive line shows it
   bool removable = false;
   uint32_t blockSize = 0;

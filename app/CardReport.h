@@ -6,9 +6,9 @@
 #include <string_view>
 #include <vector>
 
+#include "CardFacts.h"
 #include "CardPlan.h"
-#include "DriveReport.h"
-#include "ListedCard.h"
+#include "ListEntry.h"
 #include "StdoutSink.h"
 
 // Every line of a run goes through its report: the lines the program prints itself, and, as
@@ -16,12 +16,12 @@
 // when the options are known: the text of the program's lines, or (-json with -i or -plan)
 // the report as one JSON object, where the lines that describe the card are left out and the
 // object is printed instead.
-class RunReport : public StdoutSink {
+class CardReport : public StdoutSink {
  public:
   // The text report, or the JSON one.
-  static std::unique_ptr<RunReport> Make(bool json);
+  static std::unique_ptr<CardReport> Make(bool json);
   // The report of card `card` of several, through the console they share.
-  static std::unique_ptr<RunReport> Make(bool json, CardConsole& console, std::size_t card);
+  static std::unique_ptr<CardReport> Make(bool json, CardConsole& console, std::size_t card);
 
   using StdoutSink::StdoutSink;
 
@@ -39,17 +39,17 @@ class RunReport : public StdoutSink {
   }
 
   // The drive lines, once the card is open.
-  virtual void Drive(const DriveReport& drive) = 0;
+  virtual void Drive(const CardFacts& drive) = 0;
   // The firmware file's lines, when one was named.
-  virtual void Firmware(const DriveReport& drive) = 0;
+  virtual void Firmware(const CardFacts& drive) = 0;
   // The -i report.
-  virtual void Info(const DriveReport& drive) = 0;
+  virtual void Info(const CardFacts& drive) = 0;
   // The -plan report.
-  virtual void Plan(const DriveReport& drive, const CardPlan& plan) = 0;
+  virtual void Plan(const CardFacts& drive, const CardPlan& plan) = 0;
   // An update the card has no room for: the run ends without failure, saying why.
-  virtual void NoFirmwareRoom(const DriveReport& drive) = 0;
+  virtual void NoFirmwareRoom(const CardFacts& drive) = 0;
   // The -list report.
-  virtual void List(const std::vector<ListedCard>& cards) = 0;
+  virtual void List(const std::vector<ListEntry>& cards) = 0;
 
   // The line of a phase of the imaging engine.
   void Phase(int phase);

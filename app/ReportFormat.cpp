@@ -1,11 +1,13 @@
-#include "RunReports.h"
+#include "ReportFormat.h"
+
+#include "ToolTexts.h"
 
 #include <cinttypes>
 #include <cstdio>
 
 #include "JsonWriter.h"
 
-namespace run_report {
+namespace report_format {
 
 namespace {
 
@@ -17,7 +19,7 @@ std::string Line(const char* format, Values... values) {
 }
 
 std::string Blocks(const CardPlan::Blocks& blocks) {
-  return Line("first block %#" PRIx64 ", block count %#" PRIx64, blocks.start, blocks.count);
+  return Line(tooltext::kPlanBlocks, blocks.start, blocks.count);
 }
 
 void WriteBlocks(JsonWriter& json, uint64_t start, uint64_t count) {
@@ -28,7 +30,7 @@ void WriteBlocks(JsonWriter& json, const CardPlan::Blocks& blocks) {
   WriteBlocks(json, blocks.start, blocks.count);
 }
 
-void WriteDrive(JsonWriter& json, const DriveReport& drive) {
+void WriteDrive(JsonWriter& json, const CardFacts& drive) {
   json.Key("device").String(drive.drive);
   json.Key("removable").Bool(drive.removable);
   json.Key("block_size").Number(drive.blockSize);
@@ -63,43 +65,41 @@ void WriteDrive(JsonWriter& json, const DriveReport& drive) {
 }  // namespace
 
 std::string PlanLines(const CardPlan& plan) {
-  std::string text = Line("plan = %s\n", card_plan::KindName(plan.kind));
+  std::string text = Line(tooltext::kPlanKind, card_plan::KindName(plan.kind));
   for (const CardPlan::Entry& entry : plan.entries) {
-    text += Line("partition entry %u = type %#x, first block %#x, block count %#x\n",
-                 entry.slot + 1, static_cast<unsigned>(entry.type), entry.start, entry.count);
+    text += Line(tooltext::kPlanEntry, entry.slot + 1, static_cast<unsigned>(entry.type),
+                 entry.start, entry.count);
   }
   for (std::size_t index = 0; index < plan.fats.size(); ++index) {
     const CardPlan::Fat& fat = plan.fats[index];
-    text += Line(
-        "FAT partition %u = %s, cluster size %u bytes, label %s, first block %#x, block count "
-        "%#x\n",
-        static_cast<unsigned>(index + 1), card_plan::FatName(fat.type), fat.clusterBytes,
-        fat.label.c_str(), fat.start, fat.count);
+    text += Line(tooltext::kPlanFat, static_cast<unsigned>(index + 1), card_plan::FatName(fat.type),
+                 fat.clusterBytes, fat.label.c_str(), fat.start, fat.count);
   }
   for (std::size_t index = 0; index < plan.copies.size(); ++index) {
     const CardPlan::Copy& copy = plan.copies[index];
     std::string records;
     if (copy.ldtBlock) {
-      records += Line("LDT block %#" PRIx64 ", ", *copy.ldtBlock);
+      records += Line(tooltext::kPlanLdtBlock, *copy.ldtBlock);
     }
     if (copy.configBlock) {
-      records += Line("config block %#" PRIx64 ", ", *copy.configBlock);
+      records += Line(tooltext::kPlanConfigBlock, *copy.configBlock);
     }
-    text += Line("firmware copy %u = ", static_cast<unsigned>(index + 1)) + records + "firmware " +
-            Blocks(copy.firmware) + "\n";
+    text += Line(tooltext::kPlanFirmwareCopy, static_cast<unsigned>(index + 1)) + records +
+            tooltext::kPlanFirmware + Blocks(copy.firmware) + "\n";
   }
   if (plan.extra) {
-    text += "extra image = " + Blocks(*plan.extra) + "\n";
+    text += tooltext::kPlanExtraImage + Blocks(*plan.extra) + "\n";
   }
   if (plan.kind == CardPlan::Kind::Update) {
     for (const CardPlan::Write& write : plan.writes) {
-      text += "rewrites " + write.what + " = " + Blocks(write.blocks) + "\n";
+      text += tooltext::kPlanRewrites + write.what + tooltext::kPlanEquals + Blocks(write.blocks) +
+              "\n";
     }
   }
   return text;
 }
 
-std::string InfoJson(const DriveReport& drive) {
+std::string InfoJson(const CardFacts& drive) {
   JsonWriter json;
   json.BeginObject();
   WriteDrive(json, drive);
@@ -130,7 +130,7 @@ std::string InfoJson(const DriveReport& drive) {
   return json.Text() + "\n";
 }
 
-std::string PlanJson(const DriveReport& drive, const CardPlan& plan) {
+std::string PlanJson(const CardFacts& drive, const CardPlan& plan) {
   JsonWriter json;
   json.BeginObject();
   WriteDrive(json, drive);
@@ -179,7 +179,7 @@ std::string PlanJson(const DriveReport& drive, const CardPlan& plan) {
   return json.Text() + "\n";
 }
 
-std::string NoRoomJson(const DriveReport& drive) {
+std::string NoRoomJson(const CardFacts& drive) {
   JsonWriter json;
   json.BeginObject();
   WriteDrive(json, drive);
@@ -188,4 +188,4 @@ std::string NoRoomJson(const DriveReport& drive) {
   return json.Text() + "\n";
 }
 
-}  // namespace run_report
+}  // namespace report_format

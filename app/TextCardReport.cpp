@@ -1,11 +1,12 @@
-#include "TextReport.h"
+#include "TextCardReport.h"
 
 #include <cstdint>
 #include <string>
 
-#include "DiskListing.h"
+#include "IdentityLines.h"
 #include "KtDeviceIdentity.h"
-#include "RunReports.h"
+#include "ListFormat.h"
+#include "ReportFormat.h"
 #include "ToolTexts.h"
 
 namespace {
@@ -14,7 +15,7 @@ const char* YesNo(bool value) { return value ? tooltext::kYes : tooltext::kNo; }
 
 }  // namespace
 
-void TextReport::Inputs(const DriveReport& drive) {
+void TextCardReport::Inputs(const CardFacts& drive) {
   if (drive.hasFirmware && drive.firmwareFormat != KtInputFormat::kPlain) {
     Print(tooltext::kFirmwareInputLine, input_format::Name(drive.firmwareFormat),
           static_cast<unsigned long long>(drive.firmwareBytes));
@@ -29,14 +30,14 @@ void TextReport::Inputs(const DriveReport& drive) {
   }
 }
 
-void TextReport::Drive(const DriveReport& drive) {
+void TextCardReport::Drive(const CardFacts& drive) {
   Print(tooltext::kDrivePathLine, drive.drive.c_str());
   Print(tooltext::kRemovableLine, YesNo(drive.removable));
   Print(tooltext::kBlockSizeLine, drive.blockSize);
   Print(tooltext::kBlockCountLine, drive.blockCount);
 }
 
-void TextReport::Firmware(const DriveReport& drive) {
+void TextCardReport::Firmware(const CardFacts& drive) {
   Print(tooltext::kFirmwareSizeLine, static_cast<uint32_t>(drive.firmwareBytes),
         static_cast<uint32_t>(drive.firmwareBlocks));
   Print(tooltext::kExtraBlocksLine, drive.extraBlocks);
@@ -44,7 +45,7 @@ void TextReport::Firmware(const DriveReport& drive) {
 
 // The card's state, then who the device says it is when it answers SCSI commands, then the
 // card's mounted file systems, if any: the report leaves them mounted.
-void TextReport::Info(const DriveReport& drive) {
+void TextCardReport::Info(const CardFacts& drive) {
   Inputs(drive);
   Print(tooltext::kFirmwareValidLine, YesNo(drive.firmwarePartitionValid));
   if (drive.firmwarePartitionValid) {
@@ -63,15 +64,15 @@ void TextReport::Info(const DriveReport& drive) {
   }
 }
 
-void TextReport::Plan(const DriveReport& drive, const CardPlan& plan) {
+void TextCardReport::Plan(const CardFacts& drive, const CardPlan& plan) {
   Inputs(drive);
-  PrintLine(run_report::PlanLines(plan));
+  PrintLine(report_format::PlanLines(plan));
 }
 
-void TextReport::NoFirmwareRoom(const DriveReport& /*drive*/) {
+void TextCardReport::NoFirmwareRoom(const CardFacts& /*drive*/) {
   PrintLine(tooltext::kNoFirmwareRoom);
 }
 
-void TextReport::List(const std::vector<ListedCard>& cards) {
-  PrintLine(disk_listing::Lines(cards));
+void TextCardReport::List(const std::vector<ListEntry>& cards) {
+  PrintLine(list_format::Lines(cards));
 }

@@ -2,24 +2,24 @@
 
 #include <string>
 
+#include "CardFacts.h"
 #include "CardPlan.h"
-#include "DriveReport.h"
 
 // The reports that write nothing: the dry run's lines, and the JSON objects of -i and -plan.
-namespace run_report {
+namespace report_format {
 
 // One line per partition entry, FAT partition, firmware copy and the extra image, the block
 // numbers in the -i report's hexadecimal style; for an in-place update one line per write.
 std::string PlanLines(const CardPlan& plan);
 
 // The -i report as one JSON object, with a newline.
-std::string InfoJson(const DriveReport& drive);
+std::string InfoJson(const CardFacts& drive);
 
 // The card and its plan as one JSON object, with a newline.
-std::string PlanJson(const DriveReport& drive, const CardPlan& plan);
+std::string PlanJson(const CardFacts& drive, const CardPlan& plan);
 
 // A dry run on a card whose firmware partition has no room and which the run would leave alone
 // (the text run prints its advice instead): the card and "plan": null, "no_firmware_room": true.
-std::string NoRoomJson(const DriveReport& drive);
+std::string NoRoomJson(const CardFacts& drive);
 
-}  // namespace run_report
+}  // namespace report_format

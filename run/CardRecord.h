@@ -7,6 +7,15 @@
 
 #include "CardPlan.h"
 
+// What a record says of an input file: its path, its size uncompressed and the SHA-256 of its
+// uncompressed data (none until it has been read in full).
+struct InputRecord {
+  std::string path;
+  uint64_t bytes = 0;
+  std::optional<std::string> sha256;
+  bool operator==(const InputRecord&) const = default;
+};
+
 // What one card's run leaves for the record (-log): who the card is, what was planned and how
 // the run ended.
 struct CardRecord {
@@ -21,4 +30,7 @@ struct CardRecord {
   double seconds = 0;
   uint64_t bytesWritten = 0;
   uint64_t bytesReadBack = 0;
+  // The inputs as the run read them (none for an input not named).
+  std::optional<InputRecord> firmware;
+  std::optional<InputRecord> extraImage;
 };

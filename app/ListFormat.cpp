@@ -1,4 +1,4 @@
-#include "DiskListing.h"
+#include "ListFormat.h"
 
 #include <cstdio>
 
@@ -29,23 +29,24 @@ std::string SizeGroup(const KtListedDisk& disk) {
   if (!disk.medium) {
     return tooltext::kNoCard;
   }
-  return disk_listing::ReadableSize(disk.bytes) + " (" + std::to_string(disk.bytes) + " bytes)";
+  return list_format::ReadableSize(disk.bytes) + tooltext::kListBytesOpen +
+         std::to_string(disk.bytes) + tooltext::kListBytesClose;
 }
 
 std::string KindGroup(const KtListedDisk& disk) {
   const KtDiskTraits& traits = disk.traits;
-  std::string group = traits.transport.empty() ? "unknown bus" : traits.transport;
+  std::string group = traits.transport.empty() ? tooltext::kListUnknownBus : traits.transport;
   if (disk.backingFile) {
-    group += " of " + Printable(*disk.backingFile);
+    group += tooltext::kListBackingFileOf + Printable(*disk.backingFile);
   }
   if (traits.removable) {
-    Append(group, "removable");
+    Append(group, tooltext::kListRemovable);
   }
   if (traits.hotplug) {
-    Append(group, "hot-pluggable");
+    Append(group, tooltext::kListHotPluggable);
   }
   if (traits.memoryCard) {
-    Append(group, "memory card");
+    Append(group, tooltext::kListMemoryCard);
   }
   return group;
 }
@@ -62,19 +63,20 @@ std::string IdentityGroup(const KtListedDisk& disk) {
   }
   std::string group = maker;
   if (disk.serial) {
-    Append(group, "serial " + Printable(*disk.serial));
+    Append(group, tooltext::kListSerial + Printable(*disk.serial));
   }
   return group;
 }
 
-std::string FirmwareGroup(const ListedCard& card) {
+std::string FirmwareGroup(const ListEntry& card) {
   if (!card.disk.medium) {
     return {};
   }
   if (!card.firmwarePartition) {
-    return "not read";
+    return tooltext::kListNotRead;
   }
-  return *card.firmwarePartition ? "firmware partition" : "no firmware partition";
+  return *card.firmwarePartition ? tooltext::kListFirmwarePartition
+                                 : tooltext::kListNoFirmwarePartition;
 }
 
 std::string PartitionsGroup(const KtListedDisk& disk) {
@@ -86,7 +88,7 @@ std::string PartitionsGroup(const KtListedDisk& disk) {
     }
     Append(group, field);
   }
-  return group.empty() ? group : "partitions " + group;
+  return group.empty() ? group : tooltext::kListPartitions + group;
 }
 
 // File systems mounted from the disk itself or from a device stacked on it.
@@ -95,20 +97,10 @@ std::string OtherMountsGroup(const KtListedDisk& disk) {
   for (const KtDiskUse& use : disk.otherMounts) {
     Append(group, Printable(use.device) + tooltext::kMountedOn + Printable(use.place));
   }
-  return group.empty() ? group : "mounted " + group;
+  return group.empty() ? group : tooltext::kListMounted + group;
 }
 
-void OptionalString(JsonWriter& json, const std::string& key,
-                    const std::optional<std::string>& value) {
-  json.Key(key);
-  if (value) {
-    json.String(*value);
-  } else {
-    json.Null();
-  }
-}
-
-void Device(JsonWriter& json, const ListedCard& card) {
+void Device(JsonWriter& json, const ListEntry& card) {
   const KtListedDisk& disk = card.disk;
   json.BeginObject();
   json.Key("path").String(disk.path);
@@ -118,11 +110,11 @@ void Device(JsonWriter& json, const ListedCard& card) {
   json.Key("removable").Bool(disk.traits.removable);
   json.Key("hotplug").Bool(disk.traits.hotplug);
   json.Key("memory_card").Bool(disk.traits.memoryCard);
-  OptionalString(json, "vendor", disk.vendor);
-  OptionalString(json, "model", disk.model);
-  OptionalString(json, "serial", disk.serial);
+  json.Key("vendor").OptionalString(disk.vendor);
+  json.Key("model").OptionalString(disk.model);
+  json.Key("serial").OptionalString(disk.serial);
   json.Key("medium").Bool(disk.medium);
-  OptionalString(json, "backing_file", disk.backingFile);
+  json.Key("backing_file").OptionalString(disk.backingFile);
   json.Key("firmware_partition");
   if (card.firmwarePartition) {
     json.Bool(*card.firmwarePartition);
@@ -157,12 +149,12 @@ void Device(JsonWriter& json, const ListedCard& card) {
 
 }  // namespace
 
-namespace disk_listing {
+namespace list_format {
 
 std::string ReadableSize(uint64_t bytes) {
-  static constexpr const char* kUnits[] = {"KiB", "MiB", "GiB", "TiB", "PiB", "EiB"};
+  const auto& kUnits = tooltext::kSizeUnits;
   if (bytes < 1024) {
-    return std::to_string(bytes) + " bytes";
+    return std::to_string(bytes) + tooltext::kSizeBytes;
   }
   double value = static_cast<double>(bytes) / 1024;
   std::size_t unit = 0;
@@ -171,16 +163,16 @@ std::string ReadableSize(uint64_t bytes) {
     ++unit;
   }
   char text[32];
-  std::snprintf(text, sizeof text, "%.1f %s", value, kUnits[unit]);
+  std::snprintf(text, sizeof text, tooltext::kSizeInUnits, value, kUnits[unit]);
   return text;
 }
 
-std::string Lines(const std::vector<ListedCard>& cards) {
+std::string Lines(const std::vector<ListEntry>& cards) {
   if (cards.empty()) {
     return tooltext::kNoDisksFound;
   }
   std::string lines;
-  for (const ListedCard& card : cards) {
+  for (const ListEntry& card : cards) {
     const KtListedDisk& disk = card.disk;
     std::string line;
     for (const std::string& group :
@@ -194,19 +186,19 @@ std::string Lines(const std::vector<ListedCard>& cards) {
       line += tooltext::kListGroupSeparator + std::string(tooltext::kRefusedBy) +
               Printable(disk.refusal);
     }
-    lines += Printable(disk.path) + ": " + line + "\n";
+    lines += Printable(disk.path) + tooltext::kListPathSeparator + line + "\n";
   }
   return lines;
 }
 
-std::string Json(const std::vector<ListedCard>& cards) {
+std::string Json(const std::vector<ListEntry>& cards) {
   JsonWriter json;
   json.BeginObject().Key("devices").BeginArray();
-  for (const ListedCard& card : cards) {
+  for (const ListEntry& card : cards) {
     Device(json, card);
   }
   json.EndArray().EndObject();
   return json.Text() + "\n";
 }
 
-}  // namespace disk_listing
+}  // namespace list_format

@@ -1,0 +1,84 @@
+#include "CardBatch.h"
+
+#include <atomic>
+#include <exception>
+#include <string>
+#include <system_error>
+#include <thread>
+#include <vector>
+
+#include "CardRun.h"
+#include "RunInputs.h"
+#include "RunTexts.h"
+
+CardBatch::CardBatch(const RunRequest& request, KtCardOpener& opener, RunObserver& observer)
+    : request_(request), opener_(opener), observer_(observer) {}
+
+int CardBatch::Run() {
+  const std::size_t cards = request_.cards.size();
+  RunInputs inputs(request_.options, cards);
+  std::atomic<std::size_t> done{0};
+  const auto runCard = [&](std::size_t index) {
+    if (RunCard(index, inputs)) {
+      ++done;
+    }
+  };
+
+  if (request_.options.mode == RunMode::kRun && cards > 1) {
+    std::vector<std::thread> threads;
+    threads.reserve(cards);
+    for (std::size_t index = 0; index < cards; ++index) {
+      try {
+        threads.emplace_back(runCard, index);
+      } catch (const std::system_error&) {
+        runCard(index);  // no thread to spare: this card in turn, on this one
+      }
+    }
+    for (std::thread& thread : threads) {
+      thread.join();
+    }
+  } else {
+    for (std::size_t index = 0; index < cards; ++index) {
+      runCard(index);
+    }
+  }
+
+  const std::size_t finished = done;
+  observer_.Finished(cards, finished);
+  return finished == cards ? 0 : 1;
+}
+
+bool CardBatch::RunCard(std::size_t index, RunInputs& inputs) {
+  CardRun run(request_.options, request_.cards[index], index, opener_, inputs, observer_);
+  bool cardDone = false;
+  std::string message;
+  try {
+    run.Run();
+    cardDone = true;
+  } catch (const std::exception& error) {
+    message = error.what();
+    observer_.Failed(index, message, true);
+  } catch (...) {
+    message = tooltext::kUnexpectedFailure;
+    observer_.Failed(index, message, false);
+  }
+  if (request_.options.logPath.empty()) {
+    return cardDone;
+  }
+  CardRecord record = run.Record();
+  if (!message.empty()) {
+    record.message = message;
+  }
+  try {
+    record.firmware = inputs.FirmwareRecord();
+    record.extraImage = inputs.ExtraImageRecord();
+    observer_.Record(index, record);
+  } catch (const std::exception& error) {
+    if (cardDone) {
+      observer_.Failed(index, error.what(), true);  // a card without its record is not done
+    }
+    // A card that failed ends with its own line; the record's would hide it.
+    return false;
+  }
+  return cardDone;
+}

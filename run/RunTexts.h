@@ -1,0 +1,21 @@
+#pragma once
+
+// The fixed texts of the run itself: the refusals it raises while it checks the input files
+// against the card, and what it adds to a failed read-back. They share the program's texts
+// namespace; the front end's own are in ToolTexts.h.
+namespace tooltext {
+
+// Texts of the exceptions raised while the input files are checked.
+inline constexpr char kEmptyFirmwareFile[] = "empty firmware file";
+inline constexpr char kEmptyExtraFile[] = "empty extra file";
+// Refusals of a card that cannot be written as it should.
+inline constexpr char kWriteProtected[] =
+    "the card is write-protected (read-only): nothing was written";
+// Behind the engine's "read back verify failure": where the card differed from what was
+// written.
+inline constexpr char kReadBackBlock[] = " (block %#x)";
+// What a card's run ended with when it raised something that is not an exception of the
+// standard library.
+inline constexpr char kUnexpectedFailure[] = "unexpected exception";
+
+}  // namespace tooltext

@@ -1,0 +1,65 @@
+#include "RunInputs.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "TempDir.h"
+
+namespace {
+
+std::string Failure(const std::function<void()>& step) {
+  try {
+    step();
+  } catch (const std::exception& error) {
+    return error.what();
+  }
+  return "";
+}
+
+// The firmware is read once for every card; each card gets a copy of its own, and the record
+// names the file with the size and the SHA-256 of the data as loaded.
+TEST(RunInputs, TheFirmwareIsLoadedOnceAndEachCardGetsItsOwnCopy) {
+  const TempDir dir;
+  CardPrepOptions options;
+  std::vector<uint8_t> firmware(70000);
+  for (std::size_t i = 0; i < firmware.size(); ++i) {
+    firmware[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  }
+  options.firmwarePath = dir.WriteFile("fw.bin", firmware);
+  RunInputs inputs(options, 2);
+  EXPECT_EQ((RunInputs::Record{options.firmwarePath, 0, std::nullopt}), inputs.FirmwareRecord())
+      << "nothing is known of a file no card has loaded";
+  const CKtFwComponent& loaded = inputs.LoadedFirmware();
+  EXPECT_EQ(&loaded, &inputs.LoadedFirmware());
+  const std::unique_ptr<CKtFwComponent> first = inputs.FirmwareForCard();
+  const std::unique_ptr<CKtFwComponent> second = inputs.FirmwareForCard();
+  EXPECT_NE(first->GetData(), second->GetData());
+  EXPECT_EQ(70000u, second->GetSizeInBytes());
+  EXPECT_EQ((RunInputs::Record{options.firmwarePath, 70000,
+                               "c0ee3d75b5c48bca2bad6910a1425b61759d186b275a800729e9a4e0a1988228"}),
+            inputs.FirmwareRecord());
+  EXPECT_FALSE(inputs.ExtraImageRecord().has_value()) << "no extra image named";
+}
+
+// A block map that cannot be used fails every card that asks, with the same line.
+TEST(RunInputs, AFailedChoiceOfTheBlockMapFailsEveryCardAlike) {
+  const TempDir dir;
+  CardPrepOptions options;
+  options.extraImagePath = dir.WriteFile("extra.img", std::vector<uint8_t>(4096, 1));
+  options.blockMapPath = dir.File("missing.bmap");
+  RunInputs inputs(options, 2);
+  EXPECT_EQ(4096u, inputs.MeasuredExtraImage().GetSize());
+  const std::string first = Failure([&inputs] { inputs.ExtraImageWithMap(); });
+  ASSERT_NE("", first);
+  EXPECT_EQ(first, Failure([&inputs] { inputs.ExtraImageForCard(inputs.TakeImageReader(1)); }));
+  const std::optional<RunInputs::Record> record = inputs.ExtraImageRecord();
+  ASSERT_TRUE(record.has_value());
+  EXPECT_EQ(4096u, record->bytes);
+  EXPECT_FALSE(record->sha256.has_value()) << "the image was never read";
+}
+
+}  // namespace
