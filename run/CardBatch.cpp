@@ -59,7 +59,7 @@ bool CardBatch::RunCard(std::size_t index, RunInputs& inputs) {
     message = error.what();
     observer_.Failed(index, message, true);
   } catch (...) {
-    message = tooltext::kUnexpectedFailure;
+    message = run_text::kUnexpectedFailure;
     observer_.Failed(index, message, false);
   }
   if (request_.options.logPath.empty()) {

@@ -111,7 +111,7 @@ void CardRun::PrepareCard(CKtBlockDevice& device) {
                                        options_.engine.firstPartitionMiB);
 
   if (options_.mode != RunMode::kReport && device.IsWriteProtected()) {
-    throw std::runtime_error(tooltext::kWriteProtected);
+    throw std::runtime_error(run_text::kWriteProtected);
   }
 
   try {
@@ -158,7 +158,7 @@ void CardRun::RecordIdentity(CKtBlockDevice& device) {
 void CardRun::ReadBack(KtCheckedCard& card) {
   if (const std::optional<uint32_t> block = card.ReadBack()) {
     char where[32];
-    std::snprintf(where, sizeof where, tooltext::kReadBackBlock, *block);
+    std::snprintf(where, sizeof where, run_text::kReadBackBlock, *block);
     throw std::runtime_error(std::string(engine_text::kReadBackVerifyFailure) + where);
   }
 }
@@ -171,7 +171,7 @@ uint32_t CardRun::CheckFirmware(uint32_t blockSize, CardFacts& drive) {
   ThrowIfError(firmwareFile.GetErrorCode());
   const uint64_t bytes = firmwareFile.GetSizeInBytes();
   if (bytes == 0) {
-    throw std::runtime_error(tooltext::kEmptyFirmwareFile);
+    throw std::runtime_error(run_text::kEmptyFirmwareFile);
   }
   drive.hasFirmware = true;
   drive.firmwareBytes = bytes;
@@ -194,7 +194,7 @@ void CardRun::CheckExtraImage() {
     throw kt_error(kt::kFailedOpenFile);
   }
   if (extraFile.GetSize() == 0) {
-    throw std::runtime_error(tooltext::kEmptyExtraFile);
+    throw std::runtime_error(run_text::kEmptyExtraFile);
   }
 }
 

@@ -1,9 +1,9 @@
 #pragma once
 
 // The fixed texts of the run itself: the refusals it raises while it checks the input files
-// against the card, and what it adds to a failed read-back. They share the program's texts
-// namespace; the front end's own are in ToolTexts.h.
-namespace tooltext {
+// against the card, and what it adds to a failed read-back. The front end's own are in
+// app/ToolTexts.h.
+namespace run_text {
 
 // Texts of the exceptions raised while the input files are checked.
 inline constexpr char kEmptyFirmwareFile[] = "empty firmware file";
@@ -18,4 +18,4 @@ inline constexpr char kReadBackBlock[] = " (block %#x)";
 // standard library.
 inline constexpr char kUnexpectedFailure[] = "unexpected exception";
 
-}  // namespace tooltext
+}  // namespace run_text

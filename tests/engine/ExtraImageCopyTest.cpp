@@ -140,11 +140,13 @@ TEST(ExtraImageCopy, FileResizedSinceMeasuredIsRefusedBeforeWriting) {
 
 // Cuts the image file short when the first piece reaches the card, as a failing or shrinking
 // source would mid-stream.
+// A card with room for the whole image (16 MiB), so that the only thing that can end the copy
+// is the read of the file cut short at the first write, however far ahead the reader got.
 class TruncatingCard : public MemoryBlockDevice {
  public:
   using MemoryBlockDevice::WriteBlocks;
   TruncatingCard(std::string path, uint64_t newSize)
-      : MemoryBlockDevice(512, 8192), path_(std::move(path)), newSize_(newSize) {}
+      : MemoryBlockDevice(512, 32768), path_(std::move(path)), newSize_(newSize) {}
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override {
     std::filesystem::resize_file(path_, newSize_);
     MemoryBlockDevice::WriteBlocks(first, count, data);
