@@ -27,25 +27,25 @@ std::string Describe(const CardPlan::Write& write) {
 const char* KindName(CardPlan::Kind kind) {
   switch (kind) {
     case CardPlan::Kind::DirectWrite:
-      return "direct write";
+      return engine_text::kKindDirectWrite;
     case CardPlan::Kind::Update:
-      return "in-place update";
+      return engine_text::kKindUpdate;
     case CardPlan::Kind::FullLayout:
       break;
   }
-  return "full layout";
+  return engine_text::kKindFullLayout;
 }
 
 const char* FatName(FatType type) {
   switch (type) {
     case FatType::kFat12:
-      return "FAT12";
+      return engine_text::kFat12;
     case FatType::kFat16:
-      return "FAT16";
+      return engine_text::kFat16;
     case FatType::kFat32:
       break;
   }
-  return "FAT32";
+  return engine_text::kFat32;
 }
 
 uint32_t FirstCopy(const CardPlan& plan) {

@@ -64,20 +64,20 @@ void AddFirmware(const PlanContext& context, CardPlan& plan) {
       plan.records = records;
       if (ProfileOf(context.layout.settings.target).writesLdt) {
         ldt = boot_records::kLdtBlock;
-        plan.writes.push_back({Part::Ldt, "the LDT block", {*ldt, 1}});
+        plan.writes.push_back({Part::Ldt, engine_text::kWriteLdt, {*ldt, 1}});
       }
       plan.writes.push_back({Part::Reserved,
-                             "the reserved blocks",
+                             engine_text::kWriteReserved,
                              {partition + 1, layout::kReservedFirmwareBlocks - 1}});
       config = partition;
-      plan.writes.push_back({Part::Config, "the config block", {*config, 1}});
+      plan.writes.push_back({Part::Config, engine_text::kWriteConfig, {*config, 1}});
     } else if (context.layout.settings.redundantBoot) {
       records.redundant = true;
       records.firstCopy = context.layout.settings.bcbBoot ? partition : partition + 1;
       plan.records = records;
       config =
           context.layout.settings.bcbBoot ? uint64_t{context.layout.blockCount} - 1 : partition;
-      plan.writes.push_back({Part::Config, "the redundant-boot config block", {*config, 1}});
+      plan.writes.push_back({Part::Config, engine_text::kWriteRedundantConfig, {*config, 1}});
     }
   }
   if (!context.hasFirmware) {
@@ -85,13 +85,14 @@ void AddFirmware(const PlanContext& context, CardPlan& plan) {
   }
   if (!context.layout.settings.redundantBoot) {
     plan.copies.push_back({ldt, config, {position, blocks}});
-    plan.writes.push_back({Part::Firmware, "the firmware", {position, blocks}});
+    plan.writes.push_back({Part::Firmware, engine_text::kWriteFirmware, {position, blocks}});
     return;
   }
   plan.copies.push_back({ldt, config, {position, blocks}});
   plan.copies.push_back({ldt, config, {position + blocks, blocks}});
-  plan.writes.push_back({Part::Firmware, "the first firmware copy", {position, blocks}});
-  plan.writes.push_back({Part::Firmware, "the second firmware copy", {position + blocks, blocks}});
+  plan.writes.push_back({Part::Firmware, engine_text::kWriteFirstCopy, {position, blocks}});
+  plan.writes.push_back(
+      {Part::Firmware, engine_text::kWriteSecondCopy, {position + blocks, blocks}});
 }
 
 void AddFat(const PlanContext& context, const Region& region, const char* label, const char* what,
@@ -120,7 +121,7 @@ void AddExtra(const PlanContext& context, uint64_t start, CardPlan& plan) {
       kt::BlocksFor(context.extraImageBytes, kExtraChunkBytes) * kExtraChunkBytes;
   const Blocks blocks{start, kt::BlocksFor(bytes, context.layout.blockSize)};
   plan.extra = blocks;
-  plan.writes.push_back({Part::Extra, "the extra image", blocks});
+  plan.writes.push_back({Part::Extra, engine_text::kWriteExtraImage, blocks});
 }
 
 }  // namespace
@@ -147,16 +148,16 @@ CardPlan Build(const PlanContext& context) {
       AddFirmware(context, plan);
       if (context.layout.settings.formatFat) {
         AddFat(context, layout::FirstFatRegion(layoutContext), engine_text::kFirstFatLabel,
-               "the first FAT partition", plan);
+               engine_text::kWriteFirstFat, plan);
         if (layoutContext.settings.firstPartitionMiB > 0) {
           AddFat(context, layout::SecondFatRegion(layoutContext), engine_text::kSecondFatLabel,
-                 "the second FAT partition", plan);
+                 engine_text::kWriteSecondFat, plan);
         }
       }
       if (!layoutContext.settings.bcbBoot) {
         plan.writesTable = true;
         plan.entries = context.table;
-        plan.writes.push_back({Part::Table, "the MBR", {0, 1}});
+        plan.writes.push_back({Part::Table, engine_text::kWriteMbr, {0, 1}});
       }
       if (context.writesExtra) {
         AddExtra(context, layout::ExtraRegion(layoutContext).start, plan);

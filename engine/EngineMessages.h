@@ -37,4 +37,24 @@ inline constexpr const char* kFlashingNk = "Flashing NK.nb0 at sector 0x%x\n";
 inline constexpr const char* kFirstFatLabel = "WinCE_1";
 inline constexpr const char* kSecondFatLabel = "WinCE_2";
 
+// What each write of a plan puts on the card, as -plan and the refusals of a plan name it.
+inline constexpr const char* kWriteLdt = "the LDT block";
+inline constexpr const char* kWriteReserved = "the reserved blocks";
+inline constexpr const char* kWriteConfig = "the config block";
+inline constexpr const char* kWriteRedundantConfig = "the redundant-boot config block";
+inline constexpr const char* kWriteFirmware = "the firmware";
+inline constexpr const char* kWriteFirstCopy = "the first firmware copy";
+inline constexpr const char* kWriteSecondCopy = "the second firmware copy";
+inline constexpr const char* kWriteExtraImage = "the extra image";
+inline constexpr const char* kWriteFirstFat = "the first FAT partition";
+inline constexpr const char* kWriteSecondFat = "the second FAT partition";
+inline constexpr const char* kWriteMbr = "the MBR";
+// The kinds of run and of FAT file system, as -plan and -json name them.
+inline constexpr const char* kKindDirectWrite = "direct write";
+inline constexpr const char* kKindUpdate = "in-place update";
+inline constexpr const char* kKindFullLayout = "full layout";
+inline constexpr const char* kFat12 = "FAT12";
+inline constexpr const char* kFat16 = "FAT16";
+inline constexpr const char* kFat32 = "FAT32";
+
 }  // namespace engine_text
