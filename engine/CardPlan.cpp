@@ -14,10 +14,10 @@ namespace {
 std::string Describe(const CardPlan::Write& write) {
   char blocks[96];
   if (write.blocks.count == 1) {
-    std::snprintf(blocks, sizeof blocks, " (block %#" PRIx64 ")", write.blocks.start);
+    std::snprintf(blocks, sizeof blocks, engine_text::kWriteBlock, write.blocks.start);
   } else {
-    std::snprintf(blocks, sizeof blocks, " (blocks %#" PRIx64 " to %#" PRIx64 ")",
-                  write.blocks.start, write.blocks.End() - 1);
+    std::snprintf(blocks, sizeof blocks, engine_text::kWriteBlocks, write.blocks.start,
+                  write.blocks.End() - 1);
   }
   return write.what + blocks;
 }
@@ -76,7 +76,7 @@ void Check(const CardPlan& plan) {
       if (!empty && first->blocks.start < second->blocks.End() &&
           second->blocks.start < first->blocks.End()) {
         throw std::runtime_error(std::string(engine_text::kPlannedWritesCollide) +
-                                 Describe(*first) + " and " + Describe(*second));
+                                 Describe(*first) + engine_text::kWritesAnd + Describe(*second));
       }
     }
   }

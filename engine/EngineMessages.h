@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cinttypes>
+
 // The fixed texts of the imaging engine, each in one place.
 namespace engine_text {
 
@@ -49,6 +51,10 @@ inline constexpr const char* kWriteExtraImage = "the extra image";
 inline constexpr const char* kWriteFirstFat = "the first FAT partition";
 inline constexpr const char* kWriteSecondFat = "the second FAT partition";
 inline constexpr const char* kWriteMbr = "the MBR";
+// Where a write lies, behind its name in a refusal, and the word between two writes.
+inline constexpr const char* kWriteBlock = " (block %#" PRIx64 ")";
+inline constexpr const char* kWriteBlocks = " (blocks %#" PRIx64 " to %#" PRIx64 ")";
+inline constexpr const char* kWritesAnd = " and ";
 // The kinds of run and of FAT file system, as -plan and -json name them.
 inline constexpr const char* kKindDirectWrite = "direct write";
 inline constexpr const char* kKindUpdate = "in-place update";
