@@ -15,31 +15,16 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-rounds=3
-program="$here/build/cardprep"
-simcard="$here/build/tests/support/simcard/simcard"
-benchDir="$here/build/bench"
-while getopts "r:p:s:b:" option; do
-  case "$option" in
-    r) rounds=$OPTARG ;;
-    p) program=$OPTARG ;;
-    s) simcard=$OPTARG ;;
-    b) benchDir=$OPTARG ;;
-    *) sed -n '14,15p' "${BASH_SOURCE[0]}" >&2; exit 2 ;;
-  esac
-done
-[[ -x "$program" && -x "$simcard" && -x "$benchDir/input_decode" ]] ||
-  { echo "build cardprep, simcard and the benchmarks first" >&2; exit 1; }
 # The card: 1 GiB, 40 MB/s writes, 80 MB/s reads (the library's defaults).
 # shellcheck source=lib/simulated_card.sh
 source "$here/bench/lib/simulated_card.sh"
+readOptions "r:p:s:b:" "$@"
+needBuilt "$program" "$simcard" "$benchDir/input_decode"
 needTools fusermount3 losetup mkfs.ext4 bmaptool gzip xz zstd bzip2 du
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 
 # The inputs: random data compresses to nothing, so the image's files are half random, half text.
-firmware="$workdir/firmware.sb"
+makeFirmware
 extra="$workdir/rootfs.ext4"
-head -c 8M /dev/urandom >"$firmware"
 mkdir -p "$workdir/files"
 for i in 1 2 3; do
   head -c 4M /dev/urandom >"$workdir/files/data$i.bin"
@@ -49,24 +34,12 @@ mkfs.ext4 -q -F -d "$workdir/files" "$extra" 64M
 zstd -q -f -o "$extra.zst" "$extra"
 bmaptool -q create -o "$workdir/rootfs.bmap" "$extra"
 
-# One run on a fresh simulated card: wall time, bytes written, bytes read.
-runOnCard() {
-  startCard
-  echo reset >"$mountPoint/stats"
-  local start end
-  start=$EPOCHREALTIME
-  "$program" -a -f "$firmware" -d "$loopDevice" "$@" >"$workdir/run.log" ||
-    { cat "$workdir/run.log" >&2; stopCard; exit 1; }
-  end=$EPOCHREALTIME
-  echo "$(seconds "$start" "$end") $(stat_of written) $(stat_of read)"
-  stopCard
-}
-
-plain=() zst=() mapped=() unmapped=() mappedWritten=() plainWritten=()
+plain=() zst=() mapped=() mappedWritten=() plainWritten=()
 for ((round = 0; round < rounds; round++)); do
-  read -r t w _ < <(runOnCard -e "$extra" -nobmap); plain+=("$t"); plainWritten+=("$w")
-  read -r t _ _ < <(runOnCard -e "$extra.zst" -nobmap); zst+=("$t")
-  read -r t w _ < <(runOnCard -e "$extra" -bmap "$workdir/rootfs.bmap"); mapped+=("$t"); mappedWritten+=("$w")
+  timedRun -e "$extra" -nobmap; stopCard; plain+=("$runSeconds"); plainWritten+=("$runWritten")
+  timedRun -e "$extra.zst" -nobmap; stopCard; zst+=("$runSeconds")
+  timedRun -e "$extra" -bmap "$workdir/rootfs.bmap"; stopCard
+  mapped+=("$runSeconds"); mappedWritten+=("$runWritten")
 done
 
 # What the layout needs without the extra image's data: the same run with an empty map's image.
@@ -105,7 +78,7 @@ for format in gzip xz zstd bzip2; do
       zstd) zstd -dcq "$file" ;;
       bzip2) bzip2 -dc "$file" ;;
     esac | dd of=/dev/null bs=1M status=none
-    toolTimes+=("$(seconds "$start" "$EPOCHREALTIME")")
+    toolTimes+=("$(elapsed "$start" "$EPOCHREALTIME")")
   done
   theirs=$(awk -v b="$bigBytes" -v t="$(median "${toolTimes[@]}")" 'BEGIN { print b / t / 1e6 }')
   awk -v f="$format" -v o="$ours" -v t="$theirs" 'BEGIN {

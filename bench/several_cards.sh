@@ -13,32 +13,18 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-rounds=3
-program="$here/build/cardprep"
-simcard="$here/build/tests/support/simcard/simcard"
-while getopts "r:p:s:" option; do
-  case "$option" in
-    r) rounds=$OPTARG ;;
-    p) program=$OPTARG ;;
-    s) simcard=$OPTARG ;;
-    *) sed -n '11,12p' "${BASH_SOURCE[0]}" >&2; exit 2 ;;
-  esac
-done
-[[ -x "$program" && -x "$simcard" ]] || { echo "build cardprep and simcard first" >&2; exit 1; }
 # shellcheck source=lib/simulated_card.sh
 source "$here/bench/lib/simulated_card.sh"
+readOptions "r:p:s:" "$@"
+needBuilt "$program" "$simcard"
 needTools fusermount3 losetup mke2fs
 
 cardSize=$((256 * 1024 * 1024))
 cardWrite=20000000
 cardRead=40000000
 
-firmware="$workdir/firmware.sb"
-extra="$workdir/extra.ext3"
-head -c 8M /dev/urandom >"$firmware"
-mkdir -p "$workdir/files"
-for i in 1 2 3; do head -c 16M /dev/urandom >"$workdir/files/data$i.bin"; done
-mke2fs -q -F -t ext3 -d "$workdir/files" "$extra" 64M
+makeFirmware
+makeExtraImage
 
 # Each input served by a simulated card of its size as a plain file, which counts what is read.
 serveInput() {  # <name> <file>
@@ -51,8 +37,6 @@ serveInput extra "$extra"
 firmwareInput="$workdir/mount-firmware/card"
 extraInput="$workdir/mount-extra/card"
 
-seconds() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.2f", b - a }'; }
-
 # run <cards>: one run on that many fresh cards; sets $result to its seconds and the bytes read
 # from the firmware and the extra image.
 run() {
@@ -63,15 +47,13 @@ run() {
   done
   echo reset >"$workdir/mount-firmware/stats"
   echo reset >"$workdir/mount-extra/stats"
-  local start end
-  start=$EPOCHREALTIME
+  local start=$EPOCHREALTIME
   if ((count == 1)); then
     "$program" -a -f "$firmwareInput" -e "$extraInput" -d "${names[0]}" >"$workdir/run.log"
   else
     "$program" -a -f "$firmwareInput" -e "$extraInput" -cards "${names[@]}" >"$workdir/run.log"
   fi || { cat "$workdir/run.log" >&2; exit 1; }
-  end=$EPOCHREALTIME
-  result="$(seconds "$start" "$end") $(stat_at firmware read) $(stat_at extra read)"
+  result="$(elapsed "$start" "$EPOCHREALTIME") $(stat_at firmware read) $(stat_at extra read)"
   for ((i = 1; i <= count; i++)); do stopCardNamed "card$i"; done
 }
 

@@ -19,29 +19,14 @@
 set -euo pipefail
 
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
-rounds=3
-program="$here/build/cardprep"
-simcard="$here/build/tests/support/simcard/simcard"
-while getopts "r:p:s:" option; do
-  case "$option" in
-    r) rounds=$OPTARG ;;
-    p) program=$OPTARG ;;
-    s) simcard=$OPTARG ;;
-    *) sed -n '11,15p' "${BASH_SOURCE[0]}" >&2; exit 2 ;;
-  esac
-done
-[[ -x "$program" && -x "$simcard" ]] || { echo "build cardprep and simcard first" >&2; exit 1; }
 # The card: 1 GiB, 40 MB/s writes, 80 MB/s reads (the library's defaults).
 # shellcheck source=lib/simulated_card.sh
 source "$here/bench/lib/simulated_card.sh"
+readOptions "r:p:s:" "$@"
+needBuilt "$program" "$simcard"
 needTools fusermount3 losetup mke2fs du
-
-firmware="$workdir/firmware.sb"
-extra="$workdir/extra.ext3"
-head -c 8M /dev/urandom >"$firmware"
-mkdir -p "$workdir/files"
-for i in 1 2 3; do head -c 16M /dev/urandom >"$workdir/files/data$i.bin"; done
-mke2fs -q -F -t ext3 -d "$workdir/files" "$extra" 64M
+makeFirmware
+makeExtraImage
 
 # What the layout needs: the blocks the same layout leaves allocated in a sparse file behind a
 # plain loop device. A block device gets its zero runs written as data (an image file gets them
@@ -53,29 +38,23 @@ plainLoop=$(losetup -f --show "$workdir/image.img")
 losetup -d "$plainLoop"
 needed=$(du --block-size=1 "$workdir/image.img" | cut -f1)
 
-written=() read=() took=() ideal=() byDd=()
+written=() readBack=() took=() ideal=() byDd=()
 for ((round = 0; round < rounds; round++)); do
-  startCard
-  echo reset >"$mountPoint/stats"
-  start=$EPOCHREALTIME
-  "$program" -a -f "$firmware" -e "$extra" -d "$loopDevice" >"$workdir/run.log" ||
-    { cat "$workdir/run.log" >&2; exit 1; }
-  end=$EPOCHREALTIME
-  written+=("$(stat_of written)")
-  read+=("$(stat_of read)")
-  took+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
-  ideal+=("$(awk -v w="${written[-1]}" -v r="${read[-1]}" -v wr="$writeRate" -v rr="$readRate" \
+  timedRun -e "$extra"
+  written+=("$runWritten")
+  readBack+=("$runRead")
+  took+=("$runSeconds")
+  ideal+=("$(awk -v w="$runWritten" -v r="$runRead" -v wr="$writeRate" -v rr="$readRate" \
     'BEGIN { printf "%.3f", w / wr + r / rr }')")
   # The same bytes by dd on this card.
   start=$EPOCHREALTIME
-  dd if=/dev/zero of="$loopDevice" bs=1M count=$((written[-1] / 1048576)) oflag=direct status=none
-  dd if="$loopDevice" of=/dev/null bs=1M count=$((read[-1] / 1048576)) iflag=direct status=none
-  end=$EPOCHREALTIME
-  byDd+=("$(awk -v a="$start" -v b="$end" 'BEGIN { printf "%.3f", b - a }')")
+  dd if=/dev/zero of="$loopDevice" bs=1M count=$((runWritten / 1048576)) oflag=direct status=none
+  dd if="$loopDevice" of=/dev/null bs=1M count=$((runRead / 1048576)) iflag=direct status=none
+  byDd+=("$(elapsed "$start" "$EPOCHREALTIME")")
   stopCard
 done
 
-w=$(median "${written[@]}"); r=$(median "${read[@]}"); t=$(median "${took[@]}"); i=$(median "${ideal[@]}")
+w=$(median "${written[@]}"); r=$(median "${readBack[@]}"); t=$(median "${took[@]}"); i=$(median "${ideal[@]}")
 d=$(median "${byDd[@]}")
 echo "1 GiB simulated card, 40 MB/s writes, 80 MB/s reads; 8 MiB firmware, 64 MiB extra image; medians of $rounds"
 awk -v n="$needed" -v w="$w" -v r="$r" -v t="$t" -v i="$i" -v d="$d" 'BEGIN {

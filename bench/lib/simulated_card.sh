@@ -1,12 +1,54 @@
-# Sourced by the benchmarks that run on the simulated card. Before sourcing, set $simcard (the
-# simcard program) and, if wanted, $cardBytes, $writeRate and $readRate; it makes $workdir
-# (removed on exit) and gives:
-#   startCard  a fresh card (simcard behind a loop device, $loopDevice), all zero
-#   stopCard   detaches and unmounts it
-#   stat_of    a counter of the card's stats file (written, read)
+# shellcheck shell=bash disable=SC2034,SC2154  # the variables it sets and reads are the scripts'
+# Sourced by the benchmarks that run on the simulated card, after they set $here (the source
+# tree). Before sourcing, set $cardBytes, $writeRate and $readRate if wanted (the card started
+# by startCard); it makes $workdir (removed on exit) and gives:
+#   readOptions  the options every such benchmark takes, with their defaults
+#   usage        the script's usage lines
+#   needBuilt    ends the script, naming the first of its arguments that is not built
+#   needTools    ends the script, naming the first of its arguments that is not installed
+#   makeFirmware, makeExtraImage  the inputs most of them write
+#   startCard    a fresh card (simcard behind a loop device, $loopDevice), all zero
+#   stopCard     detaches and unmounts it
+#   timedRun     a full layout on a fresh card, timed, with the card's counters
+#   stat_of      a counter of the card's stats file (written, read)
 #   startCardNamed, stopCardNamed, stat_at  the same for several cards at once, by name
-#   median     the median of its arguments
-#   needTools  ends the script, naming the first of its arguments that is not installed
+#   elapsed      the seconds between two readings of $EPOCHREALTIME
+#   median       the median of its arguments
+
+# usage: the script's "Usage:" line and the comment lines that follow it, on standard error.
+usage() { sed -n '/^# Usage:/,/^[^#]/{/^#/p}' "$0" >&2; }
+
+# readOptions <letters> "$@": the options named by the getopts letters given, of -r rounds (3),
+# -p the program to measure ($here/build/cardprep), -s the simcard program
+# ($here/build/tests/support/simcard/simcard) and -b the folder of the built benchmarks
+# ($here/build/bench), into $rounds, $program, $simcard and $benchDir. Any other option shows
+# the usage and ends the script.
+readOptions() {
+  local letters=$1 option
+  shift
+  rounds=3
+  program="$here/build/cardprep"
+  simcard="$here/build/tests/support/simcard/simcard"
+  benchDir="$here/build/bench"
+  OPTIND=1
+  while getopts "$letters" option; do
+    case "$option" in
+      r) rounds=$OPTARG ;;
+      p) program=$OPTARG ;;
+      s) simcard=$OPTARG ;;
+      b) benchDir=$OPTARG ;;
+      *) usage; exit 2 ;;
+    esac
+  done
+}
+
+needBuilt() {
+  local file
+  for file in "$@"; do
+    [[ -x "$file" ]] || { echo "no program at $file (build it first)" >&2; exit 1; }
+  done
+}
+
 needTools() {
   local tool
   for tool in "$@"; do
@@ -72,4 +114,35 @@ startCard() {
 # stat_at <name> <counter>: a counter of the card's stats file (written, read).
 stat_at() { awk -v name="$2" '$1 == name { print $2 }' "$workdir/mount-$1/stats"; }
 stat_of() { awk -v name="$1" '$1 == name { print $2 }' "$mountPoint/stats"; }
+elapsed() { awk -v a="$1" -v b="$2" 'BEGIN { printf "%.3f", b - a }'; }
 median() { printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END { print v[int((NR + 1) / 2)] }'; }
+
+# makeFirmware: $firmware, 8 MiB of random bytes.
+makeFirmware() {
+  firmware="$workdir/firmware.sb"
+  head -c 8M /dev/urandom >"$firmware"
+}
+
+# makeExtraImage: $extra, a 64 MiB ext3 image holding three files of 16 MiB of random bytes.
+makeExtraImage() {
+  local i
+  extra="$workdir/extra.ext3"
+  mkdir -p "$workdir/files"
+  for i in 1 2 3; do head -c 16M /dev/urandom >"$workdir/files/data$i.bin"; done
+  mke2fs -q -F -t ext3 -d "$workdir/files" "$extra" 64M
+}
+
+# timedRun <arguments>: a full layout of a fresh card (startCard; the caller stops it) by the
+# program with the firmware $firmware and the arguments given, its output in $workdir/run.log;
+# a failed run shows that output and ends the script. Leaves the run's wall time in
+# $runSeconds and the bytes it wrote to the card and read from it in $runWritten and $runRead.
+timedRun() {
+  startCard
+  echo reset >"$mountPoint/stats"
+  local start=$EPOCHREALTIME
+  "$program" -a -f "$firmware" -d "$loopDevice" "$@" >"$workdir/run.log" ||
+    { cat "$workdir/run.log" >&2; exit 1; }
+  runSeconds=$(elapsed "$start" "$EPOCHREALTIME")
+  runWritten=$(stat_of written)
+  runRead=$(stat_of read)
+}

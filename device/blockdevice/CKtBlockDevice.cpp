@@ -4,6 +4,7 @@
 
 #include "KtDeviceTexts.h"
 #include "KtOutputSink.h"
+#include "KtWriteBehind.h"
 #include "WriteProgress.h"
 
 CKtBlockDevice::CKtBlockDevice(CKtDeviceReference* reference)
@@ -31,6 +32,12 @@ void CKtBlockDevice::ReadBlocks(uint32_t first, uint32_t count, CKtByteArray& da
 }
 
 void CKtBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) {
+  KtWriteBehind behind(*this);
+  WritePieces(first, count, data);
+  behind.Complete();
+}
+
+void CKtBlockDevice::WritePieces(uint32_t first, uint32_t count, const CKtByteArray& data) {
   CheckArraySize(count, data);
   const uint32_t blockSize = GetBlockSize();
   const uint32_t chunk = kWriteChunkBytes / blockSize;  // 0 for blocks above 1 MiB: no split

@@ -16,8 +16,9 @@ class KtOutputSink;
 //
 // Byte-array transfers check the array's size first ("data is too small"); byte-array writes
 // of one write chunk (1 MiB) or more go out in 1 MiB pieces with their progress told to the
-// card's output sink. The raw forms make no size check: the caller's buffer holds count x block
-// size bytes.
+// card's output sink. A byte-array write is one run of writes that belong together: its raw
+// writes lie in one write-behind scope (KtWriteBehind), flushed once after the last. The raw
+// forms make no size check: the caller's buffer holds count x block size bytes.
 //
 // What only some devices can do is an operation of every device, with a default for a device
 // that has nothing to do (or nothing to say): callers never ask which kind of device they
@@ -91,6 +92,8 @@ class CKtBlockDevice {
   // Refuses a request whose array holds fewer than count x block size bytes, and a device
   // that reports a block size of 0, before anything moves.
   void CheckArraySize(uint32_t count, const CKtByteArray& data);
+  // The byte-array write within its write-behind scope: the size check, then the raw writes.
+  void WritePieces(uint32_t first, uint32_t count, const CKtByteArray& data);
 
   CKtDeviceReference* reference_;
   KtOutputSink* output_;

@@ -10,7 +10,6 @@
 #include "KtErrorCodes.h"
 #include "KtImageFileTexts.h"
 #include "KtOutputSink.h"
-#include "KtWriteBehind.h"
 #include "kt_error.h"
 
 CKtScsiBlockDevice::CKtScsiBlockDevice(CKtDeviceReference* reference) : CKtBlockDevice(reference) {}
@@ -117,12 +116,6 @@ CKtScsi& CKtScsiBlockDevice::OpenTransport() {
 
 void CKtScsiBlockDevice::ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) {
   ThrowIfError(OpenTransport().ReadInto(data, count, first, blockSize_));
-}
-
-void CKtScsiBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) {
-  KtWriteBehind behind(*this);
-  CKtBlockDevice::WriteBlocks(first, count, data);
-  behind.Complete();
 }
 
 void CKtScsiBlockDevice::BeginWriteBehind() {

@@ -26,8 +26,6 @@ class CKtScsiBlockDevice : public CKtBlockDevice {
   void Close() override;
   bool IsOpen() override;
   void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override;
-  // The 1 MiB pieces of a byte-array write are flushed once, when the last is written.
-  void WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) override;
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
   bool IsRemovable() override;
   bool IsWriteProtected() override;

@@ -1,7 +1,5 @@
 #include "KtForwardingBlockDevice.h"
 
-#include "KtWriteBehind.h"
-
 KtForwardingBlockDevice::KtForwardingBlockDevice(CKtBlockDevice& behind)
     : CKtBlockDevice(behind.GetReference()), behind_(behind) {}
 
@@ -19,13 +17,6 @@ bool KtForwardingBlockDevice::IsOpen() { return behind_.IsOpen(); }
 
 void KtForwardingBlockDevice::ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) {
   behind_.ReadBlocks(first, count, data);
-}
-
-void KtForwardingBlockDevice::WriteBlocks(uint32_t first, uint32_t count,
-                                          const CKtByteArray& data) {
-  KtWriteBehind behind(*this);
-  CKtBlockDevice::WriteBlocks(first, count, data);
-  behind.Complete();
 }
 
 void KtForwardingBlockDevice::WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) {

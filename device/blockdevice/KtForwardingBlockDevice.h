@@ -13,8 +13,8 @@
 //
 // The byte-array and single-block forms are not passed on: CKtBlockDevice turns them into the
 // raw transfers of this device, so that what a derived device adds to the raw transfers
-// applies to them too. A byte-array write is one run of writes that belong together
-// (KtWriteBehind), as on the devices of the platform.
+// applies to them too; the write-behind scope of a byte-array write reaches the device behind
+// through BeginWriteBehind and EndWriteBehind.
 class KtForwardingBlockDevice : public CKtBlockDevice {
  public:
   // The device behind is not owned; it outlives this one.
@@ -29,7 +29,6 @@ class KtForwardingBlockDevice : public CKtBlockDevice {
   void Close() override;
   bool IsOpen() override;
   void ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) override;
-  void WriteBlocks(uint32_t first, uint32_t count, const CKtByteArray& data) override;
   void WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) override;
   bool IsRemovable() override;
   bool IsWriteProtected() override;

@@ -174,6 +174,25 @@ void KtLinuxStorageSystem::ReleaseDiskLock(const Disk& disk) {
   }
 }
 
+bool KtLinuxStorageSystem::ReopenPhysicalDisk(Entry& entry, int flags) {
+  if (!entry.physicalDrive || entry.disk.image) {
+    return true;
+  }
+  KtFileDescriptor reopened(::open(entry.disk.node.c_str(), O_RDWR | flags | O_CLOEXEC));
+  if (!reopened.IsOpen()) {
+    return Fail(errno);
+  }
+  entry.fd = std::move(reopened);
+  NoReadAhead(entry);
+  return true;
+}
+
+template <typename Change>
+bool KtLinuxStorageSystem::ChangeDisk(const KtStorageHandle& handle, Change change) {
+  Entry* entry = FindWritable(handle);
+  return entry != nullptr && (entry->disk.image || change(*entry));
+}
+
 bool KtLinuxStorageSystem::Lock(const KtStorageHandle& handle) {
   Entry* entry = FindWritable(handle);
   if (entry == nullptr) {
@@ -185,15 +204,9 @@ bool KtLinuxStorageSystem::Lock(const KtStorageHandle& handle) {
   if (!AcquireDiskLock(entry->disk)) {
     return false;
   }
-  if (entry->physicalDrive && !entry->disk.image) {
-    KtFileDescriptor exclusive(::open(entry->disk.node.c_str(), O_RDWR | O_EXCL | O_CLOEXEC));
-    if (!exclusive.IsOpen()) {
-      const int error = errno;
-      ReleaseDiskLock(entry->disk);
-      return Fail(error);
-    }
-    entry->fd = std::move(exclusive);
-    NoReadAhead(*entry);
+  if (!ReopenPhysicalDisk(*entry, O_EXCL)) {
+    ReleaseDiskLock(entry->disk);
+    return false;
   }
   entry->locked = true;
   return true;
@@ -207,12 +220,8 @@ bool KtLinuxStorageSystem::Unlock(const KtStorageHandle& handle) {
   if (!entry->locked) {
     return Fail(ENOLCK);
   }
-  if (entry->physicalDrive && !entry->disk.image) {
-    KtFileDescriptor shared(::open(entry->disk.node.c_str(), O_RDWR | O_CLOEXEC));
-    if (!shared.IsOpen()) {
-      return Fail(errno);
-    }
-    entry->fd = std::move(shared);
+  if (!ReopenPhysicalDisk(*entry, 0)) {
+    return false;
   }
   ReleaseDiskLock(entry->disk);
   entry->locked = false;
@@ -220,22 +229,17 @@ bool KtLinuxStorageSystem::Unlock(const KtStorageHandle& handle) {
 }
 
 bool KtLinuxStorageSystem::Dismount(const KtStorageHandle& handle) {
-  Entry* entry = FindWritable(handle);
-  if (entry == nullptr) {
-    return false;
-  }
-  if (entry->disk.image) {
-    return true;
-  }
-  std::vector<KtMountTable::Mount> mounts = KtMountTable::Read();
-  bool all = true;
-  // Last mounted first, so that a file system mounted inside another goes before it.
-  for (auto mount = mounts.rbegin(); mount != mounts.rend(); ++mount) {
-    if (IsMountedFrom(*mount, entry->disk.device) && !KtMountTable::Unmount(mount->mountPoint)) {
-      all = Fail(errno);
+  return ChangeDisk(handle, [this](const Entry& entry) {
+    std::vector<KtMountTable::Mount> mounts = KtMountTable::Read();
+    bool all = true;
+    // Last mounted first, so that a file system mounted inside another goes before it.
+    for (auto mount = mounts.rbegin(); mount != mounts.rend(); ++mount) {
+      if (IsMountedFrom(*mount, entry.disk.device) && !KtMountTable::Unmount(mount->mountPoint)) {
+        all = Fail(errno);
+      }
     }
-  }
-  return all;
+    return all;
+  });
 }
 
 bool KtLinuxStorageSystem::GetDeviceNumber(const KtStorageHandle& handle, KtDeviceNumber& number) {
@@ -303,44 +307,34 @@ bool KtLinuxStorageSystem::IsWritable(const KtStorageHandle& handle) {
 }
 
 bool KtLinuxStorageSystem::DeleteLayout(const KtStorageHandle& handle) {
-  Entry* entry = FindWritable(handle);
-  if (entry == nullptr) {
-    return false;
-  }
-  if (entry->disk.image) {
-    return true;
-  }
-  entry->layoutChanged = true;
-  bool all = true;
-  for (const KtSysfsDisk::Partition& partition : KtSysfsDisk::Partitions(entry->disk.device)) {
-    if (!KtKernelPartitions::Remove(entry->fd.Get(), partition.number)) {
-      all = Fail(errno);
+  return ChangeDisk(handle, [this](Entry& entry) {
+    entry.layoutChanged = true;
+    bool all = true;
+    for (const KtSysfsDisk::Partition& partition : KtSysfsDisk::Partitions(entry.disk.device)) {
+      if (!KtKernelPartitions::Remove(entry.fd.Get(), partition.number)) {
+        all = Fail(errno);
+      }
     }
-  }
-  return all;
+    return all;
+  });
 }
 
 bool KtLinuxStorageSystem::SetLayout(const KtStorageHandle& handle, const KtDriveLayout& layout) {
-  Entry* entry = FindWritable(handle);
-  if (entry == nullptr) {
-    return false;
-  }
-  if (entry->disk.image) {
+  return ChangeDisk(handle, [this, &layout](Entry& entry) {
+    entry.layoutChanged = true;
+    for (const KtDriveLayout::Entry& partition : layout.entries) {
+      if (partition.partitionType == 0 || partition.partitionLength <= 0) {
+        continue;
+      }
+      const KtKernelPartitions::Entry added{partition.partitionNumber,
+                                            static_cast<uint64_t>(partition.startingOffset) / 512,
+                                            static_cast<uint64_t>(partition.partitionLength) / 512};
+      if (!KtKernelPartitions::Add(entry.fd.Get(), added)) {
+        return Fail(errno);
+      }
+    }
     return true;
-  }
-  entry->layoutChanged = true;
-  for (const KtDriveLayout::Entry& partition : layout.entries) {
-    if (partition.partitionType == 0 || partition.partitionLength <= 0) {
-      continue;
-    }
-    const KtKernelPartitions::Entry added{partition.partitionNumber,
-                                          static_cast<uint64_t>(partition.startingOffset) / 512,
-                                          static_cast<uint64_t>(partition.partitionLength) / 512};
-    if (!KtKernelPartitions::Add(entry->fd.Get(), added)) {
-      return Fail(errno);
-    }
-  }
-  return true;
+  });
 }
 
 bool KtLinuxStorageSystem::GetLayout(const KtStorageHandle& handle, KtDriveLayout& layout) {
@@ -480,27 +474,30 @@ void KtLinuxStorageSystem::Sleep(uint32_t milliseconds) {
 
 std::vector<KtDiskUse> KtLinuxStorageSystem::DiskUses() { return KtDiskUses::Read(); }
 
-bool KtLinuxStorageSystem::DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) {
-  const Entry* entry = Find(handle);
-  KtListedDisk disk;
-  if (entry == nullptr || entry->disk.image ||
-      !KtSysfsDiskList().Describe(entry->disk.device, disk)) {
-    return false;
-  }
-  traits = disk.traits;
-  return true;
-}
-
-std::vector<KtListedDisk> KtLinuxStorageSystem::ListDisks() { return KtSysfsDiskList().List(); }
-
-std::optional<std::string> KtLinuxStorageSystem::DiskSerial(const KtStorageHandle& handle) {
+std::optional<KtListedDisk> KtLinuxStorageSystem::Listed(const KtStorageHandle& handle) {
   const Entry* entry = Find(handle);
   KtListedDisk disk;
   if (entry == nullptr || entry->disk.image ||
       !KtSysfsDiskList().Describe(entry->disk.device, disk)) {
     return std::nullopt;
   }
-  return disk.serial;
+  return disk;
+}
+
+bool KtLinuxStorageSystem::DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) {
+  const std::optional<KtListedDisk> disk = Listed(handle);
+  if (!disk) {
+    return false;
+  }
+  traits = disk->traits;
+  return true;
+}
+
+std::vector<KtListedDisk> KtLinuxStorageSystem::ListDisks() { return KtSysfsDiskList().List(); }
+
+std::optional<std::string> KtLinuxStorageSystem::DiskSerial(const KtStorageHandle& handle) {
+  const std::optional<KtListedDisk> disk = Listed(handle);
+  return disk ? disk->serial : std::nullopt;
 }
 
 void KtLinuxStorageSystem::Release(KtStorageHandle::Id id) {

@@ -3,6 +3,7 @@
 #include <sys/types.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -118,6 +119,16 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   int DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes);
   bool AcquireDiskLock(const Disk& disk);
   void ReleaseDiskLock(const Disk& disk);
+  // A physical drive on a block device gets a new descriptor of its whole-disk node, opened for
+  // writing with `flags` added: O_EXCL when it is locked, none when it is unlocked. An image
+  // file or a volume keeps the one it has. False (the error kept) when the kernel refuses.
+  bool ReopenPhysicalDisk(Entry& entry, int flags);
+  // Runs `change` on the entry of a handle that may change the disk's mounts or the kernel's
+  // partitions; an image file has neither, so the change succeeds on it without effect.
+  template <typename Change>
+  bool ChangeDisk(const KtStorageHandle& handle, Change change);
+  // The disk behind a handle as sysfs describes it; none for an image file.
+  std::optional<KtListedDisk> Listed(const KtStorageHandle& handle);
 
   std::map<KtStorageHandle::Id, Entry> entries_;
   std::map<std::pair<uint64_t, uint64_t>, DiskLock> locks_;

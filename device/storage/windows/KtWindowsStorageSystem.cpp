@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <utility>
 
 #include "KtWindowsAlignedBuffer.h"
@@ -270,8 +271,19 @@ bool KtWindowsStorageSystem::WithinImage(const Entry& entry, uint64_t offset, ui
   return (bytes <= length && offset <= length - bytes) || Fail(ERROR_HANDLE_EOF);
 }
 
-bool KtWindowsStorageSystem::StartTransfer(const Entry& entry, uint64_t offset, uint64_t bytes) {
-  return (!entry.image || WithinImage(entry, offset, bytes)) && Seek(entry, offset);
+std::optional<KtWindowsAlignedBuffer> KtWindowsStorageSystem::StartTransfer(const Entry* entry,
+                                                                            uint64_t offset,
+                                                                            uint64_t bytes) {
+  if (entry == nullptr || (entry->image && !WithinImage(*entry, offset, bytes)) ||
+      !Seek(*entry, offset)) {
+    return std::nullopt;
+  }
+  KtWindowsAlignedBuffer buffer(PieceOf(bytes));
+  if (bytes != 0 && buffer.IsEmpty()) {
+    Fail(ERROR_NOT_ENOUGH_MEMORY);
+    return std::nullopt;
+  }
+  return buffer;
 }
 
 bool KtWindowsStorageSystem::Seek(const Entry& entry, uint64_t offset) {
@@ -289,22 +301,19 @@ bool KtWindowsStorageSystem::Seek(const Entry& entry, uint64_t offset) {
 bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
                                     uint64_t bytes) {
   const Entry* entry = Find(handle);
-  if (entry == nullptr || !StartTransfer(*entry, offset, bytes)) {
+  const std::optional<KtWindowsAlignedBuffer> buffer = StartTransfer(entry, offset, bytes);
+  if (!buffer) {
     return false;
-  }
-  const KtWindowsAlignedBuffer buffer(PieceOf(bytes));
-  if (bytes != 0 && buffer.IsEmpty()) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   for (uint64_t done = 0; done < bytes;) {
     DWORD got = 0;
-    if (!::ReadFile(entry->handle.Get(), buffer.Data(), PieceOf(bytes - done), &got, nullptr)) {
+    if (!::ReadFile(entry->handle.Get(), buffer->Data(), PieceOf(bytes - done), &got, nullptr)) {
       return Fail(::GetLastError());
     }
     if (got == 0) {
       return Fail(ERROR_HANDLE_EOF);  // the medium ended before the range did
     }
-    std::memcpy(data + done, buffer.Data(), got);
+    std::memcpy(data + done, buffer->Data(), got);
     done += got;
   }
   return true;
@@ -313,18 +322,15 @@ bool KtWindowsStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offs
 bool KtWindowsStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offset,
                                      const uint8_t* data, uint64_t bytes) {
   const Entry* entry = FindWritable(handle);
-  if (entry == nullptr || !StartTransfer(*entry, offset, bytes)) {
+  const std::optional<KtWindowsAlignedBuffer> buffer = StartTransfer(entry, offset, bytes);
+  if (!buffer) {
     return false;
-  }
-  const KtWindowsAlignedBuffer buffer(PieceOf(bytes));
-  if (bytes != 0 && buffer.IsEmpty()) {
-    return Fail(ERROR_NOT_ENOUGH_MEMORY);
   }
   for (uint64_t done = 0; done < bytes;) {
     const DWORD piece = PieceOf(bytes - done);
-    std::memcpy(buffer.Data(), data + done, piece);
+    std::memcpy(buffer->Data(), data + done, piece);
     DWORD put = 0;
-    if (!::WriteFile(entry->handle.Get(), buffer.Data(), piece, &put, nullptr)) {
+    if (!::WriteFile(entry->handle.Get(), buffer->Data(), piece, &put, nullptr)) {
       return Fail(::GetLastError());
     }
     if (put == 0) {

@@ -5,11 +5,13 @@
 
 #include <cstdint>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "KtStorageSystem.h"
 #include "KtWinHandle.h"
+#include "KtWindowsAlignedBuffer.h"
 
 // The storage system on Windows, through the storage stack's handles and control requests.
 //
@@ -114,8 +116,11 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   // An image file: whether bytes at offset lie within it.
   bool WithinImage(const Entry& entry, uint64_t offset, uint64_t bytes);
   bool Seek(const Entry& entry, uint64_t offset);
-  // Before a transfer of `bytes` at `offset`: an image's range checked, the handle positioned.
-  bool StartTransfer(const Entry& entry, uint64_t offset, uint64_t bytes);
+  // Before a transfer of `bytes` at `offset` through the entry (null when the handle named
+  // none): an image's range checked, the handle positioned, and the page-aligned buffer the
+  // pieces pass through. None, with the error kept, when the transfer cannot start.
+  std::optional<KtWindowsAlignedBuffer> StartTransfer(const Entry* entry, uint64_t offset,
+                                                      uint64_t bytes);
 
   std::map<KtStorageHandle::Id, Entry> entries_;
   std::vector<std::wstring> images_;  // image files opened as volumes

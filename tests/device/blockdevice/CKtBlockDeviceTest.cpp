@@ -208,6 +208,29 @@ TEST(BlockDevice, FailingPieceStopsTheSplitAndKeepsEarlierPieces) {
   EXPECT_EQ(2u, card.GetCounters().writeCalls);
 }
 
+// A byte-array write on any device is one run of writes that belong together: its pieces lie
+// in one write-behind scope, flushed once after the last; inside a scope of the caller's it
+// waits for that scope's end; a failing piece still ends its scope.
+TEST(BlockDevice, AByteArrayWriteIsOneWriteBehindScope) {
+  MemoryBlockDevice card(512, 8192);
+  CKtByteArray data(3 * 2048 * 512);
+  card.WriteBlocks(0, 3 * 2048, data);
+  EXPECT_EQ(3u, card.GetCounters().writeCalls);
+  EXPECT_EQ(1u, card.GetCounters().flushes);
+  EXPECT_EQ(0, card.GetWriteBehindDepth());
+
+  card.BeginWriteBehind();
+  card.WriteBlocks(0, 3 * 2048, data);
+  EXPECT_EQ(1u, card.GetCounters().flushes);
+  card.EndWriteBehind();
+  EXPECT_EQ(2u, card.GetCounters().flushes);
+
+  card.FailWriteCall(8);
+  EXPECT_THROW(card.WriteBlocks(0, 3 * 2048, data), std::runtime_error);
+  EXPECT_EQ(0, card.GetWriteBehindDepth());
+  EXPECT_EQ(3u, card.GetCounters().flushes);
+}
+
 TEST(BlockDevice, ZeroBlockSizeAndNullReferenceAreRefused) {
   RecordingDevice device(0);
   CKtByteArray data(512);
