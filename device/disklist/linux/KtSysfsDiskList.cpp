@@ -205,4 +205,8 @@ void KtSysfsDiskList::ReadDevice(const fs::path& folder, KtListedDisk& disk) con
   if (!disk.serial && subsystem == "scsi") {
     disk.serial = sysfs_text::UnitSerial(ReadAttribute(device / "vpd_pg80"));
   }
+  // A virtio disk tells its serial number on the disk itself, not on its device.
+  if (!disk.serial) {
+    disk.serial = ReadText(folder / "serial");
+  }
 }

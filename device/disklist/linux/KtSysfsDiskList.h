@@ -17,7 +17,8 @@
 //   each sits on (their "subsystem" link: usb, mmc, scsi, nvme, virtio, ...; an ata port by its
 //   name), a parent the kernel marks "removable" (a hot-plug port), an mmc card's type (SD,
 //   MMC), and who the disk is: a SCSI device's vendor and model, an NVMe controller's or mmc
-//   card's model (name) and serial, a USB device's serial.
+//   card's model (name) and serial, a USB device's serial; a virtio disk's serial is the
+//   disk's own "serial" attribute.
 //
 // Listed: whole disks only, no ram disks (nor any other virtual disk but a loop device over a
 // file), no CD drives, no mmc boot partitions. Nothing is opened but sysfs files.

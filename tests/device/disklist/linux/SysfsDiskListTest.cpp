@@ -1,7 +1,7 @@
 // The disks -list shows and how a card is told from a fixed disk, on a small sysfs tree shaped
 // as the kernel's: a USB card reader with a card and one without, an SD card in the machine's
-// own reader, an eMMC with its boot areas, an NVMe and a SATA disk, a loop device over a file
-// and an idle one, ram disks, zram and a CD drive.
+// own reader, an eMMC with its boot areas, an NVMe, a SATA and two virtio disks, a loop device over
+// a file and an idle one, ram disks, zram and a CD drive.
 #include <sys/sysmacros.h>
 
 #include <gtest/gtest.h>
@@ -29,6 +29,8 @@ constexpr char kNvme[] = "pci0000:00/0000:00:1d.0/0000:3d:00.0/nvme/nvme0";
 constexpr char kThunderboltNvme[] = "pci0000:00/0000:00:07.0/0000:70:00.0/nvme/nvme1";
 constexpr char kSata[] = "pci0000:00/0000:00:17.0/ata1/host0/target0:0:0/0:0:0:0";
 constexpr char kCdDrive[] = "pci0000:00/0000:00:17.0/ata2/host1/target1:0:0/1:0:0:0";
+constexpr char kVirtio[] = "pci0000:00/0000:00:04.0/virtio2";
+constexpr char kVirtioNoSerial[] = "pci0000:00/0000:00:05.0/virtio3";
 
 // The unit serial number page as the kernel keeps it: page 0x80, the length, the number.
 std::string UnitSerialPage(const std::string& serial) {
@@ -92,6 +94,15 @@ class SysfsDiskList : public testing::Test {
     tree.Device(kCdDrive, "scsi", {{"vendor", "HL-DT-ST\n"}, {"type", "5\n"}});
     tree.Disk(kCdDrive, "sr0", "11:0", {{"size", "2097152\n"}, {"removable", "1\n"}});
 
+    // virtio-blk disks keep the serial number they were given on the disk itself; one given
+    // none shows an empty attribute.
+    tree.Device("pci0000:00/0000:00:04.0", "pci");
+    tree.Device(kVirtio, "virtio");
+    tree.Disk(kVirtio, "vda", "252:0", {{"size", "2097152\n"}, {"serial", "vm-disk-7\n"}});
+    tree.Device("pci0000:00/0000:00:05.0", "pci");
+    tree.Device(kVirtioNoSerial, "virtio");
+    tree.Disk(kVirtioNoSerial, "vdb", "252:16", {{"size", "2097152\n"}, {"serial", "\n"}});
+
     tree.Disk("virtual", "loop0", "7:0",
               {{"size", "131072\n"}, {"loop/backing_file", "/home/me/card image.img\n"}});
     tree.Partition("virtual", "loop0", "loop0p1", "259:8", 1, 65536);
@@ -121,7 +132,8 @@ TEST_F(SysfsDiskList, ListsWholeDisksOnlyAndNoRamDisksCdDrivesOrBootAreas) {
   }
   std::sort(paths.begin(), paths.end());
   EXPECT_EQ((std::vector<std::string>{"/dev/loop0", "/dev/mmcblk0", "/dev/mmcblk1", "/dev/nvme0n1",
-                                      "/dev/nvme1n1", "/dev/sda", "/dev/sdb", "/dev/sdc"}),
+                                      "/dev/nvme1n1", "/dev/sda", "/dev/sdb", "/dev/sdc",
+                                      "/dev/vda", "/dev/vdb"}),
             paths);
 }
 
@@ -153,6 +165,8 @@ TEST_F(SysfsDiskList, TellsCardsFromFixedDisks) {
       {"/dev/nvme1n1", "nvme", false, true, false, false, true, {}, "Enclosure", {}},
       {"/dev/sda", "ata", false, false, false, false, false, "ATA", "Samsung SSD 860",
        "S3Z9NB0K123456"},
+      {"/dev/vda", "virtio", false, false, false, false, false, {}, {}, "vm-disk-7"},
+      {"/dev/vdb", "virtio", false, false, false, false, false, {}, {}, {}},
       {"/dev/loop0", "loop", false, false, false, true, true, {}, {}, {}},
   };
   for (const auto& c : cases) {
