@@ -81,14 +81,11 @@ void KtCheckedCard::KeepAround(uint32_t first, uint32_t count) {
   const uint64_t end = static_cast<uint64_t>(first) + count;
   for (const KtWriteLog::Write& earlier : log_.Clear(first, count)) {
     std::vector<uint8_t> bytes(earlier.count * blockSize);
-    bool asWritten = true;
-    try {
-      Behind().ReadBlocks(earlier.first, earlier.count, bytes.data());
-      bytesReadBack_ += bytes.size();
-    } catch (const std::exception&) {
-      asWritten = false;
-    }
-    if (!asWritten || KtWriteLog::Digest(bytes.data(), bytes.size()) != earlier.digest) {
+    // A read that fails ends the run with its own failure: the card did not answer, which says
+    // nothing of what it holds.
+    Behind().ReadBlocks(earlier.first, earlier.count, bytes.data());
+    bytesReadBack_ += bytes.size();
+    if (KtWriteLog::Digest(bytes.data(), bytes.size()) != earlier.digest) {
       if (!failure_) {
         failure_ = earlier.first;
       }
@@ -118,12 +115,8 @@ std::optional<uint32_t> KtCheckedCard::ReadBack() {
   for (const KtWriteLog::Write& write : log_.GetWrites()) {
     CheckInterruption();
     buffer.resize(write.count * blockSize);
-    try {
-      Behind().ReadBlocks(write.first, write.count, buffer.data());
-      bytesReadBack_ += buffer.size();
-    } catch (const std::exception&) {
-      return write.first;  // a block the card cannot give back is not on it
-    }
+    Behind().ReadBlocks(write.first, write.count, buffer.data());  // a failure ends the run
+    bytesReadBack_ += buffer.size();
     if (KtWriteLog::Digest(buffer.data(), buffer.size()) != write.digest) {
       return write.first;
     }

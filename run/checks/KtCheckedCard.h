@@ -35,7 +35,9 @@ class KtCheckedCard : public KtForwardingBlockDevice {
 
   // Reads every block written through this object back from the medium (past the page cache)
   // and compares it with what was written, piece by piece (at most 1 MiB each). Nothing when
-  // all is as written; otherwise the first block of a piece that differs or could not be read.
+  // all is as written; otherwise the first block of a piece that differs. A read that fails
+  // (here or while writing, when an earlier piece is read again) is no difference: it raises
+  // the card's own failure ("-36 Failed to read sector", a card that was removed).
   std::optional<uint32_t> ReadBack();
 
   const KtWriteLog& GetWriteLog() const { return log_; }

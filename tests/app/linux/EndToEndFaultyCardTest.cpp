@@ -171,6 +171,23 @@ TEST_F(FaultyCardTest, RemovedCardEndsTheRunAtOnce) {
   }
 }
 
+// A card that stops answering after the last write (pulled out before the read-back: its reads
+// fail with EIO) ends with the read's failure, not with a difference: all was written (the card
+// holds what the image file got) and only the read-back could not read it.
+TEST_F(FaultyCardTest, CardUnreadableAtTheReadBackEndsWithTheFailedRead) {
+  const std::string image = Path("card.img");
+  const std::vector<e2e::TableEntry> table = ImageLayout(image);
+  ASSERT_EQ(3u, table.size());
+  SimulatedCardOptions options = Card();
+  options.unreadable.push_back({(table[2].start + 100) * e2e::kBlock, e2e::kBlock});
+  SimulatedCard card(options);
+  const CommandResult run = e2e::RunCardPrep(Layout(card.Device()));
+  EXPECT_EQ(1, run.status) << run.output;
+  EXPECT_EQ("Exception found: -36 Failed to read sector", LastLine(run.output));
+  EXPECT_EQ(std::string::npos, run.output.find("read back verify failure")) << run.output;
+  EXPECT_EQ(RunTool("cmp " + ShellQuote(image) + " " + ShellQuote(card.BackingFile())).status, 0);
+}
+
 // A write-protected card (a loop device attached read-only): refused before anything is
 // written, while -i still reports on it.
 TEST_F(FaultyCardTest, WriteProtectedCardIsRefusedAndStillReportedOn) {

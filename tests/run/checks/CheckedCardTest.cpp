@@ -107,8 +107,8 @@ TEST(CheckedCard, ReadBackHoldsTheLastWriteOfEachBlock) {
   }
 }
 
-// The read-back finds each kind of lost write: a block that changed behind the run's back, a
-// block the card cannot read; a later write of the same block is what counts.
+// The read-back finds a lost write: a block that changed behind the run's back; a later write
+// of the same block is what counts.
 TEST(CheckedCard, ReadBackFindsWhatTheCardDidNotKeep) {
   const InterruptionCleared cleared;
   MemoryBlockDevice memory(kBlock, 4096);
@@ -124,10 +124,33 @@ TEST(CheckedCard, ReadBackFindsWhatTheCardDidNotKeep) {
   memory.SetBytes(2500ull * kBlock, std::vector<uint8_t>(first.begin() + 2400 * kBlock,
                                                          first.begin() + 2401 * kBlock));
   EXPECT_EQ(std::nullopt, card.ReadBack());
+}
 
-  // Written in 1 MiB pieces from block 100: the piece holding the bad block is named.
-  memory.FailReadAtBlock(3099);
-  EXPECT_EQ(2148u, card.ReadBack());
+// A card that cannot be read (pulled out, failing) is no card that holds other bytes: the read's
+// own failure ends the run, whether it comes in the read-back or in the read of an earlier piece
+// that a later write covers in part.
+TEST(CheckedCard, FailedReadIsReportedAsTheReadsFailureNotAsADifference) {
+  const InterruptionCleared cleared;
+  const struct {
+    const char* name;
+    bool whileWriting;
+  } cases[] = {{"in the read-back", false}, {"reading an earlier piece again", true}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    MemoryBlockDevice memory(kBlock, 4096);
+    KtCheckedCard card(memory, {});
+    card.WriteBlocks(100, 3000, Pattern(3000, 1).data());
+    memory.FailReadAtBlock(3099);  // in the piece of blocks 2148 to 3099
+    try {
+      if (c.whileWriting) {
+        card.WriteBlocks(3000, 2, Pattern(2, 2).data());
+      }
+      card.ReadBack();
+      ADD_FAILURE() << "no failure";
+    } catch (const std::exception& failure) {
+      EXPECT_EQ(std::string("-36 Failed to read sector"), failure.what());
+    }
+  }
 }
 
 // A request to stop is seen before the next piece: before the first write nothing is written,

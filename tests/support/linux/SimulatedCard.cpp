@@ -77,6 +77,10 @@ std::vector<std::string> ProgramArguments(const SimulatedCardOptions& options,
     words.emplace_back("--drop");
     words.push_back(Range(range));
   }
+  for (const auto& range : options.unreadable) {
+    words.emplace_back("--unreadable");
+    words.push_back(Range(range));
+  }
   words.push_back(mountPoint);
   return words;
 }

@@ -42,6 +42,7 @@ struct SimulatedCardOptions {
   uint64_t writeRate = 0;
   std::vector<Range> badRanges;         // reads and writes touching them fail (EIO)
   std::vector<Range> droppedWrites;     // writes there report success and store nothing
+  std::vector<Range> unreadable;        // reads touching them fail (EIO); writes land
   std::optional<uint64_t> removeAfter;  // once this many bytes were written, every request fails
   std::string removedError;  // with this error: "EIO" when empty, "ENODEV", "ENXIO", "ENOMEDIUM"
   std::string backingFile;   // keep the card's bytes here; empty for a temporary file

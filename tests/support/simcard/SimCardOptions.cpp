@@ -13,6 +13,8 @@ const char* const kSimCardUsage =
     "  --write-rate BYTES    write speed cap, bytes per second\n"
     "  --bad START+LENGTH    reads and writes touching the range fail with EIO (repeatable)\n"
     "  --drop START+LENGTH   writes to the range are reported done but not stored (repeatable)\n"
+    "  --unreadable START+LENGTH  reads touching the range fail with EIO, writes land "
+    "(repeatable)\n"
     "  --remove-after BYTES  once this many bytes were written, every request fails\n"
     "  --removed-error NAME  how it fails: EIO (the default), ENODEV, ENXIO or ENOMEDIUM\n"
     "  --debug               libfuse's trace of the requests on standard error\n"
@@ -118,6 +120,8 @@ SimCardOptions ParseSimCardOptions(const std::vector<std::string>& arguments) {
       options.badRanges.push_back(ParseRange(value));
     } else if (word == "--drop") {
       options.droppedWrites.push_back(ParseRange(value));
+    } else if (word == "--unreadable") {
+      options.unreadable.push_back(ParseRange(value));
     } else if (word == "--remove-after") {
       options.removeAfter = ParseByteCount(value);
     } else if (word == "--removed-error") {

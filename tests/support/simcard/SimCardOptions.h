@@ -30,6 +30,7 @@ struct SimCardOptions {
   uint64_t writeRate = 0;
   std::vector<ByteRange> badRanges;      // reads and writes touching them fail with EIO
   std::vector<ByteRange> droppedWrites;  // writes report success, the bytes are not stored
+  std::vector<ByteRange> unreadable;     // reads touching them fail with EIO; writes land
   std::optional<uint64_t> removeAfter;   // bytes written after which the card is gone
   // What every request gets once the card is gone. EIO is what reads and writes on the open
   // device of a pulled USB reader get; ENODEV, ENXIO and ENOMEDIUM are met on other readers.

@@ -98,7 +98,9 @@ long SimulatedMedium::Read(char* buffer, std::size_t size, uint64_t offset) {
     return 0;
   }
   size = static_cast<std::size_t>(std::min<uint64_t>(size, options_.capacity - offset));
-  if (TouchesBadRange(offset, size)) {
+  if (TouchesBadRange(offset, size) ||
+      std::any_of(options_.unreadable.begin(), options_.unreadable.end(),
+                  [&](const ByteRange& range) { return range.Overlaps(offset, size); })) {
     return Fail(EIO);
   }
   if (!Load(buffer, size, offset)) {

@@ -214,6 +214,27 @@ TEST_F(SimulatedCardTest, BadRangeFailsReadsAndWritesThatTouchIt) {
   EXPECT_GE(card.Counters().failedRequests, 5u);
 }
 
+// An unreadable range takes writes (they land on the card) and fails every read touching it, as
+// a card pulled out before its read-back does.
+TEST_F(SimulatedCardTest, UnreadableRangeTakesWritesAndFailsReads) {
+  SimulatedCardOptions options;
+  options.capacity = 4 * kMiB;
+  options.unreadable = {{1 * kMiB, 4 * kKiB}};
+  SimulatedCard card(options);
+  DeviceFile device(card.Device());
+  const AlignedBytes written(64 * kKiB, 5);
+  ASSERT_EQ(0, device.Write(written, 1 * kMiB - 32 * kKiB));
+  AlignedBytes read(4 * kKiB, 0);
+  EXPECT_EQ(EIO, device.Read(read, 1 * kMiB));
+  EXPECT_EQ(written.Bytes(36 * kKiB, 4 * kKiB), device.ReadBack(1 * kMiB + 4 * kKiB, 4 * kKiB));
+  // What the card holds in the range is what was written there.
+  std::ifstream backing(card.BackingFile(), std::ios::binary);
+  std::vector<char> kept(4 * kKiB);
+  backing.seekg(static_cast<std::streamoff>(1 * kMiB));
+  ASSERT_TRUE(backing.read(kept.data(), static_cast<std::streamsize>(kept.size())));
+  EXPECT_EQ(written.Bytes(32 * kKiB, 4 * kKiB), std::vector<uint8_t>(kept.begin(), kept.end()));
+}
+
 // The card reports the write done and keeps its old bytes in the dropped range.
 TEST_F(SimulatedCardTest, DroppedWritesReadBackTheOldBytes) {
   TempDir dir;
