@@ -31,12 +31,14 @@ void CKtNTScsiBlockDevice::OpenDrive(KtOpenMode mode) {
   openMode_ = mode;
   Open();
   CKtScsi& transport = *Transport();
-  const bool write = mode == KtOpenMode::kWrite;
+  // A write-protected card is refused by the run before anything is done to it: neither its
+  // file systems are dismounted nor is it locked.
+  const bool write = mode == KtOpenMode::kWrite && !transport.IsWriteProtectedMedium();
   if (write) {
     ThrowIfError(transport.Dismount(true));
   }
   ThrowIfError(transport.FindPhysicalDrive());
-  if (write) {
+  if (write && !transport.IsWriteProtectedMedium()) {
     ThrowIfError(transport.Lock(false));
     ThrowIfError(transport.Dismount(false));
   }

@@ -29,6 +29,16 @@ int32_t CKtScsi_Nt::Open() {
   return kt::kSuccess;
 }
 
+KtStorageHandle CKtScsi_Nt::OpenDrive(uint32_t index) {
+  KtStorageHandle drive = system_->OpenPhysicalDrive(index, target_.mode);
+  if (!drive.IsValid() && target_.mode == KtOpenMode::kWrite &&
+      system_->IsWriteProtectedError(system_->LastError())) {
+    drive = system_->OpenPhysicalDrive(index, KtOpenMode::kReadOnly);
+    writeProtected_ = drive.IsValid();
+  }
+  return drive;
+}
+
 int32_t CKtScsi_Nt::LockVolume() { return Lock(true); }
 
 int32_t CKtScsi_Nt::UnlockVolume() { return Unlock(true); }
@@ -45,6 +55,7 @@ int32_t CKtScsi_Nt::Close() {
 void CKtScsi_Nt::ReleaseDrive() {
   drive_.Reset();
   geometry_.reset();
+  writeProtected_ = false;
 }
 
 int32_t CKtScsi_Nt::Retry(const std::function<bool()>& attempt, int32_t failureCode) {
@@ -92,7 +103,7 @@ int32_t CKtScsi_Nt::GetDriveLayout(KtDriveLayout& layout) {
 bool CKtScsi_Nt::IsRemovableMedium() { return system_->IsRemovable(drive_); }
 
 bool CKtScsi_Nt::IsWriteProtectedMedium() {
-  return !system_->IsWritable(drive_.IsValid() ? drive_ : volume_);
+  return writeProtected_ || !system_->IsWritable(drive_.IsValid() ? drive_ : volume_);
 }
 
 bool CKtScsi_Nt::IsImageFile() {
@@ -111,7 +122,7 @@ int32_t CKtScsi_Nt::FindPhysicalDrive() {
     return kt::kFailedLocateScsiDevice;
   }
   for (uint32_t index = 0; index < kDriveSearchLimit; ++index) {
-    drive_ = system_->OpenPhysicalDrive(index, target_.mode);
+    drive_ = OpenDrive(index);
     if (!drive_.IsValid()) {
       continue;
     }
@@ -176,7 +187,7 @@ std::vector<KtDiskUse> CKtScsi_Nt::MountedFileSystems() {
 
 int32_t CKtScsi_Nt::SetDriveLayout(const KtDiskGeometry& geometry, uint32_t firstBlock,
                                    uint32_t blockCount) {
-  if (target_.IsReadOnly()) {
+  if (target_.IsReadOnly() || writeProtected_) {
     return kt::kFailedIoControl;  // the system's view of a card only looked at stays as it is
   }
   // The system's temporary entry spans the first partition, from its first block for its
@@ -217,7 +228,7 @@ int32_t CKtScsi_Nt::WriteFrom(const uint8_t* data, uint32_t count, uint32_t firs
                               uint32_t blockSize) {
   const uint64_t offset = static_cast<uint64_t>(first) * blockSize;
   const uint64_t total = static_cast<uint64_t>(count) * blockSize;
-  if (target_.IsReadOnly() || !OnDrive(offset, total)) {
+  if (target_.IsReadOnly() || writeProtected_ || !OnDrive(offset, total)) {
     return kt::kFailedWriteSector;
   }
   const uint64_t portion = static_cast<uint64_t>(blockSize) * kWritePortionBlocks;

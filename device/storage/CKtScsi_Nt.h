@@ -93,10 +93,17 @@ class CKtScsi_Nt : public CKtScsi {
   bool OnDrive(uint64_t offset, uint64_t bytes);
   // Forgets the physical drive and what was kept about it.
   void ReleaseDrive();
+  // Opens a physical drive in the target's mode. A run that writes whose drive the system will
+  // not open for writing because the medium is write-protected (the kernel refuses a read-write
+  // open of a USB reader's write-protected card with EROFS) gets it opened for reading instead,
+  // and the medium is known to be write-protected from then on: the run refuses it as such,
+  // before the drive is locked, dismounted or written.
+  KtStorageHandle OpenDrive(uint32_t index);
 
   std::unique_ptr<KtStorageSystem> system_;  // outlives the handles below
   int writeBehindDepth_ = 0;
-  bool writesPending_ = false;  // written since the last flush
+  bool writesPending_ = false;   // written since the last flush
+  bool writeProtected_ = false;  // the drive could be opened for reading only
   KtStorageHandle volume_;
   KtStorageHandle drive_;
   std::optional<KtDiskGeometry> geometry_;  // the drive's, once asked for

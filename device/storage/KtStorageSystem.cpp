@@ -4,6 +4,8 @@ KtStorageSystem::~KtStorageSystem() = default;
 
 bool KtStorageSystem::IsWritable(const KtStorageHandle& /*handle*/) { return true; }
 
+bool KtStorageSystem::IsWriteProtectedError(int32_t /*error*/) const { return false; }
+
 bool KtStorageSystem::DescribeDisk(const KtStorageHandle& /*handle*/, KtDiskTraits& /*traits*/) {
   return false;
 }

@@ -125,6 +125,9 @@ class KtStorageSystem {
 
   // The system's error number of the last failed primitive.
   virtual int32_t LastError() const = 0;
+  // Whether an open for writing failed with this error because the medium is write-protected
+  // (the kernel refuses a read-write open of a card whose switch is on). The default: never.
+  virtual bool IsWriteProtectedError(int32_t error) const;
 
  protected:
   friend class KtStorageHandle;

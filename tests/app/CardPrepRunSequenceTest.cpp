@@ -216,26 +216,48 @@ TEST(CardPrepRunSequence, PreparedCardIsDismountedThenClosed) {
 
 }  // namespace
 
-// A write-protected card (IOCTL_DISK_IS_WRITABLE says so) is refused before the first write;
-// -i still reports on it.
+// A write-protected card is refused before the first write by every run that writes, whichever
+// way the system tells it: IOCTL_DISK_IS_WRITABLE says so, or the system will not open the
+// physical drive for writing (a USB reader's card whose switch is on: the kernel refuses the
+// read-write open with EROFS). The drive is neither locked nor dismounted first; -i still
+// reports on it.
 TEST(CardPrepRunSequence, WriteProtectedCardIsRefusedBeforeAnyWrite) {
   TempDir dir;
   const std::string firmware = dir.WriteFile("fw.bin", std::vector<uint8_t>(1000, 0x5A));
-  const auto state = std::make_shared<FakeStorageState>();
-  state->writeProtected = true;
-  const auto writes = [&state] {
-    return std::count_if(state->calls.begin(), state->calls.end(),
-                         [](const std::string& call) { return call.rfind("WriteAt", 0) == 0; });
+  const struct {
+    const char* name;
+    bool isWritableSaysNo, driveRefusesWriting;
+  } ways[] = {
+      {"IsWritable says so", true, false},
+      {"the drive will not open for writing", false, true},
   };
-  const StepOutcome run = RunOnFakeCard({"-f", firmware, "-d", kCard}, state, false);
-  EXPECT_EQ(1, run.result);
-  EXPECT_EQ(std::string(kDriveLines) +
-                "Exception found: the card is write-protected (read-only): nothing was written\n",
-            run.output);
-  EXPECT_EQ(0, writes());
-  const StepOutcome info = RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, false);
-  EXPECT_EQ(0, info.result);
-  EXPECT_EQ(0, writes());
+  const std::vector<std::vector<std::string>> runs = {{"-f", firmware, "-d", kCard},
+                                                      {"-raw", "-f", firmware, "-d", kCard}};
+  for (const auto& way : ways) {
+    for (const std::vector<std::string>& options : runs) {
+      SCOPED_TRACE(std::string(way.name) + ", " + options[0]);
+      const auto state = std::make_shared<FakeStorageState>();
+      state->writeProtected = way.isWritableSaysNo;
+      state->driveRefusesWriting = way.driveRefusesWriting;
+      const auto calls = [&state](const char* prefix) {
+        return std::count_if(
+            state->calls.begin(), state->calls.end(),
+            [prefix](const std::string& call) { return call.rfind(prefix, 0) == 0; });
+      };
+      const StepOutcome run = RunOnFakeCard(options, state, false);
+      EXPECT_EQ(1, run.result);
+      EXPECT_EQ(std::string(kDriveLines) +
+                    "Exception found: the card is write-protected (read-only): nothing was "
+                    "written\n",
+                run.output);
+      EXPECT_EQ(0, calls("WriteAt") + calls("SetLayout") + calls("DeleteLayout"));
+      EXPECT_EQ(0, calls("Lock drive") + calls("Dismount drive"))
+          << testing::PrintToString(state->calls);
+      const StepOutcome info = RunOnFakeCard({"-i", "-f", firmware, "-d", kCard}, state, false);
+      EXPECT_EQ(0, info.result);
+      EXPECT_EQ(0, calls("WriteAt"));
+    }
+  }
 }
 
 namespace {

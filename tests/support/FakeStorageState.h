@@ -34,8 +34,11 @@ struct FakeStorageState {
   std::vector<uint8_t> medium = std::vector<uint8_t>(64 * 512);
   KtDiskGeometry geometry{64, KtDiskGeometry::kRemovableMedia, 1, 1, 512};
   bool removable = true;
-  bool imageFile = false;           // GetDeviceNumber reports an image file, not a disk
-  bool writeProtected = false;      // IsWritable answers false
+  bool imageFile = false;       // GetDeviceNumber reports an image file, not a disk
+  bool writeProtected = false;  // IsWritable answers false
+  // Opening a physical drive for writing fails with kWriteProtectedError, as the kernel
+  // refuses a write-protected card (EROFS); opening it for reading succeeds.
+  bool driveRefusesWriting = false;
   std::string refusal;              // what PrepareVolume answers
   std::vector<KtDiskUse> diskUses;  // what DiskUses answers: the system's uses of every disk
   // What DescribeDisk answers: a card reader's card by default; none: the system tells

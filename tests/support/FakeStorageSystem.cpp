@@ -32,6 +32,7 @@ std::string FakeStorageSystem::PrepareVolume(const KtVolumeTarget& /*target*/) {
 KtStorageHandle FakeStorageSystem::OpenVolume(const KtVolumeTarget& target) {
   const std::string name =
       target.IsLetter() ? std::string(1, static_cast<char>(target.driveLetter)) : target.path;
+  lastError_ = 2;
   if (state_->Fails("OpenVolume " + name + (target.IsReadOnly() ? " read-only" : "")) ||
       !state_->volumeNumber) {
     return {};
@@ -43,7 +44,12 @@ KtStorageHandle FakeStorageSystem::OpenVolume(const KtVolumeTarget& target) {
 KtStorageHandle FakeStorageSystem::OpenPhysicalDrive(uint32_t index, KtOpenMode mode) {
   const std::string call = "OpenPhysicalDrive " + std::to_string(index) +
                            (mode == KtOpenMode::kReadOnly ? " read-only" : "");
+  lastError_ = 2;
   if (state_->Fails(call) || index >= state_->drives.size() || !state_->drives[index]) {
+    return {};
+  }
+  if (state_->driveRefusesWriting && mode != KtOpenMode::kReadOnly) {
+    lastError_ = kWriteProtectedError;
     return {};
   }
   ++state_->openHandles;

@@ -43,7 +43,11 @@ class FakeStorageSystem : public KtStorageSystem {
   std::vector<KtListedDisk> ListDisks() override;
   std::optional<std::string> DiskSerial(const KtStorageHandle& handle) override;
   bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
-  int32_t LastError() const override { return 2; }
+  int32_t LastError() const override { return lastError_; }
+  bool IsWriteProtectedError(int32_t error) const override { return error == kWriteProtectedError; }
+
+  // The error of an open for writing that the medium's write protection refused.
+  static constexpr int32_t kWriteProtectedError = 30;
 
  protected:
   void Release(KtStorageHandle::Id id) override;
@@ -56,4 +60,5 @@ class FakeStorageSystem : public KtStorageSystem {
   bool Valid(const KtStorageHandle& handle) const;
 
   std::shared_ptr<FakeStorageState> state_;
+  int32_t lastError_ = 2;
 };

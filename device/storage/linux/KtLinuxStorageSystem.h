@@ -2,6 +2,7 @@
 
 #include <sys/types.h>
 
+#include <cerrno>
 #include <map>
 #include <optional>
 #include <string>
@@ -74,6 +75,8 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   std::optional<std::string> DiskSerial(const KtStorageHandle& handle) override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
   int32_t LastError() const override { return lastError_; }
+  // EROFS: a USB reader's card with its switch on, an image file on a read-only file system.
+  bool IsWriteProtectedError(int32_t error) const override { return error == EROFS; }
 
   // Position, length and buffer address of a write that may go past the page cache are
   // multiples of this.

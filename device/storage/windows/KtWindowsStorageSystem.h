@@ -90,6 +90,7 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   std::vector<KtListedDisk> ListDisks() override;
   std::optional<std::string> DiskSerial(const KtStorageHandle& handle) override;
   int32_t LastError() const override { return lastError_; }
+  bool IsWriteProtectedError(int32_t error) const override { return error == ERROR_WRITE_PROTECT; }
 
  protected:
   void Release(KtStorageHandle::Id id) override;
