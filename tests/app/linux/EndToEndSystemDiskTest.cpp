@@ -92,6 +92,7 @@ TEST_F(EndToEndSystemDisk, AFileSystemOfTheSystemsOwnRefusesTheDisk) {
       {2, "/var", disk, {}},
       {2, "/var", loop->Partition(1), {}},   // named by its other partition
       {1, "/boot", disk, {"-i"}},            // the report refuses it too: the disk is no card
+      {1, "/boot", disk, {"-plan"}},         // and so does the dry run
       {1, "/boot", disk, {"-allow-fixed"}},  // which no fixed disk allowed changes
   };
   for (const auto& c : cases) {
