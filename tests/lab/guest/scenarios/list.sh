@@ -1,0 +1,6 @@
+# -list and -list -json of every kind of disk, and -i through SCSI pass-through on a USB card.
+step list cardprep -list
+step json cardprep -list -json
+step info-usb cardprep -i -f /lab/inputs/fw.sb -d "$(disk $((64 << 20)))"
+step info-uas cardprep -i -f /lab/inputs/fw.sb -d "$(disk $((72 << 20)))"
+step info-sd cardprep -i -f /lab/inputs/fw.sb -d /dev/mmcblk0

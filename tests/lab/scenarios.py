@@ -1,0 +1,415 @@
+"""The lab's scenarios: the devices of each machine, and what is checked of the guest's results
+and, after power-off, of the image files behind the devices."""
+
+import json
+import os
+import shutil
+import subprocess
+
+from machine import Device, Machine
+
+MiB = 1 << 20
+WRITE_PROTECTED = "the card is write-protected (read-only): nothing was written"
+
+
+class Context:
+    def __init__(self, qemu, kernel, initramfs, program, inputs):
+        self.qemu = qemu
+        self.kernel = kernel
+        self.initramfs = initramfs
+        self.program = program
+        self.inputs = inputs
+
+
+class Check:
+    """Collects what differed."""
+
+    def __init__(self, steps, folder, context):
+        self.steps = steps
+        self.folder = folder
+        self.context = context
+        self.faults = []
+
+    def fail(self, text):
+        self.faults.append(text)
+
+    def step(self, name):
+        if name not in self.steps:
+            self.fail(f"step {name}: did not run")
+            return None, []
+        return self.steps[name]
+
+    def status(self, name, expected):
+        status, lines = self.step(name)
+        if status is not None and status != expected:
+            self.fail(f"step {name}: exit status {status}, not {expected}: " + " | ".join(lines[-4:]))
+        return lines
+
+    def refused(self, name, text):
+        """The step ended with exit status 1 and the one line holding the text."""
+        lines = self.status(name, 1)
+        if not any(text in line for line in lines):
+            self.fail(f"step {name}: no line with {text!r}: " + " | ".join(lines[-4:]))
+        return lines
+
+    def refused_empty(self, name):
+        """A run on a reader without a card: exit status 1 and one line saying so."""
+        lines = [line for line in self.status(name, 1) if line.strip()]
+        if len(lines) != 1 or not ("no card" in lines[0] or "No medium" in lines[0]):
+            self.fail(f"step {name}: not one line saying the reader holds no card: " + " | ".join(lines[-4:]))
+
+    def json(self, name):
+        lines = self.status(name, 0)
+        try:
+            return json.loads("\n".join(lines))
+        except ValueError:
+            self.fail(f"step {name}: not one JSON object: " + " | ".join(lines[:3]))
+            return {"devices": []}
+
+    def image(self, device):
+        return os.path.join(self.folder, f"{device}.img")
+
+    def reference(self, size, runs):
+        """An image file of this size given the same runs by the program on the host."""
+        path = os.path.join(self.folder, f"reference-{size}-{len(runs)}.img")
+        with open(path, "wb") as f:
+            f.truncate(size)
+        for run in runs:
+            arguments = [self.context.inputs.get(word, word) for word in run]
+            subprocess.run([self.context.program, *arguments, "-d", path], check=True, capture_output=True)
+        return path
+
+    def same_as(self, device, reference, what):
+        if not files_equal(self.image(device), reference):
+            self.fail(f"{device}: the card differs from {what} made on an image file")
+
+    def unchanged(self, device):
+        with open(self.image(device), "rb") as f:
+            while block := f.read(MiB):
+                if block.count(0) != len(block):
+                    self.fail(f"{device}: a refused fixed disk was written")
+                    return
+
+    def layout(self, device, guest_step):
+        """The card holds the full layout: the table as sfdisk reads it equals the guest's
+        kernel's view, the FAT volume is clean, the extra image is in the third partition."""
+        image = self.image(device)
+        dump = subprocess.run(["sfdisk", "--json", image], capture_output=True, text=True)
+        if dump.returncode != 0:
+            self.fail(f"{device}: sfdisk reads no partition table: {dump.stderr.strip()}")
+            return
+        table = json.loads(dump.stdout)["partitiontable"]["partitions"]
+        types = [p["type"] for p in table]
+        if types != ["b", "53", "10"]:
+            self.fail(f"{device}: partition types {types}, not b, 53, 10")
+            return
+        _, lines = self.step(guest_step)
+        kernel = [line.split() for line in lines]
+        expected = [[str(p["start"]), str(p["size"]), str(p["size"] // 2)] for p in table]
+        if [k[1:] for k in kernel] != expected:
+            self.fail(f"{device}: the guest's kernel sees partitions {kernel}, sfdisk {expected}")
+        fat = os.path.join(self.folder, f"{device}-fat.img")
+        copy_range(image, fat, table[0]["start"] * 512, table[0]["size"] * 512)
+        fsck = subprocess.run(["fsck.fat", "-n", fat], capture_output=True, text=True)
+        # The boot ROM's volume label sits in the root folder only, and the free count is left
+        # for the system to make: fsck.fat names both; anything else is a fault.
+        unexpected = [line for line in (fsck.stdout + fsck.stderr).splitlines()
+                      if line and not line.startswith(("fsck.fat ", "Volume label 'WinCE_1' stored in root",
+                                                       "  Auto-removing label.", "Leaving filesystem unchanged.",
+                                                       "Free cluster summary uninitialized", fat + ": "))]
+        if fsck.returncode > 1 or unexpected:
+            self.fail(f"{device}: fsck.fat -n: " + " | ".join(unexpected or [fsck.stdout.strip()]))
+        mdir = subprocess.run(["mdir", "-i", f"{image}@@{table[0]['start'] * 512}", "::"], capture_output=True,
+                              text=True, env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+        if mdir.returncode != 0:
+            self.fail(f"{device}: mdir cannot read the FAT volume: {mdir.stderr.strip()}")
+        os.unlink(fat)
+        extra = self.context.inputs["extra.img"]
+        with open(image, "rb") as card, open(extra, "rb") as f:
+            wanted = f.read()
+            card.seek(table[2]["start"] * 512)
+            if card.read(len(wanted)) != wanted:
+                self.fail(f"{device}: the third partition does not hold the extra image")
+
+
+def files_equal(a, b):
+    with open(a, "rb") as f, open(b, "rb") as g:
+        while True:
+            x, y = f.read(MiB), g.read(MiB)
+            if x != y:
+                return False
+            if not x:
+                return True
+
+
+def copy_range(source, target, offset, length):
+    with open(source, "rb") as f, open(target, "wb") as g:
+        f.seek(offset)
+        g.write(f.read(length))
+
+
+def entry(listing, path):
+    for device in listing.get("devices", []):
+        if device.get("path") == path:
+            return device
+    return None
+
+
+class Scenario:
+    name = ""
+    timeout = 240
+
+    def devices(self):
+        raise NotImplementedError
+
+    def prepare(self, check):
+        """Fills image files before the boot."""
+
+    def judge(self, check):
+        raise NotImplementedError
+
+    def run(self, context, folder):
+        m = Machine(context.qemu, context.kernel, context.initramfs, folder, self.name, self.devices())
+        m.make_images = self.wrap(m, context, folder)
+        steps = m.run(self.timeout)
+        check = Check(steps, folder, context)
+        self.machine = m
+        self.judge(check)
+        return check.faults, m.seconds
+
+    def wrap(self, m, context, folder):
+        make = m.make_images
+
+        def images():
+            make()
+            self.prepare(Check({}, folder, context))
+
+        return images
+
+
+def every_kind():
+    return [Device("usb", "u1", 64 * MiB, serial="CARD0001"), Device("uas", "u2", 72 * MiB, serial="UAS00002"),
+            Device("stick", "u3", 80 * MiB, serial="STICK003"), Device("sd", "sd", 128 * MiB),
+            Device("piix", "ide", 40 * MiB, serial="IDE00001"), Device("ahci", "sata", 48 * MiB, serial="SATA0001"),
+            Device("virtio", "vd", 56 * MiB, serial="VIRTIO01"), Device("vscsi", "vs", 88 * MiB, serial="VSCSI001"),
+            Device("reader", "rd", 0, serial="READER01")]
+
+
+class ListScenario(Scenario):
+    name = "list"
+
+    def devices(self):
+        return every_kind()
+
+    def judge(self, check):
+        listing = check.json("json")
+        text = check.status("list", 0)
+        by_size = {d["bytes"]: d for d in listing.get("devices", [])}
+        # (size, transport, removable, memory card, serial); a fixed disk's line says why it is refused
+        expected = [(64 * MiB, "usb", True, None, "CARD0001"), (72 * MiB, "usb", True, None, "UAS00002"),
+                    (80 * MiB, "usb", False, None, "STICK003"), (128 * MiB, "mmc", None, True, None),
+                    (40 * MiB, "ata", False, False, None), (48 * MiB, "ata", False, False, None),
+                    (56 * MiB, "virtio", False, False, "VIRTIO01"), (88 * MiB, None, False, False, "VSCSI001")]
+        for size, transport, removable, memory_card, serial in expected:
+            device = by_size.get(size)
+            if device is None:
+                check.fail(f"-list -json: no disk of {size // MiB} MiB")
+                continue
+            label = f"-list -json: the {size // MiB} MiB disk {device.get('path')}"
+            if transport and device.get("transport") != transport:
+                check.fail(f"{label}: transport {device.get('transport')}, not {transport}")
+            if removable is not None and device.get("removable") != removable:
+                check.fail(f"{label}: removable {device.get('removable')}, not {removable}")
+            if memory_card is not None and device.get("memory_card") != memory_card:
+                check.fail(f"{label}: memory_card {device.get('memory_card')}, not {memory_card}")
+            if serial and device.get("serial") != serial:
+                check.fail(f"{label}: serial {device.get('serial')!r}, not {serial}")
+            if removable is False and size != 80 * MiB and not device.get("refusal"):
+                check.fail(f"{label}: a fixed disk without the line a run refuses it with")
+            if not any(line.startswith(device.get("path", "?") + ":") for line in text):
+                check.fail(f"-list: no line for {device.get('path')}")
+        sd = by_size.get(128 * MiB)
+        if sd and not sd.get("path", "").startswith("/dev/mmcblk"):
+            check.fail(f"-list -json: the SD card is {sd.get('path')}")
+        empty = [d for d in listing.get("devices", []) if d.get("medium") is False]
+        if len(empty) != 1:
+            check.fail(f"-list -json: {len(empty)} disks without a medium, not the one empty reader")
+        elif not any(line.startswith(empty[0]["path"] + ":") and "no card" in line for line in text):
+            check.fail(f"-list: the empty reader {empty[0]['path']} is not listed as 'no card'")
+        for name in ("info-usb", "info-uas"):
+            lines = check.status(name, 0)
+            if not any("QEMU" in line for line in lines):
+                check.fail(f"step {name}: no SCSI identity (INQUIRY's vendor QEMU): " + " | ".join(lines[:6]))
+            if not any("0x20000" in line or "0x24000" in line for line in lines):
+                check.fail(f"step {name}: no block count of the card (READ CAPACITY)")
+        check.status("info-sd", 0)
+
+
+FIXED = ("ide", "sata", "vd", "vs")
+
+
+class LayoutScenario(Scenario):
+    name = "layout"
+
+    def devices(self):
+        return [d for d in every_kind() if d.kind not in ("stick", "reader")]
+
+    def judge(self, check):
+        full = [["-a", "-f", "fw.sb", "-e", "extra.img"]]
+        update = full + [["-f", "fw2.sb"]]
+        for kind, device, size in (("usb", "u1", 64 * MiB), ("uas", "u2", 72 * MiB), ("sd", "sd", 128 * MiB)):
+            check.status(f"layout-{kind}", 0)
+            check.status(f"update-{kind}", 0)
+            check.layout(device, f"partitions-after-update-{kind}")
+            _, before = check.step(f"partitions-{kind}")
+            _, after = check.step(f"partitions-after-update-{kind}")
+            if before != after:
+                check.fail(f"{device}: the update moved the partitions: {before} then {after}")
+            check.same_as(device, check.reference(size, update), "a full layout and an update")
+        for kind, device in (("piix", "ide"), ("virtio", "vd"), ("vscsi", "vs")):
+            check.refused(f"refused-{kind}", "-allow-fixed")
+            check.unchanged(device)
+        check.refused("refused-ahci", "-allow-fixed")
+        check.status("allow-fixed-ahci", 0)
+        check.layout("sata", "partitions-ahci")
+        check.same_as("sata", check.reference(48 * MiB, full), "a full layout")
+
+
+class ReadOnlyScenario(Scenario):
+    name = "readonly"
+
+    def devices(self):
+        return [Device("usb", "wp", 64 * MiB, serial="LOCKED01", readonly=True)]
+
+    def prepare(self, check):
+        shutil.copyfile(check.reference(64 * MiB, [["-a", "-f", "fw.sb", "-e", "extra.img"]]), check.image("wp"))
+        shutil.copyfile(check.image("wp"), os.path.join(check.folder, "before.img"))
+
+    def judge(self, check):
+        lines = check.status("ro", 0)
+        if lines != ["1"]:
+            check.fail(f"the guest's kernel does not see the card read-only: ro {lines}")
+        for name in ("layout", "update", "raw", "plan"):
+            check.refused(name, WRITE_PROTECTED)
+        if not files_equal(check.image("wp"), os.path.join(check.folder, "before.img")):
+            check.fail("wp: the write-protected card was changed")
+
+
+class ReaderScenario(Scenario):
+    name = "reader"
+
+    def devices(self):
+        return [Device("reader", "rd", 0, serial="READER01")]
+
+    def prepare(self, check):
+        with open(os.path.join(check.folder, "card.img"), "wb") as f:
+            f.truncate(64 * MiB)
+
+    def judge(self, check):
+        _, lines = check.step("reader")
+        reader = lines[0] if lines else "?"
+
+        def listed(name, medium, size):
+            device = entry(check.json(name), reader)
+            if device is None:
+                check.fail(f"step {name}: the reader {reader} is not listed")
+            elif device.get("medium") != medium or (size and device.get("bytes") != size):
+                check.fail(f"step {name}: the reader is listed with medium {device.get('medium')} and "
+                           f"{device.get('bytes')} bytes, not {medium} and {size}")
+            elif not medium and device.get("partitions"):
+                check.fail(f"step {name}: the empty reader is listed with partitions {device.get('partitions')}")
+
+        listed("list-empty", False, 0)
+        check.refused_empty("layout-empty")
+        check.refused_empty("info-empty")
+        listed("list-inserted", True, 64 * MiB)
+        check.status("layout-inserted", 0)
+        listed("list-ejected", False, 0)
+        check.refused_empty("layout-ejected")
+        card = os.path.join(check.folder, "card.img")
+        if not files_equal(card, check.reference(64 * MiB, [["-a", "-f", "fw.sb", "-e", "extra.img"]])):
+            check.fail("the card put in the reader differs from a full layout made on an image file")
+
+
+class SystemScenario(Scenario):
+    name = "system"
+
+    def devices(self):
+        return [Device("usb", "u1", 64 * MiB, serial="SWAP0001"), Device("sd", "sd", 128 * MiB)]
+
+    def prepare(self, check):
+        shutil.copyfile(check.reference(128 * MiB, [["-a", "-f", "fw.sb"]]), check.image("sd"))
+        shutil.copyfile(check.image("sd"), os.path.join(check.folder, "before.img"))
+
+    def judge(self, check):
+        check.status("mount", 0)
+        _, swaps = check.step("swaps")
+        if len(swaps) < 2:
+            check.fail(f"the guest has no active swap area: {swaps}")
+        check.refused("boot-sd", "/boot")
+        check.refused("swap-usb", "swap")
+        listing = check.json("list")
+        for device in listing.get("devices", []):
+            if device.get("bytes") in (64 * MiB, 128 * MiB) and not device.get("system"):
+                check.fail(f"-list -json: {device.get('path')} is not the system's")
+        if not files_equal(check.image("sd"), os.path.join(check.folder, "before.img")):
+            check.fail("sd: the card holding /boot was changed")
+
+
+class CardsScenario(Scenario):
+    name = "cards"
+
+    def devices(self):
+        return [Device("usb", "u1", 64 * MiB, serial="CARDA001"), Device("usb", "u2", 72 * MiB, serial="CARDB002"),
+                Device("sd", "sd", 128 * MiB)]
+
+    def judge(self, check):
+        check.status("cards", 0)
+        _, names = check.step("names")
+        paths = (names[0].split() if names else []) + ["/dev/mmcblk0"]
+        records = []
+        for line in check.step("log")[1]:
+            try:
+                records.append(json.loads(line))
+            except ValueError:
+                check.fail(f"-log: a line that is not JSON: {line[:80]}")
+        if sorted(r.get("device") for r in records) != sorted(paths):
+            check.fail(f"-log: records of {[r.get('device') for r in records]}, not of {paths}")
+        text = json.dumps(records)
+        for serial in ("CARDA001", "CARDB002"):
+            if serial not in text:
+                check.fail(f"-log: no record holds the serial {serial}")
+        full = [["-a", "-f", "fw.sb", "-e", "extra.img"]]
+        for device, size in (("u1", 64 * MiB), ("u2", 72 * MiB), ("sd", 128 * MiB)):
+            check.same_as(device, check.reference(size, full), "a full layout")
+
+
+class PullScenario(Scenario):
+    name = "pull"
+
+    def devices(self):
+        return [Device("usb", "p1", 64 * MiB, serial="PULL0001", bps=4 * MiB),
+                Device("usb", "p2", 72 * MiB, serial="PULL0002", bps=8 * MiB)]
+
+    def judge(self, check):
+        for name in ("pulled-writing", "pulled-reading-back"):
+            lines = check.status(name, 1)
+            if any("read back verify failure" in line for line in lines):
+                check.fail(f"step {name}: a failed read reported as a mismatch: " + " | ".join(lines[-3:]))
+            seconds = [int(line.split()[-1]) for line in lines if line.startswith("seconds after the pull:")]
+            if not seconds or seconds[0] > 10:
+                check.fail(f"step {name}: the run did not end within 10 s of the pull: {seconds}")
+
+
+ALL = [ListScenario(), LayoutScenario(), ReadOnlyScenario(), ReaderScenario(), SystemScenario(), CardsScenario(),
+       PullScenario()]
+
+
+def chosen(names):
+    if not names:
+        return ALL
+    known = {s.name: s for s in ALL}
+    unknown = [n for n in names if n not in known]
+    if unknown:
+        raise SystemExit(f"lab: no scenario {', '.join(unknown)} (there are {', '.join(known)})")
+    return [known[n] for n in names]
