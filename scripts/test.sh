@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # Checks that every C++ file is formatted as the root .clang-format says, builds cardprep twice
 # (normal, and with AddressSanitizer and UndefinedBehaviorSanitizer) and runs every test in both
-# builds, then builds the Windows program and runs its tests under Wine, and last fuzzes every
-# surface for a short time (scripts/fuzz.sh). Exits non-zero when a file is not formatted, a
-# build or a test fails, or the fuzzing finds a fault.
+# builds, then builds the Windows program and runs its tests under Wine, fuzzes every surface for
+# a short time (scripts/fuzz.sh), and last runs the program on real kernel drivers in virtual
+# machines (tests/lab/lab.py; it skips with one line where QEMU or the kernel cannot be had).
+# Exits non-zero when a file is not formatted, a build or a test fails, the fuzzing finds a
+# fault or a scenario of the lab fails.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -14,6 +16,7 @@ PACKAGES=(
   dpkg-dev mandoc man-db python3 clang-format
   zlib1g-dev liblzma-dev libzstd-dev libbz2-dev gzip xz-utils zstd bzip2
   libexpat1-dev libssl-dev libxxhash-dev bmap-tools clang libclang-rt-14-dev
+  qemu-system-x86
 )
 scripts/install-missing.sh "${PACKAGES[@]}"
 
@@ -66,6 +69,14 @@ fi
 echo "== build-fuzz: fuzzing every surface for 30 s"
 if ! CARDPREP_JOBS=$jobs scripts/fuzz.sh 30; then
   echo "== build-fuzz: THE FUZZING FOUND A FAULT"
+  failed=1
+fi
+
+# The lab: the built program in QEMU virtual machines on USB readers, an SD card, ATA, virtio and
+# SCSI disks, with Debian's kernel (downloaded once into build-lab/cache).
+echo "== build-lab: the program on real kernel drivers in virtual machines"
+if ! python3 tests/lab/lab.py -build build -work build-lab -jobs $jobs; then
+  echo "== build-lab: A SCENARIO FAILED"
   failed=1
 fi
 

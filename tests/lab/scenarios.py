@@ -389,16 +389,28 @@ class PullScenario(Scenario):
 
     def devices(self):
         return [Device("usb", "p1", 64 * MiB, serial="PULL0001", bps=4 * MiB),
-                Device("usb", "p2", 72 * MiB, serial="PULL0002", bps=8 * MiB)]
+                Device("usb", "p2", 72 * MiB, serial="PULL0002", bps=8 * MiB),
+                Device("usb", "p3", 80 * MiB, serial="PULL0003", bps=4 * MiB), Device("usb", "p4", 88 * MiB)]
 
     def judge(self, check):
         for name in ("pulled-writing", "pulled-reading-back"):
             lines = check.status(name, 1)
+            if any("done!" in line for line in lines):
+                check.fail(f"step {name}: the run ended before the pull")
             if any("read back verify failure" in line for line in lines):
                 check.fail(f"step {name}: a failed read reported as a mismatch: " + " | ".join(lines[-3:]))
             seconds = [int(line.split()[-1]) for line in lines if line.startswith("seconds after the pull:")]
             if not seconds or seconds[0] > 10:
                 check.fail(f"step {name}: the run did not end within 10 s of the pull: {seconds}")
+        # -cards: the card pulled fails, the other is prepared all the same.
+        _, names = check.step("names")
+        pulled, other = names[0].split() if names and len(names[0].split()) == 2 else ("?", "?")
+        lines = check.status("cards-one-pulled", 1)
+        if not any(line.startswith(pulled + ":") and "Failed to" in line for line in lines):
+            check.fail(f"step cards-one-pulled: no line saying {pulled} failed: " + " | ".join(lines[-4:]))
+        if not any(line.startswith(other + ":") and "done!" in line for line in lines):
+            check.fail(f"step cards-one-pulled: {other} was not done: " + " | ".join(lines[-4:]))
+        check.same_as("p4", check.reference(88 * MiB, [["-a", "-f", "fw.sb", "-e", "big.img"]]), "a full layout")
 
 
 ALL = [ListScenario(), LayoutScenario(), ReadOnlyScenario(), ReaderScenario(), SystemScenario(), CardsScenario(),
