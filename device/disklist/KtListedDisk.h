@@ -41,4 +41,8 @@ struct KtListedDisk {
 
   // Every mount point of the disk and its partitions.
   std::vector<std::string> MountPoints() const;
+  // Whether `other` describes the same disk holding the same medium: the same name, device
+  // number, size, block size, image file and partitions (a loop device attached to another
+  // file, a card put in or taken out make it another).
+  bool SameDisk(const KtListedDisk& other) const;
 };

@@ -335,6 +335,61 @@ TEST(CardPrepRunSequence, ListReadsEachCardsFirstBlockAndNothingElse) {
                              "holds the running system's / (/dev/sda1): it is not a card\"}]}\n"));
 }
 
+// A disk that changes while -list reads it (a loop device attached to another file, a card
+// taken out) is described as it is after the read and read again; one that keeps changing is
+// left unread, one that went away left out. No entry pairs one disk's description with another's
+// first block.
+TEST(CardPrepRunSequence, ListDescribesEachDiskAsItWasWhenRead) {
+  KtListedDisk first = ListedDisk("/dev/loop3", 10, {"loop", false, false, false, true}, true);
+  first.backingFile = "/tmp/a.img";
+  KtListedDisk second = first;
+  second.backingFile = "/tmp/b.img";
+  second.bytes = 16 * 512;
+  KtListedDisk card = ListedDisk("/dev/sdb", 7, {"usb", true, true, false, false}, true);
+  KtListedDisk taken = card;
+  taken.medium = false;
+  taken.bytes = 0;
+  const struct {
+    const char* name;
+    KtListedDisk listed;
+    std::vector<std::vector<KtListedDisk>> later;
+    const char* output;
+    int reads;
+  } cases[] = {
+      {"unchanged",
+       first,
+       {{first}},
+       "/dev/loop3: 32.0 KiB (32768 bytes); loop of /tmp/a.img; firmware partition\n",
+       1},
+      {"attached to another file",
+       first,
+       {{second}, {second}},
+       "/dev/loop3: 8.0 KiB (8192 bytes); loop of /tmp/b.img; firmware partition\n",
+       2},
+      {"changing at every look",
+       first,
+       {{second}, {first}, {second}},
+       "/dev/loop3: 8.0 KiB (8192 bytes); loop of /tmp/b.img; not read\n",
+       3},
+      {"detached", first, {{}}, "no disks found\n", 1},
+      {"card taken out", card, {{taken}}, "/dev/sdb: no card; usb, removable, hot-pluggable\n", 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto state = std::make_shared<FakeStorageState>();
+    state->medium[446 + 4] = 0x53;
+    state->medium[510] = 0x55;
+    state->medium[511] = 0xAA;
+    state->listedDisks = {c.listed};
+    state->laterListings = c.later;
+    const StepOutcome run = RunOnFakeCard({"-list"}, state, false);
+    EXPECT_EQ(0, run.result);
+    EXPECT_EQ(c.output, run.output);
+    EXPECT_EQ(c.reads, state->Count("OpenVolume " + c.listed.path + " read-only"));
+    EXPECT_EQ(0, state->openHandles);
+  }
+}
+
 TEST(CardPrepRunSequence, ListWithNoDisksSaysSo) {
   const auto state = std::make_shared<FakeStorageState>();
   EXPECT_EQ("no disks found\n", RunOnFakeCard({"-list"}, state, false).output);

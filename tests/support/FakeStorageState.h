@@ -46,8 +46,10 @@ struct FakeStorageState {
   std::optional<KtDiskTraits> traits = KtDiskTraits{"usb", true, true, false, false};
   // What DiskSerial answers.
   std::optional<std::string> serial;
-  // What ListDisks answers.
+  // What ListDisks answers; from its second call on, the next of laterListings, if any (the last
+  // of them once all were given): disks that change while they are listed.
   std::vector<KtListedDisk> listedDisks;
+  std::vector<std::vector<KtListedDisk>> laterListings;
   // What QueryDescriptor answers; none: the system tells no descriptor.
   std::optional<KtStorageDescriptor> descriptor;
   std::map<std::string, int> failures;

@@ -1,5 +1,6 @@
 #include "FakeStorageSystem.h"
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <utility>
@@ -173,8 +174,13 @@ std::optional<std::string> FakeStorageSystem::DiskSerial(const KtStorageHandle& 
 }
 
 std::vector<KtListedDisk> FakeStorageSystem::ListDisks() {
+  const auto earlier = static_cast<std::size_t>(state_->Count("ListDisks"));
   state_->calls.push_back("ListDisks");
-  return state_->listedDisks;
+  const std::vector<std::vector<KtListedDisk>>& later = state_->laterListings;
+  if (earlier == 0 || later.empty()) {
+    return state_->listedDisks;
+  }
+  return later[std::min(earlier, later.size()) - 1];
 }
 
 bool FakeStorageSystem::QueryDescriptor(const KtStorageHandle& handle,

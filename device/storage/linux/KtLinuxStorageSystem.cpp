@@ -493,7 +493,19 @@ bool KtLinuxStorageSystem::DescribeDisk(const KtStorageHandle& handle, KtDiskTra
   return true;
 }
 
-std::vector<KtListedDisk> KtLinuxStorageSystem::ListDisks() { return KtSysfsDiskList().List(); }
+// A reader with removable media learns of a card put in or taken out only when someone asks it
+// (nothing may poll it on a machine without a desktop's disk service): each one is opened for
+// reading, which makes the kernel check the medium, before the disks are described, so that
+// the list shows what the readers hold now. O_NONBLOCK opens an empty reader too.
+std::vector<KtListedDisk> KtLinuxStorageSystem::ListDisks() {
+  const KtSysfsDiskList sysfs;
+  for (const KtListedDisk& disk : sysfs.List()) {
+    if (disk.traits.removable) {
+      const KtFileDescriptor asked(::open(disk.path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+    }
+  }
+  return sysfs.List();
+}
 
 std::optional<std::string> KtLinuxStorageSystem::DiskSerial(const KtStorageHandle& handle) {
   const std::optional<KtListedDisk> disk = Listed(handle);

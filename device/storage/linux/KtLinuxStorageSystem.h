@@ -43,7 +43,8 @@
 //   cache as it is, so that a mounted file system keeps its cached blocks.
 // - Disk uses: the mounts of this process's mount namespace and the active swap areas, each
 //   on the whole disks beneath it (KtDiskUses).
-// - Describing and listing disks: from sysfs (KtSysfsDiskList); nothing is opened.
+// - Describing and listing disks: from sysfs (KtSysfsDiskList); to list them, each reader with
+//   removable media is opened for reading and closed first, so that the kernel checks its medium.
 // - Pass-through: SG_IO on the handle's node; image files and loop devices refuse it.
 class KtLinuxStorageSystem : public KtStorageSystem {
  public:
