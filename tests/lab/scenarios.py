@@ -205,44 +205,54 @@ class ListScenario(Scenario):
         listing = check.json("json")
         text = check.status("list", 0)
         by_size = {d["bytes"]: d for d in listing.get("devices", [])}
-        # (size, transport, removable, memory card, serial); a fixed disk's line says why it is refused
-        expected = [(64 * MiB, "usb", True, None, "CARD0001"), (72 * MiB, "usb", True, None, "UAS00002"),
-                    (80 * MiB, "usb", False, None, "STICK003"), (128 * MiB, "mmc", None, True, None),
-                    (40 * MiB, "ata", False, False, None), (48 * MiB, "ata", False, False, None),
-                    (56 * MiB, "virtio", False, False, "VIRTIO01"), (88 * MiB, None, False, False, "VSCSI001")]
-        for size, transport, removable, memory_card, serial in expected:
+        # What the kernel's drivers tell of each kind; None where the device gives nothing.
+        fields = ("transport", "removable", "hotplug", "memory_card", "vendor", "model", "serial")
+        expected = {
+            64 * MiB: ("usb", True, True, False, "QEMU", "QEMU HARDDISK", "CARD0001"),
+            72 * MiB: ("usb", True, True, False, "QEMU", "QEMU HARDDISK", "UAS00002"),
+            80 * MiB: ("usb", False, True, False, "QEMU", "QEMU HARDDISK", "STICK003"),
+            128 * MiB: ("mmc", False, False, True, None, "QEMU!", "0xdeadbeef"),
+            40 * MiB: ("ata", False, False, False, "ATA", "QEMU HARDDISK", "IDE00001"),
+            48 * MiB: ("ata", False, False, False, "ATA", "QEMU HARDDISK", "SATA0001"),
+            56 * MiB: ("virtio", False, False, False, None, None, "VIRTIO01"),
+            88 * MiB: ("virtio", False, False, False, "QEMU", "QEMU HARDDISK", "VSCSI001"),
+        }
+        fixed = (40 * MiB, 48 * MiB, 56 * MiB, 88 * MiB)
+        for size, values in expected.items():
             device = by_size.get(size)
             if device is None:
                 check.fail(f"-list -json: no disk of {size // MiB} MiB")
                 continue
             label = f"-list -json: the {size // MiB} MiB disk {device.get('path')}"
-            if transport and device.get("transport") != transport:
-                check.fail(f"{label}: transport {device.get('transport')}, not {transport}")
-            if removable is not None and device.get("removable") != removable:
-                check.fail(f"{label}: removable {device.get('removable')}, not {removable}")
-            if memory_card is not None and device.get("memory_card") != memory_card:
-                check.fail(f"{label}: memory_card {device.get('memory_card')}, not {memory_card}")
-            if serial and device.get("serial") != serial:
-                check.fail(f"{label}: serial {device.get('serial')!r}, not {serial}")
-            if removable is False and size != 80 * MiB and not device.get("refusal"):
-                check.fail(f"{label}: a fixed disk without the line a run refuses it with")
-            if not any(line.startswith(device.get("path", "?") + ":") for line in text):
-                check.fail(f"-list: no line for {device.get('path')}")
+            for field, value in zip(fields, values):
+                if device.get(field) != value:
+                    check.fail(f"{label}: {field} {device.get(field)!r}, not {value!r}")
+            refusal = device.get("refusal") or ""
+            if (size in fixed) != ("-allow-fixed" in refusal):
+                check.fail(f"{label}: refusal {refusal!r}")
+            line = next((line for line in text if line.startswith(device.get("path", "?") + ":")), None)
+            if line is None or f"({size} bytes)" not in line or (size in fixed) != ("refused:" in line):
+                check.fail(f"-list: the line of {device.get('path')} is {line!r}")
         sd = by_size.get(128 * MiB)
         if sd and not sd.get("path", "").startswith("/dev/mmcblk"):
             check.fail(f"-list -json: the SD card is {sd.get('path')}")
         empty = [d for d in listing.get("devices", []) if d.get("medium") is False]
-        if len(empty) != 1:
-            check.fail(f"-list -json: {len(empty)} disks without a medium, not the one empty reader")
-        elif not any(line.startswith(empty[0]["path"] + ":") and "no card" in line for line in text):
+        if len(empty) != 1 or empty[0].get("serial") != "READER01" or empty[0].get("bytes") != 0:
+            check.fail(f"-list -json: disks without a medium {empty}, not the one empty reader")
+        elif not any(line.startswith(empty[0]["path"] + ": no card;") for line in text):
             check.fail(f"-list: the empty reader {empty[0]['path']} is not listed as 'no card'")
-        for name in ("info-usb", "info-uas"):
+        # -i asks a USB reader itself: INQUIRY's vendor and product, READ CAPACITY's size.
+        for name, size in (("info-usb", 64 * MiB), ("info-uas", 72 * MiB)):
             lines = check.status(name, 0)
-            if not any("QEMU" in line for line in lines):
-                check.fail(f"step {name}: no SCSI identity (INQUIRY's vendor QEMU): " + " | ".join(lines[:6]))
-            if not any("0x20000" in line or "0x24000" in line for line in lines):
-                check.fail(f"step {name}: no block count of the card (READ CAPACITY)")
+            for wanted in ("device vendor = QEMU", "device product = QEMU HARDDISK",
+                           f"device capacity = {size} bytes ({size // 512:#x} blocks of 512 bytes)"):
+                if wanted not in lines:
+                    check.fail(f"step {name}: no line {wanted!r}: " + " | ".join(lines[-4:]))
         check.status("info-sd", 0)
+        drivers = dict(line.split() for line in check.status("drivers", 0) if len(line.split()) == 2)
+        for size, driver in ((64 * MiB, "usb-storage"), (72 * MiB, "uas"), (80 * MiB, "usb-storage")):
+            if drivers.get(str(size)) != driver:
+                check.fail(f"the {size // MiB} MiB USB disk is held by {drivers.get(str(size))}, not {driver}")
 
 
 FIXED = ("ide", "sata", "vd", "vs")
