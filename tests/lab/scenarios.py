@@ -1,6 +1,7 @@
 """The lab's scenarios: the devices of each machine, and what is checked of the guest's results
 and, after power-off, of the image files behind the devices."""
 
+import hashlib
 import json
 import os
 import shutil
@@ -45,11 +46,14 @@ class Check:
             self.fail(f"step {name}: exit status {status}, not {expected}: " + " | ".join(lines[-4:]))
         return lines
 
-    def refused(self, name, text):
-        """The step ended with exit status 1 and the one line holding the text."""
-        lines = self.status(name, 1)
-        if not any(text in line for line in lines):
-            self.fail(f"step {name}: no line with {text!r}: " + " | ".join(lines[-4:]))
+    def refused(self, name, text, alone=True):
+        """The step ended with exit status 1 and a last line holding the text; alone: the only
+        line (a refusal before the card is described)."""
+        lines = [line for line in self.status(name, 1) if line.strip()]
+        if not lines or text not in lines[-1]:
+            self.fail(f"step {name}: the run does not end with a line holding {text!r}: " + " | ".join(lines[-4:]))
+        elif alone and len(lines) != 1:
+            self.fail(f"step {name}: the refusal is not the run's one line: " + " | ".join(lines[:4]))
         return lines
 
     def refused_empty(self, name):
@@ -249,6 +253,9 @@ class ListScenario(Scenario):
                 if wanted not in lines:
                     check.fail(f"step {name}: no line {wanted!r}: " + " | ".join(lines[-4:]))
         check.status("info-sd", 0)
+        for kind, device in (("piix", "ide"), ("ahci", "sata"), ("virtio", "vd"), ("vscsi", "vs")):
+            check.refused(f"refused-{kind}", "is a fixed disk")
+            check.unchanged(device)
         drivers = dict(line.split() for line in check.status("drivers", 0) if len(line.split()) == 2)
         for size, driver in ((64 * MiB, "usb-storage"), (72 * MiB, "uas"), (80 * MiB, "usb-storage")):
             if drivers.get(str(size)) != driver:
@@ -276,13 +283,11 @@ class LayoutScenario(Scenario):
             if before != after:
                 check.fail(f"{device}: the update moved the partitions: {before} then {after}")
             check.same_as(device, check.reference(size, update), "a full layout and an update")
-        for kind, device in (("piix", "ide"), ("virtio", "vd"), ("vscsi", "vs")):
-            check.refused(f"refused-{kind}", "-allow-fixed")
-            check.unchanged(device)
-        check.refused("refused-ahci", "-allow-fixed")
-        check.status("allow-fixed-ahci", 0)
-        check.layout("sata", "partitions-ahci")
-        check.same_as("sata", check.reference(48 * MiB, full), "a full layout")
+        for kind, device, size in (("piix", "ide", 40 * MiB), ("ahci", "sata", 48 * MiB), ("virtio", "vd", 56 * MiB),
+                                   ("vscsi", "vs", 88 * MiB)):
+            check.status(f"allow-fixed-{kind}", 0)
+            check.layout(device, f"partitions-{kind}")
+            check.same_as(device, check.reference(size, full), "a full layout")
 
 
 class ReadOnlyScenario(Scenario):
@@ -300,7 +305,7 @@ class ReadOnlyScenario(Scenario):
         if lines != ["1"]:
             check.fail(f"the guest's kernel does not see the card read-only: ro {lines}")
         for name in ("layout", "update", "raw", "plan"):
-            check.refused(name, WRITE_PROTECTED)
+            check.refused(name, WRITE_PROTECTED, alone=False)
         if not files_equal(check.image("wp"), os.path.join(check.folder, "before.img")):
             check.fail("wp: the write-protected card was changed")
 
@@ -385,13 +390,30 @@ class CardsScenario(Scenario):
                 check.fail(f"-log: a line that is not JSON: {line[:80]}")
         if sorted(r.get("device") for r in records) != sorted(paths):
             check.fail(f"-log: records of {[r.get('device') for r in records]}, not of {paths}")
-        text = json.dumps(records)
-        for serial in ("CARDA001", "CARDB002"):
-            if serial not in text:
-                check.fail(f"-log: no record holds the serial {serial}")
+        by_path = {r.get("device"): r for r in records}
+        with open(check.context.inputs["fw.sb"], "rb") as f:
+            firmware_sum = hashlib.sha256(f.read()).hexdigest()
         full = [["-a", "-f", "fw.sb", "-e", "extra.img"]]
-        for device, size in (("u1", 64 * MiB), ("u2", 72 * MiB), ("sd", 128 * MiB)):
+        for path, device, size, identity in zip(paths, ("u1", "u2", "sd"), (64 * MiB, 72 * MiB, 128 * MiB),
+                                               ({"vendor": "QEMU", "product": "QEMU HARDDISK", "serial": "CARDA001"},
+                                                {"vendor": "QEMU", "product": "QEMU HARDDISK", "serial": "CARDB002"},
+                                                {"serial": "0xdeadbeef"})):
+            record = by_path.get(path, {})
+            label = f"-log: the record of {path}"
+            got = record.get("identity") or {}
+            if any(got.get(key) != value for key, value in identity.items()):
+                check.fail(f"{label}: identity {got}, not {identity}")
+            if record.get("result") != "done" or record.get("bytes") != size:
+                check.fail(f"{label}: result {record.get('result')} on {record.get('bytes')} bytes")
+            if record.get("inputs", {}).get("firmware", {}).get("sha256") != firmware_sum:
+                check.fail(f"{label}: the firmware's SHA-256 is not the input's")
             check.same_as(device, check.reference(size, full), "a full layout")
+            dump = json.loads(subprocess.run(["sfdisk", "--json", check.image(device)], capture_output=True,
+                                             text=True).stdout or "{}")
+            table = [(p["start"], p["size"]) for p in dump.get("partitiontable", {}).get("partitions", [])]
+            planned = [(e.get("first_block"), e.get("block_count")) for e in record.get("plan", {}).get("entries", [])]
+            if table != planned:
+                check.fail(f"{label}: the plan's entries {planned} are not the card's table {table}")
 
 
 class PullScenario(Scenario):

@@ -12,3 +12,7 @@ usb_drivers() {
   done
 }
 step drivers usb_drivers
+# The fixed disks refused by a run that writes (the host finds them unchanged).
+for fixed in piix:$((40 << 20)) ahci:$((48 << 20)) virtio:$((56 << 20)) vscsi:$((88 << 20)); do
+  step "refused-${fixed%%:*}" cardprep -a -f /lab/inputs/fw.sb -d "$(disk "${fixed#*:}")"
+done
