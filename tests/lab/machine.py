@@ -95,13 +95,14 @@ class Machine:
     """Boots the kernel with the initramfs and the devices, runs one scenario and collects the
     framed results the guest prints: {step name: (exit status, [lines])}."""
 
-    def __init__(self, qemu, kernel, initramfs, folder, scenario, devices):
+    def __init__(self, qemu, kernel, initramfs, folder, scenario, devices, prepare=None):
         self.qemu = qemu
         self.kernel = kernel
         self.initramfs = initramfs
         self.folder = folder
         self.scenario = scenario
         self.devices = devices
+        self.prepare = prepare  # fills image files once they are made
         self.console = []
         self.steps = {}
         self.actions = []
@@ -113,9 +114,11 @@ class Machine:
                 continue
             with open(device.image, "wb") as f:
                 f.truncate(device.size)
+        if self.prepare:
+            self.prepare()
 
     def command_line(self, qmp_path):
-        disks = sum(1 for d in self.devices if d.kind != "reader") + sum(1 for d in self.devices if d.kind == "reader")
+        disks = len(self.devices)  # an empty reader is a disk of size 0
         arguments = [self.qemu, "-accel", "tcg,thread=multi", "-m", "512M", "-nodefaults", "-display", "none",
                      "-no-reboot", "-serial", "stdio", "-kernel", self.kernel, "-initrd", self.initramfs,
                      "-append", f"console=ttyS0 quiet panic=-1 lab.scenario={self.scenario} lab.disks={disks}",

@@ -173,22 +173,12 @@ class Scenario:
         raise NotImplementedError
 
     def run(self, context, folder):
-        m = Machine(context.qemu, context.kernel, context.initramfs, folder, self.name, self.devices())
-        m.make_images = self.wrap(m, context, folder)
+        m = Machine(context.qemu, context.kernel, context.initramfs, folder, self.name, self.devices(),
+                    prepare=lambda: self.prepare(Check({}, folder, context)))
         steps = m.run(self.timeout)
         check = Check(steps, folder, context)
-        self.machine = m
         self.judge(check)
         return check.faults, m.seconds
-
-    def wrap(self, m, context, folder):
-        make = m.make_images
-
-        def images():
-            make()
-            self.prepare(Check({}, folder, context))
-
-        return images
 
 
 def every_kind():
