@@ -309,6 +309,9 @@ class ReaderScenario(Scenario):
     def prepare(self, check):
         with open(os.path.join(check.folder, "card.img"), "wb") as f:
             f.truncate(64 * MiB)
+        # The second card put in holds a layout already.
+        shutil.copyfile(check.reference(96 * MiB, [["-a", "-f", "fw.sb", "-e", "extra.img"]]),
+                        os.path.join(check.folder, "second.img"))
 
     def judge(self, check):
         _, lines = check.step("reader")
@@ -331,6 +334,13 @@ class ReaderScenario(Scenario):
         check.status("layout-inserted", 0)
         listed("list-ejected", False, 0)
         check.refused_empty("layout-ejected")
+        listed("list-second", True, 96 * MiB)
+        second = entry(check.json("list-second"), reader) or {}
+        if second.get("firmware_partition") is not True or len(second.get("partitions") or []) != 3:
+            check.fail(f"step list-second: the prepared card is listed with firmware partition "
+                       f"{second.get('firmware_partition')} and partitions {second.get('partitions')}")
+        if "firmware partition valid = yes" not in check.status("info-second", 0):
+            check.fail("step info-second: -i does not find the second card's firmware partition")
         card = os.path.join(check.folder, "card.img")
         if not files_equal(card, check.reference(64 * MiB, [["-a", "-f", "fw.sb", "-e", "extra.img"]])):
             check.fail("the card put in the reader differs from a full layout made on an image file")

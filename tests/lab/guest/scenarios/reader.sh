@@ -11,3 +11,6 @@ step layout-inserted cardprep -a -f /lab/inputs/fw.sb -e /lab/inputs/extra.img -
 act eject rd
 step list-ejected cardprep -list -json
 step layout-ejected cardprep -a -f /lab/inputs/fw.sb -d "$reader"
+act insert rd second.img
+step list-second cardprep -list -json
+step info-second cardprep -i -f /lab/inputs/fw.sb -d "$reader"
