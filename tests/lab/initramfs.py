@@ -93,9 +93,10 @@ class Cpio:
         return bytes(self.data)
 
 
-def build(output, kernel_tree, version, busybox, program, guest, inputs):
+def build(output, kernel_tree, version, busybox, program, guest, inputs, tests=()):
     """Writes the initramfs to output. guest is the folder of init, lib.sh and scenarios/;
-    inputs maps a name below /lab/inputs to a host file."""
+    inputs maps a name below /lab/inputs to a host file; tests are test programs that run in
+    the guest as well (stripped, in /bin)."""
     archive = Cpio()
     archive.copy(busybox, "bin/busybox")
     with open(os.path.join(guest, "init"), "rb") as f:
@@ -110,7 +111,14 @@ def build(output, kernel_tree, version, busybox, program, guest, inputs):
         archive.copy(os.path.join(tree, module), f"lib/modules/{module}")
     archive.file("lab/modules.order", ("\n".join(order) + "\n").encode())
     archive.copy(program, "bin/cardprep")
-    for library in shared_libraries(program):
+    libraries = set(shared_libraries(program))
+    for test in tests:
+        stripped = output + "." + os.path.basename(test)
+        subprocess.run(["strip", "-o", stripped, test], check=True)
+        archive.copy(stripped, "bin/" + os.path.basename(test))
+        os.unlink(stripped)
+        libraries.update(shared_libraries(test))
+    for library in sorted(libraries):
         archive.copy(os.path.realpath(library), library)
     for name, source in inputs.items():
         archive.copy(source, f"lab/inputs/{name}")

@@ -109,7 +109,7 @@ def main():
     inputs = make_inputs(os.path.join(work, "inputs"))
     image = os.path.join(work, "initramfs.gz")
     initramfs.build(image, tree, version, busybox, program, os.path.join(os.path.dirname(__file__), "guest"),
-                    {name: path for name, path in inputs.items()})
+                    inputs, [test for test in (os.path.join(options.build, "tests", "test_device"),) if os.path.exists(test)])
     kernel = os.path.join(tree, "boot", f"vmlinuz-{version}")
     context = scenarios.Context(QEMU, kernel, image, program, inputs)
 

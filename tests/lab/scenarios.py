@@ -243,6 +243,10 @@ class ListScenario(Scenario):
                 if wanted not in lines:
                     check.fail(f"step {name}: no line {wanted!r}: " + " | ".join(lines[-4:]))
         check.status("info-sd", 0)
+        if "scsi-generic-io" in check.steps:
+            lines = check.status("scsi-generic-io", 0)
+            if not any("[       OK ] ScsiGenericIo.RealDeviceAnswersInquiryAndReadCapacity" in line for line in lines):
+                check.fail("the SCSI pass-through test did not pass on a real device: " + " | ".join(lines[-6:]))
         for kind, device in (("piix", "ide"), ("ahci", "sata"), ("virtio", "vd"), ("vscsi", "vs")):
             check.refused(f"refused-{kind}", "is a fixed disk")
             check.unchanged(device)

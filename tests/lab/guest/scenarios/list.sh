@@ -16,3 +16,8 @@ step drivers usb_drivers
 for fixed in piix:$((40 << 20)) ahci:$((48 << 20)) virtio:$((56 << 20)) vscsi:$((88 << 20)); do
   step "refused-${fixed%%:*}" cardprep -a -f /lab/inputs/fw.sb -d "$(disk "${fixed#*:}")"
 done
+# The SCSI pass-through test that finds no real device on a build machine, here on the USB and
+# SCSI disks.
+if [ -x /bin/test_device ]; then
+  step scsi-generic-io test_device --gtest_color=no --gtest_filter='ScsiGenericIo.*'
+fi
