@@ -429,8 +429,12 @@ class PullScenario(Scenario):
                 Device("usb", "p3", 80 * MiB, serial="PULL0003", bps=4 * MiB), Device("usb", "p4", 88 * MiB)]
 
     def judge(self, check):
-        for name in ("pulled-writing", "pulled-reading-back"):
+        for name, failure in (("pulled-writing", "Failed to write sector"), ("pulled-reading-back", "Failed to read sector")):
             lines = check.status(name, 1)
+            ending = [line for line in lines if "Exception found" in line or "removed" in line]
+            if not ending or not (failure in ending[-1] or "removed" in ending[-1]):
+                check.fail(f"step {name}: the run does not end saying {failure!r} or that the card was removed: "
+                           + " | ".join(lines[-3:]))
             if any("done!" in line for line in lines):
                 check.fail(f"step {name}: the run ended before the pull")
             if any("read back verify failure" in line for line in lines):
@@ -460,4 +464,4 @@ def chosen(names):
     unknown = [n for n in names if n not in known]
     if unknown:
         raise SystemExit(f"lab: no scenario {', '.join(unknown)} (there are {', '.join(known)})")
-    return [known[n] for n in names]
+    return [known[n] for n in dict.fromkeys(names)]  # each once, in the order named
