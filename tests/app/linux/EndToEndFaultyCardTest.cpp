@@ -189,16 +189,23 @@ TEST_F(FaultyCardTest, CardUnreadableAtTheReadBackEndsWithTheFailedRead) {
 }
 
 // A write-protected card (a loop device attached read-only): refused before anything is
-// written, while -i still reports on it.
+// written by a full layout, an in-place update and a raw write, while -i still reports on it.
 TEST_F(FaultyCardTest, WriteProtectedCardIsRefusedAndStillReportedOn) {
   const std::string image = Path("card.img");
   ImageLayout(image);
   const std::string fingerprint = e2e::Fingerprint(image);
   LoopDevice loop(image, LoopDevice::Access::kReadOnly);
-  const CommandResult run = e2e::RunCardPrep(Layout(loop.Path()));
-  EXPECT_EQ(1, run.status) << run.output;
-  EXPECT_EQ("Exception found: the card is write-protected (read-only): nothing was written",
-            LastLine(run.output));
+  const std::vector<std::vector<std::string>> runs = {
+      Layout(loop.Path()),
+      {"-f", firmware_, "-d", loop.Path()},
+      {"-raw", "-offset", "0x400", "-f", firmware_, "-d", loop.Path()}};
+  for (const std::vector<std::string>& options : runs) {
+    SCOPED_TRACE(testing::PrintToString(options));
+    const CommandResult run = e2e::RunCardPrep(options);
+    EXPECT_EQ(1, run.status) << run.output;
+    EXPECT_EQ("Exception found: the card is write-protected (read-only): nothing was written",
+              LastLine(run.output));
+  }
   const CommandResult info = e2e::RunCardPrep({"-f", firmware_, "-d", loop.Path(), "-i"});
   EXPECT_EQ(0, info.status) << info.output;
   EXPECT_NE(std::string::npos, info.output.find("firmware partition valid = yes")) << info.output;
