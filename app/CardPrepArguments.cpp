@@ -150,8 +150,15 @@ const OptionRule kOptionRules[] = {
     {{"-plan"},
      false,
      [](Options& o, Argument) {
-       if (o.mode != RunMode::kReport) {
+       if (o.mode == RunMode::kRun) {
          o.mode = RunMode::kPlan;
+       }
+     }},
+    {{"-verify"},
+     false,
+     [](Options& o, Argument) {
+       if (o.mode != RunMode::kReport) {
+         o.mode = RunMode::kVerify;
        }
      }},
     {{"-json"}, false, [](Options& o, Argument) { o.jsonReport = true; }},

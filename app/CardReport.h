@@ -9,6 +9,7 @@
 #include "CardFacts.h"
 #include "CardPlan.h"
 #include "ListEntry.h"
+#include "RegionCheck.h"
 #include "StdoutSink.h"
 
 // Every line of a run goes through its report: the lines the program prints itself, and, as
@@ -53,6 +54,9 @@ class CardReport : public StdoutSink {
 
   // The line of a phase of the imaging engine.
   void Phase(int phase);
+  // -verify: the line of one region compared, and the verdict.
+  void Region(const RegionCheck& check);
+  void Verdict(std::size_t differing, std::size_t regions);
   // The last line of a run that prepared the card.
   void Done();
   // The one line a failed run ends with; a progress line left unfinished is blanked first.

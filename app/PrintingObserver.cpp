@@ -42,6 +42,14 @@ void PrintingObserver::Plan(std::size_t card, const CardFacts& facts, const Card
   Report(card).Plan(facts, plan);
 }
 
+void PrintingObserver::Region(std::size_t card, const RegionCheck& check) {
+  Report(card).Region(check);
+}
+
+void PrintingObserver::Verdict(std::size_t card, std::size_t differing, std::size_t regions) {
+  Report(card).Verdict(differing, regions);
+}
+
 void PrintingObserver::NoFirmwareRoom(std::size_t card, const CardFacts& facts) {
   Report(card).NoFirmwareRoom(facts);
 }

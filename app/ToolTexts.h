@@ -95,6 +95,11 @@ inline constexpr char kUsageReports[] =
     "                                firmware blocks of each copy, the extra image), without "
     "writing;\n"
     "                                with -size a missing image file is not created\n"
+    "  -verify                       Compare the card with what the run these options ask for "
+    "would\n"
+    "                                write, region by region, without writing; exit status 0 "
+    "only\n"
+    "                                when the card matches\n"
     "  -json                         With -i or -plan: the report as one JSON object\n";
 
 // Printed last: compressed inputs and block maps.
@@ -259,5 +264,13 @@ inline constexpr char kPlanFirmware[] = "firmware ";
 inline constexpr char kPlanExtraImage[] = "extra image = ";
 inline constexpr char kPlanRewrites[] = "rewrites ";
 inline constexpr char kPlanEquals[] = " = ";
+
+// The lines of -verify: one per planned region, then the verdict.
+inline constexpr char kVerifySame[] =
+    "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": same\n";
+inline constexpr char kVerifyDiffers[] =
+    "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": differs at block %#" PRIx64 "\n";
+inline constexpr char kCardMatches[] = "card matches\n";
+inline constexpr char kCardDiffers[] = "card differs: %zu of %zu regions\n";
 
 }  // namespace tooltext

@@ -13,6 +13,7 @@
 #include "LayoutContext.h"
 #include "PartitionTable.h"
 #include "PlanContext.h"
+#include "PlannedBytes.h"
 #include "Region.h"
 #include "TargetKind.h"
 #include "WinCePlacement.h"
@@ -109,6 +110,10 @@ class CKtCardPrep {
   CardPlan Plan();
   // The plan Run made before its first write; none before Run got that far.
   const std::optional<CardPlan>& GetRunPlan() const { return runPlan; }
+  // What the run would put on the blocks of `write`, one of the writes of `plan` (which Plan
+  // made on this card): the table's entries, the boot records, the reserved blocks, the
+  // firmware after the skip. None for the writes of the FAT formatter and the extra image.
+  std::optional<PlannedBytes> PlannedContents(const CardPlan& plan, const CardPlan::Write& write);
 
  private:
   // What an in-place update will write, decided with all its checks before the first write.
@@ -158,6 +163,8 @@ class CKtCardPrep {
   void CheckFirmwareWithin(const CardPlan& plan, uint64_t regionStart, uint64_t regionEnd,
                            const char* refusal) const;
   void WriteFirmwareCopy(uint32_t position, const CKtByteArray& data, uint64_t bytes);
+  // The firmware file's data behind the skip of a raw write (the skip is taken once).
+  const CKtByteArray& FirmwareAfterSkip();
 
   // Block 0's first 512 bytes (zero behind a shorter block).
   void ReadSectorZero(std::array<uint8_t, mbr::kSectorSize>& sector);
@@ -180,4 +187,5 @@ class CKtCardPrep {
   CardPlan::Kind runKind = CardPlan::Kind::FullLayout;
   UpdatePlan updatePlan;
   std::array<uint8_t, mbr::kSectorSize> plannedTable{};
+  bool firmwareSkipped = false;
 };

@@ -125,13 +125,7 @@ void CKtCardPrep::WriteFirmware(uint32_t dataStart) {
   if (firmware == nullptr) {
     return;
   }
-  CKtByteArray& data = *firmware->GetData();
-  if (settings.skipBytes != 0) {
-    if (static_cast<uint64_t>(settings.skipBytes) > data.GetSize()) {
-      throw std::runtime_error(engine_text::kSkipTooBig);
-    }
-    ThrowIfError(data.RemoveAt(0, static_cast<uint32_t>(settings.skipBytes)));
-  }
+  const CKtByteArray& data = FirmwareAfterSkip();
   // The second copy lies right behind the first, as long as the file after the skip.
   const uint64_t remaining = data.GetSize();
   const uint64_t remainingBlocks = kt::BlocksFor(remaining, blockSize);

@@ -53,8 +53,7 @@ bool CardBatch::RunCard(std::size_t index, RunInputs& inputs) {
   bool cardDone = false;
   std::string message;
   try {
-    run.Run();
-    cardDone = true;
+    cardDone = run.Run();
   } catch (const std::exception& error) {
     message = error.what();
     observer_.Failed(index, message, true);

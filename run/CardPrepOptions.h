@@ -9,8 +9,10 @@
 #include "KtCardName.h"
 
 // What a run does with the card: prepares it (the default), reports on it (-i), or plans the
-// run and writes nothing (-plan). -i wins over -plan, whichever comes first.
-enum class RunMode { kRun, kReport, kPlan };
+// run and writes nothing (-plan), or compares the card with what the run would write and
+// writes nothing (-verify). -i wins over -verify and -plan, -verify over -plan, whichever
+// comes first.
+enum class RunMode { kRun, kReport, kPlan, kVerify };
 
 // The options of one run as the command line gives them; a new tool starts from these values.
 // Every member has an initializer, so that a value can name only the members it sets.

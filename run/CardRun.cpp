@@ -8,6 +8,7 @@
 
 #include "CKtExtraComponent.h"
 #include "CKtFwComponent.h"
+#include "CardCheck.h"
 #include "EngineMessages.h"
 #include "FirmwareRegion.h"
 #include "KtCheckedCard.h"
@@ -21,6 +22,7 @@ namespace {
 KtCardUse CardUse(RunMode mode) {
   switch (mode) {
     case RunMode::kReport:
+    case RunMode::kVerify:
       return KtCardUse::kReport;
     case RunMode::kPlan:
       return KtCardUse::kDryRun;
@@ -67,7 +69,7 @@ CardRun::CardRun(const CardPrepOptions& options, KtCardName cardName, std::size_
 // card (with the name that refers to it), firmware file, extra image file; the engine only
 // inside the inner guard. A failure leaves through the caller's guard; the card's destructor
 // then closes it.
-void CardRun::Run() {
+bool CardRun::Run() {
   const auto start = std::chrono::steady_clock::now();
   struct Timer {
     CardRecord& record;
@@ -82,12 +84,13 @@ void CardRun::Run() {
   const std::unique_ptr<CKtBlockDevice> card =
       opener_.Open(cardName_, options_.imageSizeBytes, CardUse(options_.mode));
   card->SetOutput(observer_.Output(index_));
-  PrepareCard(*card);
+  const bool done = PrepareCard(*card);
   card->Close();
-  record_.done = true;
+  record_.done = done;
+  return done;
 }
 
-void CardRun::PrepareCard(CKtBlockDevice& device) {
+bool CardRun::PrepareCard(CKtBlockDevice& device) {
   CardFacts drive;
   drive.drive = cardName_.Text();
   drive.removable = device.IsRemovable();
@@ -110,7 +113,8 @@ void CardRun::PrepareCard(CKtBlockDevice& device) {
                                        firmwareFile->GetSizeInBlocks(blockSize),
                                        options_.engine.firstPartitionMiB);
 
-  if (options_.mode != RunMode::kReport && device.IsWriteProtected()) {
+  if (options_.mode != RunMode::kReport && options_.mode != RunMode::kVerify &&
+      device.IsWriteProtected()) {
     throw std::runtime_error(run_text::kWriteProtected);
   }
 
@@ -129,6 +133,8 @@ void CardRun::PrepareCard(CKtBlockDevice& device) {
       case RunMode::kPlan:
         observer_.Plan(index_, drive, engine.Plan());
         break;
+      case RunMode::kVerify:
+        return VerifyCard(engine, device);
       case RunMode::kRun: {
         const RecordKeeper keeper(record_, engine, card);
         engine.Run();
@@ -140,7 +146,24 @@ void CardRun::PrepareCard(CKtBlockDevice& device) {
     }
   } catch (const CKtCardPrep::no_firmware_room_error&) {
     observer_.NoFirmwareRoom(index_, drive);
+    // An update that cannot be made has nothing to compare a card with: not a card that
+    // matches.
+    return options_.mode != RunMode::kVerify;
   }
+  return true;
+}
+
+// -verify: each planned region as read from the card against what the run would write there,
+// through the card itself (not the checked card: nothing is written, nothing probed).
+bool CardRun::VerifyCard(CKtCardPrep& engine, CKtBlockDevice& device) {
+  const std::vector<RegionCheck> checks = card_check::Compare(engine, device, engine.Plan());
+  std::size_t differing = 0;
+  for (const RegionCheck& check : checks) {
+    observer_.Region(index_, check);
+    differing += check.firstDifference ? 1 : 0;
+  }
+  observer_.Verdict(index_, differing, checks.size());
+  return differing == 0;
 }
 
 // Who the card is, for the record: what it answers to INQUIRY (a card reader does) and the

@@ -21,15 +21,17 @@ class KtCheckedCard;
 
 // One card's run, as the options ask for it: open the card, show what it is, check the input
 // files against it, hand every setting to the imaging engine and let it prepare the card (or
-// report on it with -i, or plan with -plan). What it learns, the engine's phases (it is the
-// engine's listener) and the libraries' messages go to the observer, as card `index`. Raises
-// what ends the run (the caller tells the observer).
+// report on it with -i, plan with -plan, or compare it with the plan with -verify). What it learns,
+// the engine's phases (it is the engine's listener) and the libraries' messages go to the observer,
+// as card `index`. Raises what ends the run (the caller tells the observer).
 class CardRun : private CKtCardPrep::Listener {
  public:
   CardRun(const CardPrepOptions& options, KtCardName cardName, std::size_t index,
           KtCardOpener& opener, RunInputs& inputs, RunObserver& observer);
 
-  void Run();
+  // False when the card's run ended without failure but the card is not done: -verify on a
+  // card that differs.
+  bool Run();
 
   // What the run has learned for the record, so far.
   const CardRecord& Record() const { return record_; }
@@ -37,7 +39,8 @@ class CardRun : private CKtCardPrep::Listener {
  private:
   // Everything after the card is open: its lines, the input files, then the engine's run, its
   // plan or the -i report.
-  void PrepareCard(CKtBlockDevice& device);
+  bool PrepareCard(CKtBlockDevice& device);
+  bool VerifyCard(CKtCardPrep& engine, CKtBlockDevice& device);
   // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
   // the firmware region.
   uint32_t CheckFirmware(uint32_t blockSize, CardFacts& drive);

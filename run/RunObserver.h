@@ -7,6 +7,7 @@
 #include "CardPlan.h"
 #include "CardRecord.h"
 #include "KtOutputSink.h"
+#include "RegionCheck.h"
 
 // What a run tells the one who asked for it, card by card (`card` is the card's place in the
 // request): the lines and progress of the libraries, what it learned of the card and the
@@ -28,6 +29,10 @@ class RunObserver {
   virtual void Info(std::size_t card, const CardFacts& facts) = 0;
   // -plan: what a run would write.
   virtual void Plan(std::size_t card, const CardFacts& facts, const CardPlan& plan) = 0;
+  // -verify: one planned region compared, in the order of the plan; then how many of the
+  // regions compared differ.
+  virtual void Region(std::size_t card, const RegionCheck& check) = 0;
+  virtual void Verdict(std::size_t card, std::size_t differing, std::size_t regions) = 0;
   // An update the card has no room for: the card's run ends without failure.
   virtual void NoFirmwareRoom(std::size_t card, const CardFacts& facts) = 0;
   // The engine announced the kind of run it makes, and each of its phases.

@@ -17,5 +17,7 @@ inline constexpr char kReadBackBlock[] = " (block %#x)";
 // What a card's run ended with when it raised something that is not an exception of the
 // standard library.
 inline constexpr char kUnexpectedFailure[] = "unexpected exception";
+// The region of block 0 that -verify compares: the partition entries and the signature.
+inline constexpr char kMbrEntries[] = "the MBR entries";
 
 }  // namespace run_text

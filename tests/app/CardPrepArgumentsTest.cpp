@@ -189,6 +189,12 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
       {{"-plan"}, {.mode = RunMode::kPlan}},
       {{"-plan", "-i"}, {.mode = RunMode::kReport}},
       {{"-i", "-plan"}, {.mode = RunMode::kReport}},
+      // -i wins over -verify, -verify over -plan, whichever comes first.
+      {{"-verify"}, {.mode = RunMode::kVerify}},
+      {{"-verify", "-i"}, {.mode = RunMode::kReport}},
+      {{"-i", "-verify"}, {.mode = RunMode::kReport}},
+      {{"-plan", "-verify"}, {.mode = RunMode::kVerify}},
+      {{"-verify", "-plan"}, {.mode = RunMode::kVerify}},
       {{"-json"}, {.jsonReport = true}},
       {{"-l"}, {.listDisks = true}},
       {{"-list"}, {.listDisks = true}},

@@ -217,4 +217,26 @@ TEST_F(CardBatchTest, ReportsOfSeveralCardsTellWhatEachHolds) {
   }
 }
 
+// -verify: a card that matches is done, one that differs is not, and neither is written.
+TEST_F(CardBatchTest, VerifiedCardThatDiffersIsNotDone) {
+  const std::string prepared = Card("prepared.img");
+  RecordingObserver first(1);
+  ASSERT_EQ(0, Run(Request({prepared}), first));
+  const std::string blank = Card("blank.img");
+  const std::string preparedBytes = Contents(prepared);
+  const std::string blankBytes = Contents(blank);
+
+  RunRequest request = Request({prepared, blank});
+  request.options.mode = RunMode::kVerify;
+  request.options.engine.alwaysFormat = true;  // both planned as a full layout
+  RecordingObserver observer(2);
+  EXPECT_EQ(1, Run(request, observer));
+  EXPECT_EQ("verdict 0 of 5", observer.events[0].back());
+  EXPECT_EQ("verdict 4 of 5", observer.events[1].back());  // its reserved blocks are zero
+  EXPECT_EQ("the LDT block differs at 1", observer.events[1][2]);
+  EXPECT_EQ(std::vector<std::string>{"1 of 2"}, observer.finished);
+  EXPECT_EQ(preparedBytes, Contents(prepared));
+  EXPECT_EQ(blankBytes, Contents(blank));
+}
+
 }  // namespace

@@ -32,6 +32,16 @@ void RecordingObserver::Plan(std::size_t card, const CardFacts& /*facts*/, const
   Keep(card, std::string("plan ") + card_plan::KindName(plan.kind));
 }
 
+void RecordingObserver::Region(std::size_t card, const RegionCheck& check) {
+  Keep(card,
+       check.name + (check.firstDifference ? " differs at " + std::to_string(*check.firstDifference)
+                                           : std::string(" same")));
+}
+
+void RecordingObserver::Verdict(std::size_t card, std::size_t differing, std::size_t regions) {
+  Keep(card, "verdict " + std::to_string(differing) + " of " + std::to_string(regions));
+}
+
 void RecordingObserver::NoFirmwareRoom(std::size_t card, const CardFacts& /*facts*/) {
   Keep(card, "no room");
 }

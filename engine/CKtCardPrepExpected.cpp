@@ -1,0 +1,72 @@
+// What each planned write puts on the card, from the same records, table and firmware data the
+// writing steps write, so that a card can be compared with a run without writing it.
+#include <algorithm>
+#include <stdexcept>
+
+#include "BootRecords.h"
+#include "CKtByteArray.h"
+#include "CKtCardPrep.h"
+#include "CKtFwComponent.h"
+#include "EngineMessages.h"
+#include "kt_error.h"
+
+namespace {
+
+// `size` bytes of `bytes` at the start of `blocks` zero blocks.
+PlannedBytes Padded(const uint8_t* bytes, std::size_t size, uint64_t blocks, uint32_t blockSize) {
+  PlannedBytes planned;
+  planned.bytes.assign(static_cast<std::size_t>(blocks) * blockSize, 0);
+  std::copy_n(bytes, std::min(size, planned.bytes.size()), planned.bytes.begin());
+  return planned;
+}
+
+}  // namespace
+
+std::optional<PlannedBytes> CKtCardPrep::PlannedContents(const CardPlan& plan,
+                                                         const CardPlan::Write& write) {
+  const uint64_t blocks = write.blocks.count;
+  switch (write.part) {
+    case CardPlan::Part::Table: {
+      PlannedBytes table = Padded(plannedTable.data(), plannedTable.size(), blocks, blockSize);
+      table.firstByte = mbr::EntryOffset(0);
+      return table;
+    }
+    case CardPlan::Part::Ldt: {
+      const boot_records::LdtRecord record =
+          boot_records::MakeLdtRecord(static_cast<uint32_t>(plan.records->dataStart));
+      return Padded(record.data(), record.size(), blocks, blockSize);
+    }
+    case CardPlan::Part::Reserved:
+      return Padded(nullptr, 0, blocks, blockSize);
+    case CardPlan::Part::Config: {
+      const CardPlan::Records& records = *plan.records;
+      const auto firmwareBlocks = static_cast<uint32_t>(records.firmwareBlocks);
+      const boot_records::ConfigBlock config =
+          records.redundant ? boot_records::MakeRedundantConfigBlock(
+                                  static_cast<uint32_t>(records.firstCopy), firmwareBlocks)
+                            : boot_records::MakeSingleConfigBlock(
+                                  static_cast<uint32_t>(records.dataStart), firmwareBlocks);
+      return Padded(config.data(), config.size(), blocks, blockSize);
+    }
+    case CardPlan::Part::Firmware: {
+      const CKtByteArray& data = FirmwareAfterSkip();
+      return Padded(data.Data(), data.GetSize(), blocks, blockSize);
+    }
+    case CardPlan::Part::Fat:
+    case CardPlan::Part::Extra:
+      break;
+  }
+  return std::nullopt;
+}
+
+const CKtByteArray& CKtCardPrep::FirmwareAfterSkip() {
+  CKtByteArray& data = *firmware->GetData();
+  if (settings.skipBytes != 0 && !firmwareSkipped) {
+    if (static_cast<uint64_t>(settings.skipBytes) > data.GetSize()) {
+      throw std::runtime_error(engine_text::kSkipTooBig);
+    }
+    ThrowIfError(data.RemoveAt(0, static_cast<uint32_t>(settings.skipBytes)));
+    firmwareSkipped = true;
+  }
+  return data;
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+
+// One planned region of a card compared with what the run would write there: its name, its
+// blocks, and the first block that differs (none when the region holds what was planned).
+struct RegionCheck {
+  std::string name;
+  uint64_t start = 0;
+  uint64_t count = 0;
+  std::optional<uint64_t> firstDifference;
+};

@@ -1,0 +1,259 @@
+// Checking a card without writing it (-verify) through the built program: a card each kind of
+// run made matches when verified with the same options, nothing on it changes, and one changed
+// byte is told in the right region at the right block.
+#include <cinttypes>
+#include <cstdio>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "EndToEndFixture.h"
+
+namespace {
+
+struct MadeCard {
+  const char* name;
+  std::vector<std::string> options;  // after -d card, for the run and for -verify alike
+  // The regions -verify compares, in the order of the plan (with -a when `full`).
+  std::vector<std::string> regions;
+  bool full;  // verified as a full layout (-a); otherwise as the card is now
+};
+
+void PrintTo(const MadeCard& c, std::ostream* out) { *out << c.name; }
+
+class VerifyTest : public EndToEndTest {
+ protected:
+  // The card made by a run with `options`, on a new 256 MiB image file.
+  std::string MakeCard(const std::vector<std::string>& options) {
+    const std::string card = Path("card.img");
+    std::vector<std::string> run = {"-d", card, "-size", "256M"};
+    run.insert(run.end(), options.begin(), options.end());
+    const CommandResult made = e2e::RunCardPrep(run);
+    EXPECT_EQ(0, made.status) << made.output;
+    return card;
+  }
+
+  static CommandResult Verify(const std::string& card, std::vector<std::string> options) {
+    options.insert(options.begin(), {"-d", card});
+    options.push_back("-verify");
+    return e2e::RunCardPrep(options);
+  }
+
+  // The lines of -verify that name a region (the ones with ": same" or ": differs").
+  static std::vector<std::string> RegionLines(const std::string& output) {
+    std::vector<std::string> lines;
+    std::size_t at = 0;
+    while (at < output.size()) {
+      const std::size_t end = output.find('\n', at);
+      const std::string line = output.substr(at, end - at);
+      if (line.find(", first block ") != std::string::npos) {
+        lines.push_back(line);
+      }
+      at = end == std::string::npos ? output.size() : end + 1;
+    }
+    return lines;
+  }
+
+  // The first block and count of the region `name` as -verify names it.
+  static bool FindRegion(const std::string& output, const std::string& name, uint64_t& start,
+                         uint64_t& count) {
+    for (const std::string& line : RegionLines(output)) {
+      if (line.rfind(name + ", first block ", 0) == 0) {
+        return std::sscanf(line.c_str() + name.size(),
+                           ", first block %" SCNx64 ", block count %" SCNx64, &start, &count) == 2;
+      }
+    }
+    return false;
+  }
+
+  static void ChangeByte(const std::string& card, uint64_t offset) {
+    std::fstream file(card, std::ios::in | std::ios::out | std::ios::binary);
+    file.seekg(static_cast<std::streamoff>(offset));
+    const int byte = file.get();
+    file.seekp(static_cast<std::streamoff>(offset));
+    file.put(static_cast<char>(byte ^ 0x5a));
+    ASSERT_TRUE(file.good()) << card;
+  }
+};
+
+class VerifyMadeCard : public VerifyTest, public testing::WithParamInterface<MadeCard> {};
+
+TEST_P(VerifyMadeCard, MatchesWithTheSameOptionsAndChangesNothing) {
+  const MadeCard& c = GetParam();
+  std::vector<std::string> options = c.options;
+  const std::string card = MakeCard(options);
+  if (c.full) {
+    options.push_back("-a");
+  }
+  const std::string before = e2e::Fingerprint(card);
+  const CommandResult verified = Verify(card, options);
+  EXPECT_EQ(0, verified.status) << verified.output;
+  const std::vector<std::string> lines = RegionLines(verified.output);
+  ASSERT_EQ(c.regions.size(), lines.size()) << verified.output;
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(0u, lines[i].rfind(c.regions[i] + ", first block ", 0)) << lines[i];
+    EXPECT_NE(std::string::npos, lines[i].find(": same")) << lines[i];
+  }
+  EXPECT_NE(std::string::npos, verified.output.find("\ncard matches\n")) << verified.output;
+  EXPECT_EQ(before, e2e::Fingerprint(card)) << "-verify changed the card";
+}
+
+const std::vector<std::string> kSingleCopy = {"the LDT block", "the reserved blocks",
+                                              "the config block", "the firmware"};
+const std::vector<std::string> kSingleCopyFull = {
+    "the LDT block", "the reserved blocks", "the config block", "the firmware", "the MBR entries"};
+const std::vector<std::string> kRedundant = {"the redundant-boot config block",
+                                             "the first firmware copy", "the second firmware copy"};
+
+std::vector<MadeCard> MadeCards(const std::string& firmware) {
+  std::vector<std::string> redundantFull = kRedundant;
+  redundantFull.push_back("the MBR entries");
+  return {
+      {"UpdateOfTheDefaultTargets", {"-f", firmware}, kSingleCopy, false},
+      {"FullLayoutOfTheDefaultTargets", {"-f", firmware}, kSingleCopyFull, true},
+      {"FullLayoutJq2",
+       {"-JQ2", "-f", firmware},
+       {"the reserved blocks", "the config block", "the firmware", "the MBR entries"},
+       true},
+      {"FullLayoutJq1", {"-JQ1", "-f", firmware}, kSingleCopyFull, true},
+      {"FullLayoutLoram", {"-loram", "-f", firmware}, {"the firmware", "the MBR entries"}, true},
+      {"FullLayoutKestal",
+       {"-kestal", "-x", "16", "-f", firmware},
+       {"the firmware", "the MBR entries"},
+       true},
+      {"TwoFatPartitions", {"-p", "64", "-f", firmware}, kSingleCopyFull, true},
+      {"LoramTwoFatPartitions",
+       {"-loram", "-p", "64", "-f", firmware},
+       {"the firmware", "the MBR entries"},
+       true},
+      {"RedundantBootUpdate", {"-redundant_boot", "-f", firmware}, kRedundant, false},
+      {"RedundantBootFull", {"-redundant_boot", "-f", firmware}, redundantFull, true},
+      {"Bcb", {"-bcb", "-f", firmware}, kRedundant, true},
+      {"RawWriteWithSkip",
+       {"-raw", "-offset", "0x100000", "-skip", "1000", "-img", firmware},
+       {"the firmware"},
+       false},
+  };
+}
+
+// The firmware the table's cards are made with, written once beside the build's other inputs.
+std::string TableFirmware() {
+  static TempDir dir;
+  static const std::string path = dir.WriteFile("fw.sb", e2e::MakeFirmware(300001, 7));
+  return path;
+}
+
+INSTANTIATE_TEST_SUITE_P(EachKindOfRun, VerifyMadeCard,
+                         testing::ValuesIn(MadeCards(TableFirmware())),
+                         [](const testing::TestParamInfo<MadeCard>& param) {
+                           return std::string(param.param.name);
+                         });
+
+struct OneChange {
+  const char* name;
+  std::vector<std::string> options;  // the run's and -verify's, after -d card -f firmware
+  const char* region;                // the region that must differ
+  bool lastBlock;                    // the byte in the region's last block, else its first
+  uint32_t offset;                   // within that block
+};
+
+void PrintTo(const OneChange& c, std::ostream* out) { *out << c.name; }
+
+class VerifyChangedCard : public VerifyTest, public testing::WithParamInterface<OneChange> {};
+
+TEST_P(VerifyChangedCard, TellsTheRegionAndTheBlock) {
+  const OneChange& c = GetParam();
+  std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001, 3)};
+  options.insert(options.end(), c.options.begin(), c.options.end());
+  const std::string card = MakeCard(options);
+  const CommandResult clean = Verify(card, options);
+  ASSERT_EQ(0, clean.status) << clean.output;
+  uint64_t start = 0;
+  uint64_t count = 0;
+  ASSERT_TRUE(FindRegion(clean.output, c.region, start, count)) << clean.output;
+  const uint64_t block = c.lastBlock ? start + count - 1 : start;
+  ChangeByte(card, block * e2e::kBlock + c.offset);
+
+  const CommandResult changed = Verify(card, options);
+  EXPECT_EQ(1, changed.status) << changed.output;
+  char expected[160];
+  std::snprintf(expected, sizeof expected,
+                "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": differs at block %#" PRIx64
+                "\n",
+                c.region, start, count, block);
+  EXPECT_NE(std::string::npos, changed.output.find(expected)) << changed.output;
+  const std::size_t regions = RegionLines(changed.output).size();
+  EXPECT_NE(std::string::npos,
+            changed.output.find("card differs: 1 of " + std::to_string(regions) + " regions\n"))
+      << changed.output;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    OneByte, VerifyChangedCard,
+    testing::Values(
+        OneChange{"MbrEntry", {"-a"}, "the MBR entries", false, 446 + 8},
+        OneChange{"MbrSignature", {"-a"}, "the MBR entries", false, 511},
+        OneChange{"LdtBlock", {}, "the LDT block", false, 9},
+        OneChange{"ConfigBlock", {}, "the config block", false, 20},
+        OneChange{"ZeroBehindTheConfigRecord", {}, "the config block", false, 100},
+        OneChange{"ReservedBlock", {}, "the reserved blocks", true, 0},
+        OneChange{"FirmwareLastBlock", {}, "the firmware", true, 10},
+        OneChange{"PaddingOfTheFirmwareLastBlock", {}, "the firmware", true, 511},
+        OneChange{"SecondCopy", {"-redundant_boot"}, "the second firmware copy", true, 0},
+        OneChange{
+            "RawWrite", {"-raw", "-offset", "0x80000", "-skip", "512"}, "the firmware", false, 0}),
+    [](const testing::TestParamInfo<OneChange>& param) { return std::string(param.param.name); });
+
+// What the systems that use a card write into block 0 before the partition entries (boot
+// code, a disk signature) is none of the run's: the card still matches.
+TEST_F(VerifyTest, DiskSignatureDoesNotCount) {
+  const std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001), "-a"};
+  const std::string card = MakeCard(options);
+  ChangeByte(card, 440);
+  ChangeByte(card, 0);
+  const CommandResult verified = Verify(card, options);
+  EXPECT_EQ(0, verified.status) << verified.output;
+  EXPECT_NE(std::string::npos, verified.output.find("the MBR entries, first block 0, block count "
+                                                    "0x1: same\n"))
+      << verified.output;
+}
+
+// A card verified with another firmware file differs in its firmware, and in the config block
+// that gives its length when the length differs; nowhere else.
+TEST_F(VerifyTest, AnotherFirmwareDiffersWhereItMust) {
+  const std::string card = MakeCard({"-f", Firmware("fw.sb", 300001, 1)});
+  const CommandResult same = Verify(card, {"-f", Firmware("other.sb", 300001, 2)});
+  EXPECT_EQ(1, same.status) << same.output;
+  EXPECT_NE(std::string::npos, same.output.find("card differs: 1 of 4 regions\n")) << same.output;
+  const std::vector<std::string> lines = RegionLines(same.output);
+  ASSERT_EQ(4u, lines.size()) << same.output;
+  EXPECT_NE(std::string::npos, lines[3].find(": differs at block ")) << lines[3];
+
+  const CommandResult longer = Verify(card, {"-f", Firmware("longer.sb", 400001, 1)});
+  EXPECT_EQ(1, longer.status) << longer.output;
+  EXPECT_NE(std::string::npos, longer.output.find("card differs: 2 of 4 regions\n"))
+      << longer.output;
+}
+
+// Errors stay one line and exit status 1, with the card left as it was.
+TEST_F(VerifyTest, RefusalsAreOneLine) {
+  const CommandResult noCard =
+      e2e::RunCardPrep({"-d", Path("missing.img"), "-f", Firmware("fw.sb", 300001), "-verify"});
+  EXPECT_EQ(1, noCard.status) << noCard.output;
+  EXPECT_NE(std::string::npos, noCard.output.find("Exception found:")) << noCard.output;
+
+  const std::string card = MakeCard({"-f", Firmware("fw.sb", 300001)});
+  const CommandResult json = Verify(card, {"-f", Firmware("fw.sb", 300001), "-json"});
+  EXPECT_EQ(1, json.status) << json.output;
+  const CommandResult noFirmware = Verify(card, {"-f", Path("none.sb")});
+  EXPECT_EQ(1, noFirmware.status) << noFirmware.output;
+  // The JQ1 ROM leaves an update no room: the run would end without writing, so there is
+  // nothing the card could match.
+  const CommandResult noRoom = Verify(card, {"-JQ1", "-f", Firmware("fw.sb", 300001)});
+  EXPECT_EQ(1, noRoom.status) << noRoom.output;
+  EXPECT_NE(std::string::npos, noRoom.output.find("-always-format option")) << noRoom.output;
+  EXPECT_EQ(std::string::npos, noRoom.output.find("card matches")) << noRoom.output;
+}
+
+}  // namespace
