@@ -31,6 +31,8 @@ void CardReport::Region(const RegionCheck& check) {
   if (check.firstDifference) {
     Print(tooltext::kVerifyDiffers, check.name.c_str(), check.start, check.count,
           *check.firstDifference);
+  } else if (check.inUse) {
+    Print(tooltext::kVerifyInUse, check.name.c_str(), check.start, check.count);
   } else {
     Print(tooltext::kVerifySame, check.name.c_str(), check.start, check.count);
   }

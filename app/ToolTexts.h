@@ -270,6 +270,8 @@ inline constexpr char kVerifySame[] =
     "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": same\n";
 inline constexpr char kVerifyDiffers[] =
     "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": differs at block %#" PRIx64 "\n";
+inline constexpr char kVerifyInUse[] =
+    "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": formatted as planned, in use since\n";
 inline constexpr char kCardMatches[] = "card matches\n";
 inline constexpr char kCardDiffers[] = "card differs: %zu of %zu regions\n";
 

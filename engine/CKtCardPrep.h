@@ -165,6 +165,8 @@ class CKtCardPrep {
   void WriteFirmwareCopy(uint32_t position, const CKtByteArray& data, uint64_t bytes);
   // The firmware file's data behind the skip of a raw write (the skip is taken once).
   const CKtByteArray& FirmwareAfterSkip();
+  // What the formatter writes for the plan's FAT write `write`.
+  PlannedBytes PlannedFat(const CardPlan& plan, const CardPlan::Write& write);
 
   // Block 0's first 512 bytes (zero behind a shorter block).
   void ReadSectorZero(std::array<uint8_t, mbr::kSectorSize>& sector);

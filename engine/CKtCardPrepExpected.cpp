@@ -6,8 +6,10 @@
 #include "BootRecords.h"
 #include "CKtByteArray.h"
 #include "CKtCardPrep.h"
+#include "CKtFatPartitionFormatter.h"
 #include "CKtFwComponent.h"
 #include "EngineMessages.h"
+#include "FatSectorImages.h"
 #include "kt_error.h"
 
 namespace {
@@ -53,10 +55,32 @@ std::optional<PlannedBytes> CKtCardPrep::PlannedContents(const CardPlan& plan,
       return Padded(data.Data(), data.GetSize(), blocks, blockSize);
     }
     case CardPlan::Part::Fat:
+      return PlannedFat(plan, write);
     case CardPlan::Part::Extra:
       break;
   }
   return std::nullopt;
+}
+
+// The formatter's own image of the area it writes. A FAT32 volume's FSInfo sector and its
+// backup keep a free-cluster count and a next-free hint the system updates; the FATs and the
+// root folder change with every file written.
+PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write& write) {
+  const bool first = !plan.fats.empty() && plan.fats.front().start == write.blocks.start;
+  const FormattedArea area =
+      first ? formatter->FirstPartitionArea() : formatter->SecondPartitionArea();
+  PlannedBytes planned;
+  planned.bytes = area.bytes;
+  planned.bytes.resize(static_cast<std::size_t>(write.blocks.count) * blockSize, 0);
+  planned.inUseFrom = static_cast<uint64_t>(area.reservedBlocks) * blockSize;
+  if (area.type == FatType::kFat32) {
+    for (const uint32_t sector :
+         {fat_images::kFsInfoSector, fat_images::kBackupBootSector + fat_images::kFsInfoSector}) {
+      const uint64_t at = static_cast<uint64_t>(sector) * blockSize + fat_images::kFsInfoFreeCount;
+      planned.ignored.emplace_back(at, at + 8);  // the free-cluster count and next-free hint
+    }
+  }
+  return planned;
 }
 
 const CKtByteArray& CKtCardPrep::FirmwareAfterSkip() {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 // What a planned write puts on its blocks, from its first block on. Only the bytes from
@@ -9,4 +10,10 @@
 struct PlannedBytes {
   std::vector<uint8_t> bytes;
   uint32_t firstByte = 0;
+  // Byte ranges [first, end) a system that uses the card rewrites as it goes (a FAT32 volume's
+  // free-cluster count and next-free hint): never compared.
+  std::vector<std::pair<uint64_t, uint64_t>> ignored;
+  // From this byte on (0: none) the bytes are those a system changes once the card is used (a
+  // FAT volume's tables and root folder): a difference there tells use, not a wrong card.
+  uint64_t inUseFrom = 0;
 };

@@ -120,25 +120,68 @@ void CKtFatPartitionFormatter::GetEntry(Partition& partition, uint32_t tableSlot
       CKtSDisk::kPartitionTableOffset + CKtSDisk::kPartitionEntrySize * tableSlot));
 }
 
-void CKtFatPartitionFormatter::Format(Partition& partition, uint32_t tableSlot) {
-  const std::unique_ptr<CKtSDisk> disk = Prepare(partition, tableSlot);
-  const FatVolumeParameters& volume = disk->GetVolume();
-  VerifiedRunWriter writer(Device());
-  const uint32_t blockSize = writer.GetBlockSize();
+template <typename Whole, typename Zeroed>
+void CKtFatPartitionFormatter::Lay(const CKtSDisk& disk, const Partition& partition,
+                                   uint32_t blockSize, Whole area, Zeroed zeroed) {
+  const FatVolumeParameters& volume = disk.GetVolume();
   const uint32_t start = partition.start;
 
   CKtByteArray reservedArea(volume.reservedSectors * blockSize);
-  ComposeReservedArea(*disk, blockSize, reservedArea);
-  writer.Write(start, reservedArea);
+  ComposeReservedArea(disk, blockSize, reservedArea);
+  area(start, reservedArea);
 
   CKtByteArray fatHeader(blockSize);
-  disk->WriteFatHeader(fatHeader);
+  disk.WriteFatHeader(fatHeader);
   for (uint32_t copy = 0; copy < volume.numberOfFats; ++copy) {
-    writer.WriteZeroed(start + volume.reservedSectors + copy * volume.fatSize, volume.fatSize,
-                       fatHeader);
+    zeroed(start + volume.reservedSectors + copy * volume.fatSize, volume.fatSize, fatHeader);
   }
 
   CKtByteArray labelEntry(blockSize);
   fat_images::PutVolumeLabelEntry(partition.label, labelEntry);
-  writer.WriteZeroed(start + volume.RootDirStart(), disk->GetRootDirSectors(), labelEntry);
+  zeroed(start + volume.RootDirStart(), disk.GetRootDirSectors(), labelEntry);
+}
+
+void CKtFatPartitionFormatter::Format(Partition& partition, uint32_t tableSlot) {
+  const std::unique_ptr<CKtSDisk> disk = Prepare(partition, tableSlot);
+  VerifiedRunWriter writer(Device());
+  Lay(
+      *disk, partition, writer.GetBlockSize(),
+      [&writer](uint32_t first, const CKtByteArray& blocks) { writer.Write(first, blocks); },
+      [&writer](uint32_t first, uint32_t count, const CKtByteArray& lead) {
+        writer.WriteZeroed(first, count, lead);
+      });
+}
+
+FormattedArea CKtFatPartitionFormatter::Area(Partition& partition, uint32_t tableSlot) {
+  const std::unique_ptr<CKtSDisk> disk = Prepare(partition, tableSlot);
+  const FatVolumeParameters& volume = disk->GetVolume();
+  const uint32_t blockSize = Device().GetBlockSize();
+  FormattedArea formatted;
+  formatted.type = volume.type;
+  formatted.reservedBlocks = volume.reservedSectors;
+  formatted.bytes.assign(
+      (static_cast<std::size_t>(volume.RootDirStart()) + disk->GetRootDirSectors()) * blockSize, 0);
+  const auto place = [&](uint32_t first, const uint8_t* bytes, std::size_t size) {
+    const std::size_t at = static_cast<std::size_t>(first - partition.start) * blockSize;
+    std::copy_n(bytes, std::min(size, formatted.bytes.size() - at), formatted.bytes.begin() + at);
+  };
+  Lay(
+      *disk, partition, blockSize,
+      [&](uint32_t first, const CKtByteArray& blocks) {
+        place(first, blocks.Data(), blocks.GetSize());
+      },
+      [&](uint32_t first, uint32_t count, const CKtByteArray& lead) {
+        if (count != 0) {
+          place(first, lead.Data(), std::min<std::size_t>(lead.GetSize(), blockSize));
+        }
+      });
+  return formatted;
+}
+
+FormattedArea CKtFatPartitionFormatter::FirstPartitionArea() {
+  return Area(first_, tableSlotBase_);
+}
+
+FormattedArea CKtFatPartitionFormatter::SecondPartitionArea() {
+  return Area(second_, tableSlotBase_ + 1);
 }

@@ -6,6 +6,7 @@
 
 #include "CKtBlockDevice.h"
 #include "CKtByteArray.h"
+#include "FormattedArea.h"
 
 class CKtSDisk;
 class VerifiedRunWriter;
@@ -39,6 +40,9 @@ class CKtFatPartitionFormatter {
   virtual void SetSecondSize(uint32_t blocks);
   virtual void FormatFirstPartition();
   virtual void FormatSecondPartition();
+  // What FormatFirstPartition or FormatSecondPartition would write, with nothing written.
+  virtual FormattedArea FirstPartitionArea();
+  virtual FormattedArea SecondPartitionArea();
   // Writes the partition's 16-byte MBR entry at `entry`.
   virtual void GetFirstPartitionEntry(uint8_t* entry);
   virtual void GetSecondPartitionEntry(uint8_t* entry);
@@ -55,6 +59,12 @@ class CKtFatPartitionFormatter {
   // starts past the device.
   std::unique_ptr<CKtSDisk> Prepare(Partition& partition, uint32_t tableSlot);
   void Format(Partition& partition, uint32_t tableSlot);
+  FormattedArea Area(Partition& partition, uint32_t tableSlot);
+  // Hands the format's writes, in order, to `area` (the reserved area at the partition's start)
+  // and to `zeroed` (each FAT copy and the root directory: zero blocks but for a lead block).
+  template <typename Whole, typename Zeroed>
+  static void Lay(const CKtSDisk& disk, const Partition& partition, uint32_t blockSize, Whole area,
+                  Zeroed zeroed);
   void GetEntry(Partition& partition, uint32_t tableSlot, uint8_t* entry);
   CKtBlockDevice& Device() const;
 

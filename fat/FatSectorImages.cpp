@@ -92,8 +92,8 @@ void BuildBootSector(const FatVolumeParameters& volume, const CardChsGeometry& g
 void BuildFsInfoSector(CKtByteArray& image) {
   PutLe32(image, 0, 0x41615252);
   PutLe32(image, 484, 0x61417272);
-  PutLe32(image, 488, 0xFFFFFFFF);
-  PutLe32(image, 492, 0xFFFFFFFF);
+  PutLe32(image, kFsInfoFreeCount, 0xFFFFFFFF);
+  PutLe32(image, kFsInfoNextFree, 0xFFFFFFFF);
   PutLe32(image, 508, 0xAA550000);
 }
 

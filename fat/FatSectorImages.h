@@ -17,6 +17,9 @@ constexpr uint8_t kMediaDescriptor = 0xF8;
 // Where the FAT32 boot sector places the FSInfo sector and the backup boot sectors.
 constexpr uint32_t kFsInfoSector = 1;
 constexpr uint32_t kBackupBootSector = 6;
+// Where the FSInfo sector keeps the free cluster count, the next free cluster behind it.
+constexpr uint32_t kFsInfoFreeCount = 488;
+constexpr uint32_t kFsInfoNextFree = 492;
 
 void PutSignature(CKtByteArray& image);
 

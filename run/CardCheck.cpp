@@ -14,24 +14,44 @@ namespace {
 // A region is read in pieces of at most this many bytes.
 constexpr uint64_t kPieceBytes = 1u << 20;
 
-// The first block of `write` whose planned bytes differ from the card's.
-std::optional<uint64_t> FirstDifference(CKtBlockDevice& device, const CardPlan::Write& write,
-                                        const PlannedBytes& planned, uint32_t blockSize) {
+bool Ignored(const PlannedBytes& planned, uint64_t at) {
+  return std::any_of(planned.ignored.begin(), planned.ignored.end(),
+                     [at](const auto& range) { return at >= range.first && at < range.second; });
+}
+
+// Compares `write`'s blocks on the card with the planned bytes: the first block that differs
+// where the bytes must be as planned, or that only the bytes a system changes in use differ.
+void Compare(CKtBlockDevice& device, const CardPlan::Write& write, const PlannedBytes& planned,
+             uint32_t blockSize, RegionCheck& check) {
   const uint64_t pieceBlocks = std::max<uint64_t>(1, kPieceBytes / blockSize);
   CKtByteArray piece(static_cast<uint32_t>(pieceBlocks * blockSize));
   for (uint64_t done = 0; done < write.blocks.count; done += pieceBlocks) {
     const uint64_t blocks = std::min(pieceBlocks, write.blocks.count - done);
     device.ReadBlocks(static_cast<uint32_t>(write.blocks.start + done),
                       static_cast<uint32_t>(blocks), piece.Data());
-    const uint64_t from = std::max<uint64_t>(done * blockSize, planned.firstByte);
-    const uint64_t to = std::min<uint64_t>((done + blocks) * blockSize, planned.bytes.size());
-    for (uint64_t at = from; at < to; ++at) {
-      if (piece.Data()[at - done * blockSize] != planned.bytes[at]) {
-        return write.blocks.start + at / blockSize;
+    const uint64_t base = done * blockSize;
+    uint64_t at = std::max<uint64_t>(base, planned.firstByte);
+    const uint64_t to = std::min<uint64_t>(base + blocks * blockSize, planned.bytes.size());
+    while (at < to) {
+      const auto differs = std::mismatch(planned.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                                         planned.bytes.begin() + static_cast<std::ptrdiff_t>(to),
+                                         piece.Data() + (at - base));
+      at = static_cast<uint64_t>(differs.first - planned.bytes.begin());
+      if (at == to) {
+        break;
       }
+      if (Ignored(planned, at)) {
+        ++at;
+        continue;
+      }
+      if (planned.inUseFrom != 0 && at >= planned.inUseFrom) {
+        check.inUse = true;  // every byte before it is as planned
+      } else {
+        check.firstDifference = write.blocks.start + at / blockSize;
+      }
+      return;
     }
   }
-  return std::nullopt;
 }
 
 }  // namespace
@@ -48,7 +68,7 @@ std::vector<RegionCheck> Compare(CKtCardPrep& engine, CKtBlockDevice& device,
     check.name = write.part == CardPlan::Part::Table ? run_text::kMbrEntries : write.what;
     check.start = write.blocks.start;
     check.count = write.blocks.count;
-    check.firstDifference = FirstDifference(device, write, *planned, plan.blockSize);
+    Compare(device, write, *planned, plan.blockSize, check);
     checks.push_back(std::move(check));
   }
   return checks;

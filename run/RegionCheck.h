@@ -11,4 +11,7 @@ struct RegionCheck {
   uint64_t start = 0;
   uint64_t count = 0;
   std::optional<uint64_t> firstDifference;
+  // Only the bytes a system changes once it uses the card differ (a FAT volume's tables and
+  // root folder): formatted as planned, in use since.
+  bool inUse = false;
 };

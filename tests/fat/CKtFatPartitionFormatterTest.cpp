@@ -308,4 +308,53 @@ TEST(CKtFatPartitionFormatter, ImagesSpanBlocksSmallerThan512Bytes) {
   EXPECT_FALSE(device.IsBlockNonZero(109));
 }
 
+// What -verify compares a card with: the area a format would write, built without writing,
+// byte for byte what the format then writes (each volume, blocks smaller than 512 bytes, and a
+// second partition).
+TEST(CKtFatPartitionFormatter, AreaIsWhatTheFormatWrites) {
+  struct AreaCase {
+    Volume volume;
+    bool second;
+  };
+  std::vector<AreaCase> cases;
+  for (const Volume& v : kVolumes) {
+    cases.push_back({v, false});
+    cases.push_back({v, true});
+  }
+  cases.push_back({{256, 200000, 100, 190000, 0, 0, 0}, false});
+  for (const AreaCase& c : cases) {
+    const Volume& v = c.volume;
+    SCOPED_TRACE("volume at " + std::to_string(v.start) + " on " + std::to_string(v.deviceBlocks) +
+                 " blocks of " + std::to_string(v.blockSize) + (c.second ? ", second" : ""));
+    MemoryBlockDevice device(v.blockSize, v.deviceBlocks);
+    CKtFatPartitionFormatter formatter(0);
+    formatter.SetDevice(&device);
+    formatter.SetFirstLabel("WinCE_1");
+    formatter.SetSecondLabel("WinCE_2");
+    if (c.second) {
+      formatter.SetSecondStart(v.start);
+      formatter.SetSecondSize(v.size);
+    } else {
+      formatter.SetFirstStart(v.start);
+      formatter.SetFirstSize(v.size);
+    }
+    const FormattedArea area =
+        c.second ? formatter.SecondPartitionArea() : formatter.FirstPartitionArea();
+    EXPECT_EQ(0u, device.GetCounters().writeCalls);
+    ASSERT_EQ(0u, area.bytes.size() % v.blockSize);
+    const CKtSDisk disk(v.deviceBlocks, v.size, v.start, v.blockSize, false, 0);
+    EXPECT_EQ(disk.GetVolume().reservedSectors, area.reservedBlocks);
+    EXPECT_EQ(disk.GetFatType(), area.type);
+
+    if (c.second) {
+      formatter.FormatSecondPartition();
+    } else {
+      formatter.FormatFirstPartition();
+    }
+    const auto blocks = static_cast<uint32_t>(area.bytes.size() / v.blockSize);
+    EXPECT_EQ(uint64_t{blocks}, device.GetCounters().blocksWritten);
+    EXPECT_TRUE(area.bytes == device.GetBlocks(v.start, blocks));
+  }
+}
+
 }  // namespace

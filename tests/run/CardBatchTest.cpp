@@ -231,8 +231,8 @@ TEST_F(CardBatchTest, VerifiedCardThatDiffersIsNotDone) {
   request.options.engine.alwaysFormat = true;  // both planned as a full layout
   RecordingObserver observer(2);
   EXPECT_EQ(1, Run(request, observer));
-  EXPECT_EQ("verdict 0 of 5", observer.events[0].back());
-  EXPECT_EQ("verdict 4 of 5", observer.events[1].back());  // its reserved blocks are zero
+  EXPECT_EQ("verdict 0 of 6", observer.events[0].back());
+  EXPECT_EQ("verdict 5 of 6", observer.events[1].back());  // its reserved blocks are zero
   EXPECT_EQ("the LDT block differs at 1", observer.events[1][2]);
   EXPECT_EQ(std::vector<std::string>{"1 of 2"}, observer.finished);
   EXPECT_EQ(preparedBytes, Contents(prepared));

@@ -35,7 +35,7 @@ void RecordingObserver::Plan(std::size_t card, const CardFacts& /*facts*/, const
 void RecordingObserver::Region(std::size_t card, const RegionCheck& check) {
   Keep(card,
        check.name + (check.firstDifference ? " differs at " + std::to_string(*check.firstDifference)
-                                           : std::string(" same")));
+                                           : std::string(check.inUse ? " in use" : " same")));
 }
 
 void RecordingObserver::Verdict(std::size_t card, std::size_t differing, std::size_t regions) {

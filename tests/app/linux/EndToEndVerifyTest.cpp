@@ -101,35 +101,50 @@ TEST_P(VerifyMadeCard, MatchesWithTheSameOptionsAndChangesNothing) {
 
 const std::vector<std::string> kSingleCopy = {"the LDT block", "the reserved blocks",
                                               "the config block", "the firmware"};
-const std::vector<std::string> kSingleCopyFull = {
-    "the LDT block", "the reserved blocks", "the config block", "the firmware", "the MBR entries"};
 const std::vector<std::string> kRedundant = {"the redundant-boot config block",
                                              "the first firmware copy", "the second firmware copy"};
+const char kFirstFat[] = "the first FAT partition";
+const char kSecondFat[] = "the second FAT partition";
+const char kMbr[] = "the MBR entries";
+
+std::vector<std::string> Then(std::vector<std::string> regions,
+                              const std::vector<std::string>& more) {
+  regions.insert(regions.end(), more.begin(), more.end());
+  return regions;
+}
 
 std::vector<MadeCard> MadeCards(const std::string& firmware) {
-  std::vector<std::string> redundantFull = kRedundant;
-  redundantFull.push_back("the MBR entries");
   return {
       {"UpdateOfTheDefaultTargets", {"-f", firmware}, kSingleCopy, false},
-      {"FullLayoutOfTheDefaultTargets", {"-f", firmware}, kSingleCopyFull, true},
+      {"FullLayoutOfTheDefaultTargets",
+       {"-f", firmware},
+       Then(kSingleCopy, {kFirstFat, kMbr}),
+       true},
       {"FullLayoutJq2",
        {"-JQ2", "-f", firmware},
-       {"the reserved blocks", "the config block", "the firmware", "the MBR entries"},
+       {"the reserved blocks", "the config block", "the firmware", kFirstFat, kMbr},
        true},
-      {"FullLayoutJq1", {"-JQ1", "-f", firmware}, kSingleCopyFull, true},
-      {"FullLayoutLoram", {"-loram", "-f", firmware}, {"the firmware", "the MBR entries"}, true},
+      {"FullLayoutJq1", {"-JQ1", "-f", firmware}, Then(kSingleCopy, {kFirstFat, kMbr}), true},
+      {"FullLayoutLoram", {"-loram", "-f", firmware}, {"the firmware", kFirstFat, kMbr}, true},
       {"FullLayoutKestal",
        {"-kestal", "-x", "16", "-f", firmware},
-       {"the firmware", "the MBR entries"},
+       {"the firmware", kFirstFat, kMbr},
        true},
-      {"TwoFatPartitions", {"-p", "64", "-f", firmware}, kSingleCopyFull, true},
+      {"TwoFatPartitions",
+       {"-p", "64", "-f", firmware},
+       Then(kSingleCopy, {kFirstFat, kSecondFat, kMbr}),
+       true},
       {"LoramTwoFatPartitions",
        {"-loram", "-p", "64", "-f", firmware},
-       {"the firmware", "the MBR entries"},
+       {"the firmware", kFirstFat, kSecondFat, kMbr},
        true},
+      {"WithoutFormat", {"-n", "-f", firmware}, Then(kSingleCopy, {kMbr}), true},
       {"RedundantBootUpdate", {"-redundant_boot", "-f", firmware}, kRedundant, false},
-      {"RedundantBootFull", {"-redundant_boot", "-f", firmware}, redundantFull, true},
-      {"Bcb", {"-bcb", "-f", firmware}, kRedundant, true},
+      {"RedundantBootFull",
+       {"-redundant_boot", "-f", firmware},
+       Then(kRedundant, {kFirstFat, kMbr}),
+       true},
+      {"Bcb", {"-bcb", "-f", firmware}, Then(kRedundant, {kFirstFat}), true},
       {"RawWriteWithSkip",
        {"-raw", "-offset", "0x100000", "-skip", "1000", "-img", firmware},
        {"the firmware"},
@@ -217,6 +232,41 @@ TEST_F(VerifyTest, DiskSignatureDoesNotCount) {
   EXPECT_NE(std::string::npos, verified.output.find("the MBR entries, first block 0, block count "
                                                     "0x1: same\n"))
       << verified.output;
+}
+
+// A file written into a FAT partition (with mtools, as a user's system would) changes its
+// tables and root folder, and the free-cluster count and next-free hint of its FSInfo sector:
+// the partition is formatted as planned, in use since, and the card matches.
+TEST_F(VerifyTest, UsedFatPartitionIsFormattedAsPlanned) {
+  const std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001), "-a"};
+  const std::string card = MakeCard(options);
+  const CommandResult clean = Verify(card, options);
+  uint64_t start = 0;
+  uint64_t count = 0;
+  ASSERT_TRUE(FindRegion(clean.output, kFirstFat, start, count)) << clean.output;
+  const std::string file = dir_.WriteFile("note.txt", std::vector<uint8_t>{'h', 'i', '\n'});
+  const CommandResult copied =
+      RunTool("mcopy -i " + ShellQuote(card) + "@@" + std::to_string(start * e2e::kBlock) + " " +
+              ShellQuote(file) + " ::note.txt");
+  ASSERT_EQ(0, copied.status) << copied.output;
+  ChangeByte(card, (start + 1) * e2e::kBlock + 488);  // the FSInfo sector's free count
+  ChangeByte(card, (start + 7) * e2e::kBlock + 495);  // its backup's next-free hint
+
+  const CommandResult used = Verify(card, options);
+  EXPECT_EQ(0, used.status) << used.output;
+  char expected[160];
+  std::snprintf(expected, sizeof expected,
+                "%s, first block %#" PRIx64 ", block count %#" PRIx64
+                ": formatted as planned, in use since\n",
+                kFirstFat, start, count);
+  EXPECT_NE(std::string::npos, used.output.find(expected)) << used.output;
+  EXPECT_NE(std::string::npos, used.output.find("\ncard matches\n")) << used.output;
+
+  ChangeByte(card, (start + 1) * e2e::kBlock + 484);  // the FSInfo sector's second signature
+  const CommandResult broken = Verify(card, options);
+  EXPECT_EQ(1, broken.status) << broken.output;
+  std::snprintf(expected, sizeof expected, ": differs at block %#" PRIx64 "\n", start + 1);
+  EXPECT_NE(std::string::npos, broken.output.find(expected)) << broken.output;
 }
 
 // A card verified with another firmware file differs in its firmware, and in the config block
