@@ -114,6 +114,10 @@ class CKtCardPrep {
   // made on this card): the table's entries, the boot records, the reserved blocks, the
   // firmware after the skip. None for the writes of the FAT formatter and the extra image.
   std::optional<PlannedBytes> PlannedContents(const CardPlan& plan, const CardPlan::Write& write);
+  // The copy of the extra image the run makes for `plan`, onto `target` instead of the card
+  // (a device that compares what it is given with the card): the image decoded as it is read,
+  // with its block map's ranges only.
+  void CopyExtraTo(const CardPlan& plan, CKtBlockDevice& target);
 
  private:
   // What an in-place update will write, decided with all its checks before the first write.
@@ -165,6 +169,7 @@ class CKtCardPrep {
   void WriteFirmwareCopy(uint32_t position, const CKtByteArray& data, uint64_t bytes);
   // The firmware file's data behind the skip of a raw write (the skip is taken once).
   const CKtByteArray& FirmwareAfterSkip();
+  void CopyExtra(uint32_t first, CKtBlockDevice& target);
   // What the formatter writes for the plan's FAT write `write`.
   PlannedBytes PlannedFat(const CardPlan& plan, const CardPlan::Write& write);
 

@@ -43,6 +43,16 @@ void CKtCardPrep::WriteExtra(uint32_t start) {
   Notify(PhaseExtra);
   const CardPlan& plan = WritingPlan();
   const uint64_t first = start != 0 ? start : (plan.extra ? plan.extra->start : 0);
+  CopyExtra(static_cast<uint32_t>(first), *device);
+}
+
+void CKtCardPrep::CopyExtraTo(const CardPlan& plan, CKtBlockDevice& target) {
+  if (plan.extra) {
+    CopyExtra(static_cast<uint32_t>(plan.extra->start), target);
+  }
+}
+
+void CKtCardPrep::CopyExtra(uint32_t first, CKtBlockDevice& target) {
   KtImageCopy copy;
-  extra->WriteTo(static_cast<uint32_t>(first), *device, copy);
+  extra->WriteTo(first, target, copy);
 }

@@ -24,7 +24,11 @@ int CardBatch::Run() {
     }
   };
 
-  if (request_.options.mode == RunMode::kRun && cards > 1) {
+  // A run that writes, or that compares the extra image, reads the image once for all cards:
+  // each card on a thread of its own, so that the reading never waits for a card not begun.
+  const bool streams =
+      request_.options.mode == RunMode::kRun || request_.options.mode == RunMode::kVerify;
+  if (streams && cards > 1) {
     std::vector<std::thread> threads;
     threads.reserve(cards);
     for (std::size_t index = 0; index < cards; ++index) {

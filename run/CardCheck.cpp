@@ -5,6 +5,7 @@
 #include "CKtBlockDevice.h"
 #include "CKtByteArray.h"
 #include "CKtCardPrep.h"
+#include "ComparingDevice.h"
 #include "RunTexts.h"
 
 namespace card_check {
@@ -54,12 +55,29 @@ void Compare(CKtBlockDevice& device, const CardPlan::Write& write, const Planned
   }
 }
 
+// The extra image through the engine's own copy, onto a device that compares.
+RegionCheck CompareExtra(CKtCardPrep& engine, CKtBlockDevice& device, const CardPlan& plan,
+                         const CardPlan::Write& write) {
+  ComparingDevice comparing(device);
+  engine.CopyExtraTo(plan, comparing);
+  RegionCheck check;
+  check.name = write.what;
+  check.start = write.blocks.start;
+  check.count = write.blocks.count;
+  check.firstDifference = comparing.FirstDifference();
+  return check;
+}
+
 }  // namespace
 
 std::vector<RegionCheck> Compare(CKtCardPrep& engine, CKtBlockDevice& device,
                                  const CardPlan& plan) {
   std::vector<RegionCheck> checks;
   for (const CardPlan::Write& write : plan.writes) {
+    if (write.part == CardPlan::Part::Extra) {
+      checks.push_back(CompareExtra(engine, device, plan, write));
+      continue;
+    }
     const std::optional<PlannedBytes> planned = engine.PlannedContents(plan, write);
     if (!planned) {
       continue;

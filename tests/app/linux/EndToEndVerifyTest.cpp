@@ -269,6 +269,99 @@ TEST_F(VerifyTest, UsedFatPartitionIsFormattedAsPlanned) {
   EXPECT_NE(std::string::npos, broken.output.find(expected)) << broken.output;
 }
 
+// The extra image, plain, compressed and block-mapped: the card made with it matches when
+// verified with the same image; one changed byte of a mapped block is told at its block, while
+// a byte changed in a gap the map leaves out does not count.
+TEST_F(VerifyTest, ExtraImageInEachForm) {
+  constexpr uint64_t kMiB = 0x100000;
+  const std::string image = Path("rootfs.img");
+  ASSERT_EQ(0, RunTool("truncate -s 8M " + ShellQuote(image)).status);
+  e2e::WriteFile(Path("piece"), e2e::MakeFirmware(256 * 1024, 5));
+  ASSERT_EQ(0, RunTool("dd if=" + ShellQuote(Path("piece")) + " of=" + ShellQuote(image) +
+                       " bs=1M seek=1 conv=notrunc status=none")
+                   .status);
+  const bool haveBmaptool = RunTool("command -v bmaptool").status == 0;
+  if (haveBmaptool) {
+    ASSERT_EQ(
+        0, RunTool("bmaptool -q create -o " + ShellQuote(image + ".bmap") + " " + ShellQuote(image))
+               .status);
+  }
+  ASSERT_EQ(0, RunTool("gzip -k " + ShellQuote(image)).status);
+  struct Form {
+    const char* name;
+    std::vector<std::string> options;
+    bool mapped;
+  };
+  const Form forms[] = {
+      {"plain", {"-e", image, "-nobmap"}, false},
+      {"gzip", {"-e", image + ".gz", "-nobmap"}, false},
+      {"mapped", {"-e", image}, true},
+  };
+  for (const Form& form : forms) {
+    SCOPED_TRACE(form.name);
+    if (form.mapped && !haveBmaptool) {
+      continue;  // bmaptool (Debian package bmap-tools) makes the map
+    }
+    std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001), "-a"};
+    options.insert(options.end(), form.options.begin(), form.options.end());
+    const std::string card = MakeCard(options);
+    const CommandResult clean = Verify(card, options);
+    EXPECT_EQ(0, clean.status) << clean.output;
+    uint64_t start = 0;
+    uint64_t count = 0;
+    ASSERT_TRUE(FindRegion(clean.output, "the extra image", start, count)) << clean.output;
+    EXPECT_EQ(8 * kMiB / e2e::kBlock, count);
+
+    // A gap of the map (the image's zeros at 4 MiB) changed on the card.
+    const uint64_t gap = start + 4 * kMiB / e2e::kBlock;
+    ChangeByte(card, gap * e2e::kBlock + 7);
+    const CommandResult gapChanged = Verify(card, options);
+    EXPECT_EQ(form.mapped ? 0 : 1, gapChanged.status) << gapChanged.output;
+    ChangeByte(card, gap * e2e::kBlock + 7);  // back as it was
+
+    const uint64_t mapped = start + (kMiB + 100 * 1024) / e2e::kBlock;
+    ChangeByte(card, mapped * e2e::kBlock + 3);
+    const CommandResult changed = Verify(card, options);
+    EXPECT_EQ(1, changed.status) << changed.output;
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "the extra image, first block %#" PRIx64 ", block count %#" PRIx64
+                  ": differs at block %#" PRIx64 "\n",
+                  start, count, mapped);
+    EXPECT_NE(std::string::npos, changed.output.find(expected)) << changed.output;
+  }
+}
+
+// -cards: each card checked on its own, with the extra image read once for all (the cards run
+// side by side, so that the reading waits for no card), lines prefixed with the card's name and
+// a summary; the card that differs is the one not done.
+TEST_F(VerifyTest, SeveralCardsOneChanged) {
+  const std::string image = Path("extra.img");
+  e2e::WriteFile(image, e2e::MakeFirmware(3 * 0x100000, 9));
+  const std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001), "-e", image, "-a"};
+  const std::string first = Path("first.img");
+  const std::string second = Path("second.img");
+  std::vector<std::string> make = {"-cards", first, second, "-size", "256M"};
+  make.insert(make.end(), options.begin(), options.end());
+  ASSERT_EQ(0, e2e::RunCardPrep(make).status);
+  ChangeByte(second, 1 * e2e::kBlock + 2);  // the LDT block
+
+  std::vector<std::string> verify = {"-cards", first, second};
+  verify.insert(verify.end(), options.begin(), options.end());
+  verify.push_back("-verify");
+  const CommandResult verified = e2e::RunCardPrep(verify);
+  EXPECT_EQ(1, verified.status) << verified.output;
+  EXPECT_NE(std::string::npos, verified.output.find(first + ": card matches\n")) << verified.output;
+  EXPECT_NE(std::string::npos,
+            verified.output.find(second + ": the LDT block, first block 0x1, block count 0x1: "
+                                          "differs at block 0x1\n"))
+      << verified.output;
+  EXPECT_NE(std::string::npos, verified.output.find(second + ": card differs: 1 of 7 regions\n"))
+      << verified.output;
+  EXPECT_NE(std::string::npos, verified.output.find("2 cards: 1 done, 1 failed\n"))
+      << verified.output;
+}
+
 // A card verified with another firmware file differs in its firmware, and in the config block
 // that gives its length when the length differs; nowhere else.
 TEST_F(VerifyTest, AnotherFirmwareDiffersWhereItMust) {
