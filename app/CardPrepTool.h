@@ -67,8 +67,6 @@ class CardPrepTool {
   int RunSequence();
   // -list: the disks a card could be, each with a medium read as -i reads it.
   void ListDisks();
-  // Whether the disk holds a valid firmware partition; none when it cannot be read.
-  std::optional<bool> ReadFirmwarePartition(const std::string& path);
   // Refuses a card named twice.
   void CheckNamedOnce(const std::vector<KtCardName>& names) const;
 
