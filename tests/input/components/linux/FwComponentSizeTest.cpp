@@ -20,15 +20,6 @@ namespace {
 using xz_edits::Bytes;
 using xz_edits::ClaimedSize;
 
-void ExpectLine(const std::string& expected, const std::function<void()>& action) {
-  try {
-    action();
-    ADD_FAILURE() << "nothing raised; expected " << expected;
-  } catch (const KtInputError& error) {
-    EXPECT_EQ(expected, error.what());
-  }
-}
-
 // A frame of zstd: its content size (8 bytes) claims 2^40 bytes, a
 // window of 1 KiB, then two raw blocks: 100 bytes (more than a firmware header), the last of 5.
 TEST(FwComponentSize, FirmwareClaimingTooManyBytesIsRefusedByName) {
@@ -64,9 +55,10 @@ TEST(FwComponentSize, FirmwareClaimingTooManyBytesIsRefusedByName) {
     c.make(bytes);
     files.Write("fw.xz", bytes);
     const std::string name = files.Path("fw.xz");
-    ExpectLine(name + ": " + c.sizeLine, [&] { CKtFwComponent fw(name, "CKtFwComponent"); });
-    ExpectLine(name + ": " + c.streamLine,
-               [&] { ReadAll(*KtInputFile::Open(name)->OpenStream(), 65536); });
+    xz_edits::ExpectInputError(name + ": " + c.sizeLine,
+                               [&] { CKtFwComponent fw(name, "CKtFwComponent"); });
+    xz_edits::ExpectInputError(name + ": " + c.streamLine,
+                               [&] { ReadAll(*KtInputFile::Open(name)->OpenStream(), 65536); });
   }
 }
 

@@ -33,17 +33,9 @@ void HugeBackwardSize(Bytes& xz) {
 // The index of an xz stream replaced by one that counts 2^56 blocks (a 16-byte index: the
 // indicator, the count, padding, CRC32), the footer made to point at it.
 void HugeRecordCount(Bytes& xz) {
-  const size_t footer = xz.size() - 12;
-  const size_t indexSize = (Le32(xz, footer + 4) + 1) * 4;
   Bytes index = {0x00, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x80, 0x01, 0, 0, 0, 0, 0, 0, 0};
   Reseal(index, 0, 12, 12);
-  Bytes tail(xz.end() - 12, xz.end());
-  xz.resize(footer - indexSize);
-  xz.insert(xz.end(), index.begin(), index.end());
-  xz.insert(xz.end(), tail.begin(), tail.end());
-  const size_t moved = xz.size() - 12;
-  PutLe32(xz, moved + 4, static_cast<uint32_t>(index.size() / 4 - 1));
-  Reseal(xz, moved + 4, 6, moved);
+  xz_edits::ReplaceIndex(xz, index);
 }
 
 // The LZMA2 dictionary of the first block (a one-block file as xz writes it: the block header
@@ -62,15 +54,6 @@ std::function<void(Bytes&)> Cut(size_t count) {
 }
 std::function<void(Bytes&)> Append(const std::string& text) {
   return [text](Bytes& bytes) { bytes.insert(bytes.end(), text.begin(), text.end()); };
-}
-
-void ExpectLine(const std::string& expected, const std::function<void()>& action) {
-  try {
-    action();
-    ADD_FAILURE() << "nothing raised; expected " << expected;
-  } catch (const KtInputError& error) {
-    EXPECT_EQ(expected, error.what());
-  }
 }
 
 struct BrokenCase {
@@ -94,9 +77,10 @@ void ExpectBroken(const BrokenCase& c) {
     EXPECT_EQ(files.Bytes("ab").size(), file->UncompressedSize());
     EXPECT_FALSE(file->Checked());
   } else {
-    ExpectLine(name + ": " + c.sizeLine, [&] { file->UncompressedSize(); });
+    xz_edits::ExpectInputError(name + ": " + c.sizeLine, [&] { file->UncompressedSize(); });
   }
-  ExpectLine(name + ": " + c.streamLine, [&] { ReadAll(*file->OpenStream(), 65536); });
+  xz_edits::ExpectInputError(name + ": " + c.streamLine,
+                             [&] { ReadAll(*file->OpenStream(), 65536); });
 }
 
 TEST(BrokenInput, DamagedOrCutDataEndsWithItsLine) {
@@ -168,8 +152,8 @@ TEST(BrokenInput, ZstdWindowAboveTheBoundIsRefused) {
                        0x00, 0x00, 'h',  'e',  'l',  'l',  'o'};
   KtInputFile file(std::make_unique<KtMemorySource>("huge-window.zst", frame));
   const std::string line = "huge-window.zst: zstd data needs more memory than the 512 MiB allowed";
-  ExpectLine(line, [&] { file.UncompressedSize(); });
-  ExpectLine(line, [&] { ReadAll(*file.OpenStream(), 4096); });
+  xz_edits::ExpectInputError(line, [&] { file.UncompressedSize(); });
+  xz_edits::ExpectInputError(line, [&] { ReadAll(*file.OpenStream(), 4096); });
 }
 
 // A plain file that changes after it was measured (overwritten while a run reads it) gives what

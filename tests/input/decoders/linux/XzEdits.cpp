@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "KtInputError.h"
+
 namespace xz_edits {
 
 namespace {
@@ -56,6 +58,27 @@ uint64_t Varint(const Bytes& bytes, size_t& at) {
 
 }  // namespace
 
+void ReplaceIndex(Bytes& xz, const Bytes& index) {
+  const size_t footer = xz.size() - 12;
+  const size_t indexSize = (Le32(xz, footer + 4) + 1) * 4;
+  Bytes tail(xz.end() - 12, xz.end());
+  xz.resize(footer - indexSize);
+  xz.insert(xz.end(), index.begin(), index.end());
+  xz.insert(xz.end(), tail.begin(), tail.end());
+  const size_t moved = xz.size() - 12;
+  PutLe32(xz, moved + 4, static_cast<uint32_t>(index.size() / 4 - 1));
+  Reseal(xz, moved + 4, 6, moved);
+}
+
+void ExpectInputError(const std::string& expected, const std::function<void()>& action) {
+  try {
+    action();
+    ADD_FAILURE() << "nothing raised; expected " << expected;
+  } catch (const KtInputError& error) {
+    EXPECT_EQ(expected, error.what());
+  }
+}
+
 std::function<void(Bytes&)> ClaimedSize(uint64_t bytes) {
   return [bytes](Bytes& xz) {
     const size_t footer = xz.size() - 12;
@@ -69,13 +92,7 @@ std::function<void(Bytes&)> ClaimedSize(uint64_t bytes) {
     PutVarint(index, bytes);
     index.resize((index.size() + 3) / 4 * 4 + 4);
     Reseal(index, 0, index.size() - 4, index.size() - 4);
-    Bytes tail(xz.end() - 12, xz.end());
-    xz.resize(footer - indexSize);
-    xz.insert(xz.end(), index.begin(), index.end());
-    xz.insert(xz.end(), tail.begin(), tail.end());
-    const size_t moved = xz.size() - 12;
-    PutLe32(xz, moved + 4, static_cast<uint32_t>(index.size() / 4 - 1));
-    Reseal(xz, moved + 4, 6, moved);
+    ReplaceIndex(xz, index);
   };
 }
 
