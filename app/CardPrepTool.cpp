@@ -83,7 +83,7 @@ void CardPrepTool::Validate() {
   if (!options.logPath.empty() && options.mode != RunMode::kRun) {
     throw std::runtime_error(tooltext::kLogWithReport);
   }
-  if (options.jsonReport && (options.mode == RunMode::kRun || options.mode == RunMode::kVerify)) {
+  if (options.jsonReport && options.mode == RunMode::kRun) {
     throw std::runtime_error(tooltext::kJsonWithoutReport);
   }
   if ((!options.blockMapPath.empty() || options.ignoreBlockMap) && options.extraImagePath.empty()) {

@@ -27,25 +27,6 @@ void CardReport::Phase(int phase) {
   }
 }
 
-void CardReport::Region(const RegionCheck& check) {
-  if (check.firstDifference) {
-    Print(tooltext::kVerifyDiffers, check.name.c_str(), check.start, check.count,
-          *check.firstDifference);
-  } else if (check.inUse) {
-    Print(tooltext::kVerifyInUse, check.name.c_str(), check.start, check.count);
-  } else {
-    Print(tooltext::kVerifySame, check.name.c_str(), check.start, check.count);
-  }
-}
-
-void CardReport::Verdict(std::size_t differing, std::size_t regions) {
-  if (differing == 0) {
-    PrintLine(tooltext::kCardMatches);
-  } else {
-    Print(tooltext::kCardDiffers, differing, regions);
-  }
-}
-
 void CardReport::Done() { PrintLine(tooltext::kDone); }
 
 void CardReport::Failure(std::string_view what) {

@@ -14,7 +14,8 @@
 
 // Every line of a run goes through its report: the lines the program prints itself, and, as
 // the output sink the card is given, every message of the libraries. Two kinds, chosen once
-// when the options are known: the text of the program's lines, or (-json with -i or -plan)
+// when the options are known: the text of the program's lines, or (-json with -i, -plan or
+// -verify)
 // the report as one JSON object, where the lines that describe the card are left out and the
 // object is printed instead.
 class CardReport : public StdoutSink {
@@ -54,9 +55,10 @@ class CardReport : public StdoutSink {
 
   // The line of a phase of the imaging engine.
   void Phase(int phase);
-  // -verify: the line of one region compared, and the verdict.
-  void Region(const RegionCheck& check);
-  void Verdict(std::size_t differing, std::size_t regions);
+  // -verify: one region compared, and the verdict on the card compared with `plan`.
+  virtual void Region(const RegionCheck& check) = 0;
+  virtual void Verdict(const CardFacts& drive, const CardPlan& plan, std::size_t differing,
+                       std::size_t regions) = 0;
   // The last line of a run that prepared the card.
   void Done();
   // The one line a failed run ends with; a progress line left unfinished is blanked first.

@@ -17,6 +17,14 @@ void JsonCardReport::NoFirmwareRoom(const CardFacts& drive) {
   PrintLine(report_format::NoRoomJson(drive));
 }
 
+void JsonCardReport::Region(const RegionCheck& check) { regions_.push_back(check); }
+
+void JsonCardReport::Verdict(const CardFacts& drive, const CardPlan& plan, std::size_t differing,
+                             std::size_t regions) {
+  PrintLine(report_format::VerifyJson(drive, plan, regions_, differing, regions));
+  regions_.clear();
+}
+
 void JsonCardReport::List(const std::vector<ListEntry>& cards) {
   PrintLine(list_format::Json(cards));
 }

@@ -46,8 +46,9 @@ void PrintingObserver::Region(std::size_t card, const RegionCheck& check) {
   Report(card).Region(check);
 }
 
-void PrintingObserver::Verdict(std::size_t card, std::size_t differing, std::size_t regions) {
-  Report(card).Verdict(differing, regions);
+void PrintingObserver::Verdict(std::size_t card, const CardFacts& facts, const CardPlan& plan,
+                               std::size_t differing, std::size_t regions) {
+  Report(card).Verdict(facts, plan, differing, regions);
 }
 
 void PrintingObserver::NoFirmwareRoom(std::size_t card, const CardFacts& facts) {

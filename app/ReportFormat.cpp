@@ -62,6 +62,35 @@ void WriteDrive(JsonWriter& json, const CardFacts& drive) {
   }
 }
 
+// Who the card says it is and its mounted file systems, as -i gives them.
+void WriteIdentity(JsonWriter& json, const CardFacts& drive) {
+  if (drive.identity) {
+    json.Key("identity").BeginObject();
+    json.Key("vendor")
+        .String(drive.identity->vendor)
+        .Key("product")
+        .String(drive.identity->product);
+    if (drive.identity->blockCount) {
+      json.Key("block_count").Number(*drive.identity->blockCount);
+      json.Key("block_length").Number(drive.identity->blockLength);
+    }
+    json.EndObject();
+  }
+  json.Key("mounted_partitions").BeginArray();
+  for (const KtDiskUse& use : drive.mounted) {
+    json.BeginObject().Key("device").String(use.device).Key("mount_point").String(use.place);
+    json.EndObject();
+  }
+  json.EndArray();
+}
+
+const char* Result(const RegionCheck& check) {
+  if (check.firstDifference) {
+    return tooltext::kVerifyResultDiffers;
+  }
+  return check.inUse ? tooltext::kVerifyResultInUse : tooltext::kVerifyResultSame;
+}
+
 }  // namespace
 
 std::string PlanLines(const CardPlan& plan) {
@@ -108,25 +137,31 @@ std::string InfoJson(const CardFacts& drive) {
     json.Key("block_count").Number(drive.firmwarePartitionBlocks);
   }
   json.EndObject();
-  if (drive.identity) {
-    json.Key("identity").BeginObject();
-    json.Key("vendor")
-        .String(drive.identity->vendor)
-        .Key("product")
-        .String(drive.identity->product);
-    if (drive.identity->blockCount) {
-      json.Key("block_count").Number(*drive.identity->blockCount);
-      json.Key("block_length").Number(drive.identity->blockLength);
-    }
-    json.EndObject();
-  }
-  json.Key("mounted_partitions").BeginArray();
-  for (const KtDiskUse& use : drive.mounted) {
-    json.BeginObject().Key("device").String(use.device).Key("mount_point").String(use.place);
+  WriteIdentity(json, drive);
+  json.EndObject();
+  return json.Text() + "\n";
+}
+
+std::string VerifyJson(const CardFacts& drive, const CardPlan& plan,
+                       const std::vector<RegionCheck>& checks, std::size_t differing,
+                       std::size_t regions) {
+  JsonWriter json;
+  json.BeginObject();
+  WriteDrive(json, drive);
+  WriteIdentity(json, drive);
+  json.Key("plan").String(card_plan::KindName(plan.kind));
+  json.Key("regions").BeginArray();
+  for (const RegionCheck& check : checks) {
+    json.BeginObject().Key("name").String(check.name);
+    WriteBlocks(json, check.start, check.count);
+    json.Key("result").String(Result(check)).Key("first_difference");
+    check.firstDifference ? json.Number(*check.firstDifference) : json.Null();
     json.EndObject();
   }
   json.EndArray();
-  json.EndObject();
+  json.Key("verdict").BeginObject().Key("matches").Bool(differing == 0);
+  json.Key("differing").Number(differing).Key("regions").Number(regions);
+  json.EndObject().EndObject();
   return json.Text() + "\n";
 }
 

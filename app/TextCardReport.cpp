@@ -76,3 +76,23 @@ void TextCardReport::NoFirmwareRoom(const CardFacts& /*drive*/) {
 void TextCardReport::List(const std::vector<ListEntry>& cards) {
   PrintLine(list_format::Lines(cards));
 }
+
+void TextCardReport::Region(const RegionCheck& check) {
+  if (check.firstDifference) {
+    Print(tooltext::kVerifyDiffers, check.name.c_str(), check.start, check.count,
+          *check.firstDifference);
+  } else if (check.inUse) {
+    Print(tooltext::kVerifyInUse, check.name.c_str(), check.start, check.count);
+  } else {
+    Print(tooltext::kVerifySame, check.name.c_str(), check.start, check.count);
+  }
+}
+
+void TextCardReport::Verdict(const CardFacts& /*drive*/, const CardPlan& /*plan*/,
+                             std::size_t differing, std::size_t regions) {
+  if (differing == 0) {
+    PrintLine(tooltext::kCardMatches);
+  } else {
+    Print(tooltext::kCardDiffers, differing, regions);
+  }
+}

@@ -12,6 +12,9 @@ class TextCardReport final : public CardReport {
   void Plan(const CardFacts& drive, const CardPlan& plan) override;
   void NoFirmwareRoom(const CardFacts& drive) override;
   void List(const std::vector<ListEntry>& cards) override;
+  void Region(const RegionCheck& check) override;
+  void Verdict(const CardFacts& drive, const CardPlan& plan, std::size_t differing,
+               std::size_t regions) override;
 
  private:
   // The lines of a compressed input and of a block map (none for plain files without a map).

@@ -157,7 +157,7 @@ inline constexpr char kInvalidImageSize[] =
     "invalid image size, -size needs a multiple of 512 bytes above 0";
 inline constexpr char kImageSizeWithoutPath[] =
     "-size needs a card image file given as a path with -d or -cards";
-inline constexpr char kJsonWithoutReport[] = "-json needs -i, -plan or -list";
+inline constexpr char kJsonWithoutReport[] = "-json needs -i, -plan, -verify or -list";
 inline constexpr char kListTakesNoCard[] = "-list takes no card and no input files";
 inline constexpr char kEmptyList[] = "-cards needs at least one card";
 inline constexpr char kDriveWithCards[] =
@@ -273,6 +273,10 @@ inline constexpr char kVerifyDiffers[] =
 inline constexpr char kVerifyInUse[] =
     "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": formatted as planned, in use since\n";
 inline constexpr char kCardMatches[] = "card matches\n";
+// A region's "result" in -verify's JSON report and the result of its record (-log).
+inline constexpr char kVerifyResultSame[] = "same";
+inline constexpr char kVerifyResultDiffers[] = "differs";
+inline constexpr char kVerifyResultInUse[] = "formatted as planned, in use since";
 inline constexpr char kCardDiffers[] = "card differs: %zu of %zu regions\n";
 
 }  // namespace tooltext

@@ -134,7 +134,7 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
         observer_.Plan(index_, drive, engine.Plan());
         break;
       case RunMode::kVerify:
-        return VerifyCard(engine, device);
+        return VerifyCard(engine, device, drive);
       case RunMode::kRun: {
         const RecordKeeper keeper(record_, engine, card);
         engine.Run();
@@ -154,15 +154,19 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
 }
 
 // -verify: each planned region as read from the card against what the run would write there,
-// through the card itself (not the checked card: nothing is written, nothing probed).
-bool CardRun::VerifyCard(CKtCardPrep& engine, CKtBlockDevice& device) {
-  const std::vector<RegionCheck> checks = card_check::Compare(engine, device, engine.Plan());
+// through the card itself (not the checked card: nothing is written, nothing probed). Who the
+// card says it is and what of it is mounted go with the verdict, as -i gives them.
+bool CardRun::VerifyCard(CKtCardPrep& engine, CKtBlockDevice& device, CardFacts& drive) {
+  const CardPlan plan = engine.Plan();
+  const std::vector<RegionCheck> checks = card_check::Compare(engine, device, plan);
   std::size_t differing = 0;
   for (const RegionCheck& check : checks) {
     observer_.Region(index_, check);
     differing += check.firstDifference ? 1 : 0;
   }
-  observer_.Verdict(index_, differing, checks.size());
+  drive.identity = QueryDeviceIdentity(device);
+  drive.mounted = device.MountedFileSystems();
+  observer_.Verdict(index_, drive, plan, differing, checks.size());
   return differing == 0;
 }
 

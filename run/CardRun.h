@@ -40,7 +40,7 @@ class CardRun : private CKtCardPrep::Listener {
   // Everything after the card is open: its lines, the input files, then the engine's run, its
   // plan or the -i report.
   bool PrepareCard(CKtBlockDevice& device);
-  bool VerifyCard(CKtCardPrep& engine, CKtBlockDevice& device);
+  bool VerifyCard(CKtCardPrep& engine, CKtBlockDevice& device, CardFacts& drive);
   // Checks the firmware file and prints its lines (kept in the report); the extra blocks of
   // the firmware region.
   uint32_t CheckFirmware(uint32_t blockSize, CardFacts& drive);

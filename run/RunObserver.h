@@ -29,10 +29,11 @@ class RunObserver {
   virtual void Info(std::size_t card, const CardFacts& facts) = 0;
   // -plan: what a run would write.
   virtual void Plan(std::size_t card, const CardFacts& facts, const CardPlan& plan) = 0;
-  // -verify: one planned region compared, in the order of the plan; then how many of the
-  // regions compared differ.
+  // -verify: one planned region compared, in the order of the plan; then the card and the plan
+  // it was compared with, and how many of the regions compared differ.
   virtual void Region(std::size_t card, const RegionCheck& check) = 0;
-  virtual void Verdict(std::size_t card, std::size_t differing, std::size_t regions) = 0;
+  virtual void Verdict(std::size_t card, const CardFacts& facts, const CardPlan& plan,
+                       std::size_t differing, std::size_t regions) = 0;
   // An update the card has no room for: the card's run ends without failure.
   virtual void NoFirmwareRoom(std::size_t card, const CardFacts& facts) = 0;
   // The engine announced the kind of run it makes, and each of its phases.

@@ -43,7 +43,7 @@ TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
       {{"-list", "-f", "fw.bin"}, "-list takes no card and no input files"},
       {{"-list", "-e", "rootfs.ext3"}, "-list takes no card and no input files"},
       {{"-list", "-size", "64M"}, "-list takes no card and no input files"},
-      {{"-json", "-f", "fw.bin", "-d", "card.img"}, "-json needs -i, -plan or -list"},
+      {{"-json", "-f", "fw.bin", "-d", "card.img"}, "-json needs -i, -plan, -verify or -list"},
       {{"-allow-fixed", "-f", "fw.bin", "-d", "/dev/sdb"}, ""},
       // Several cards, each named as -d names one; -d is not given with them.
       {{"-f", "fw.bin", "-cards", "a.img", "/dev/sdb"}, ""},

@@ -38,7 +38,9 @@ void RecordingObserver::Region(std::size_t card, const RegionCheck& check) {
                                            : std::string(check.inUse ? " in use" : " same")));
 }
 
-void RecordingObserver::Verdict(std::size_t card, std::size_t differing, std::size_t regions) {
+void RecordingObserver::Verdict(std::size_t card, const CardFacts& /*facts*/,
+                                const CardPlan& /*plan*/, std::size_t differing,
+                                std::size_t regions) {
   Keep(card, "verdict " + std::to_string(differing) + " of " + std::to_string(regions));
 }
 

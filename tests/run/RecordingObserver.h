@@ -25,7 +25,8 @@ class RecordingObserver final : public RunObserver {
   void Info(std::size_t card, const CardFacts& facts) override;
   void Plan(std::size_t card, const CardFacts& facts, const CardPlan& plan) override;
   void Region(std::size_t card, const RegionCheck& check) override;
-  void Verdict(std::size_t card, std::size_t differing, std::size_t regions) override;
+  void Verdict(std::size_t card, const CardFacts& facts, const CardPlan& plan,
+               std::size_t differing, std::size_t regions) override;
   void NoFirmwareRoom(std::size_t card, const CardFacts& facts) override;
   void Start(std::size_t card, int kind) override;
   void Phase(std::size_t card, int phase) override;

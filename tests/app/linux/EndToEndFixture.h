@@ -73,5 +73,17 @@ class EndToEndTest : public testing::Test {
     return e2e::ReadBytes(image, block * e2e::kBlock, e2e::kBlock);
   }
 
+  // A JSON report read by Python (tests/app/linux/json_report.py, with `mode` "info", "plan",
+  // "verify", ...) and printed again as the text report's lines.
+  std::string Reprint(const std::string& mode, const std::string& json) {
+    const std::string script = std::string(CARDPREP_SOURCE_DIR) + "/tests/app/linux/json_report.py";
+    const std::string file =
+        dir_.WriteFile("report.json", std::vector<uint8_t>(json.begin(), json.end()));
+    const CommandResult printed =
+        RunTool("python3 " + ShellQuote(script) + " " + mode + " " + ShellQuote(file));
+    EXPECT_EQ(0, printed.status) << printed.output;
+    return printed.output;
+  }
+
   TempDir dir_;
 };

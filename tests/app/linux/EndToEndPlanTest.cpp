@@ -10,9 +10,6 @@
 
 namespace {
 
-const std::string kJsonReport =
-    std::string(CARDPREP_SOURCE_DIR) + "/tests/app/linux/json_report.py";
-
 class PlanReport : public EndToEndTest {
  protected:
   void SetUp() override {
@@ -20,16 +17,6 @@ class PlanReport : public EndToEndTest {
     if (!HaveTool("python3")) {
       GTEST_SKIP() << "python3 is not installed; the JSON reports cannot be read";
     }
-  }
-
-  // The JSON text read by Python and printed again as the text report's lines.
-  std::string Reprint(const std::string& mode, const std::string& json) {
-    const std::string file =
-        dir_.WriteFile("report.json", std::vector<uint8_t>(json.begin(), json.end()));
-    const CommandResult printed =
-        RunTool("python3 " + ShellQuote(kJsonReport) + " " + mode + " " + ShellQuote(file));
-    EXPECT_EQ(0, printed.status) << printed.output;
-    return printed.output;
   }
 
   std::vector<std::string> With(std::vector<std::string> options,
@@ -214,7 +201,7 @@ TEST_F(PlanReport, JsonErrorsAreTheOneLine) {
        "Exception found: cannot open " + missing +
            ": No such file or directory; -size creates a new image file\n"},
       {{"-d", missing, "-size", "64M", "-f", fw, "-json"},
-       "Exception found: -json needs -i, -plan or -list\n"},
+       "Exception found: -json needs -i, -plan, -verify or -list\n"},
   };
   for (const Case& c : cases) {
     const CommandResult run = e2e::RunCardPrep(c.options);

@@ -67,6 +67,22 @@ class VerifyTest : public EndToEndTest {
     return false;
   }
 
+  // A card made with `options` (a full layout), -verify's output on it as made (`clean`), and
+  // then a small file written with mtools into its first FAT partition (at `start`, `count`
+  // blocks), as a user's system would write it.
+  std::string MakeUsedCard(const std::vector<std::string>& options, CommandResult& clean,
+                           uint64_t& start, uint64_t& count) {
+    const std::string card = MakeCard(options);
+    clean = Verify(card, options);
+    EXPECT_TRUE(FindRegion(clean.output, "the first FAT partition", start, count)) << clean.output;
+    const std::string file = dir_.WriteFile("note.txt", std::vector<uint8_t>{'h', 'i', '\n'});
+    const CommandResult copied =
+        RunTool("mcopy -i " + ShellQuote(card) + "@@" + std::to_string(start * e2e::kBlock) + " " +
+                ShellQuote(file) + " ::note.txt");
+    EXPECT_EQ(0, copied.status) << copied.output;
+    return card;
+  }
+
   static void ChangeByte(const std::string& card, uint64_t offset) {
     std::fstream file(card, std::ios::in | std::ios::out | std::ios::binary);
     file.seekg(static_cast<std::streamoff>(offset));
@@ -239,16 +255,10 @@ TEST_F(VerifyTest, DiskSignatureDoesNotCount) {
 // the partition is formatted as planned, in use since, and the card matches.
 TEST_F(VerifyTest, UsedFatPartitionIsFormattedAsPlanned) {
   const std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001), "-a"};
-  const std::string card = MakeCard(options);
-  const CommandResult clean = Verify(card, options);
+  CommandResult clean;
   uint64_t start = 0;
   uint64_t count = 0;
-  ASSERT_TRUE(FindRegion(clean.output, kFirstFat, start, count)) << clean.output;
-  const std::string file = dir_.WriteFile("note.txt", std::vector<uint8_t>{'h', 'i', '\n'});
-  const CommandResult copied =
-      RunTool("mcopy -i " + ShellQuote(card) + "@@" + std::to_string(start * e2e::kBlock) + " " +
-              ShellQuote(file) + " ::note.txt");
-  ASSERT_EQ(0, copied.status) << copied.output;
+  const std::string card = MakeUsedCard(options, clean, start, count);
   ChangeByte(card, (start + 1) * e2e::kBlock + 488);  // the FSInfo sector's free count
   ChangeByte(card, (start + 7) * e2e::kBlock + 495);  // its backup's next-free hint
 
@@ -360,6 +370,54 @@ TEST_F(VerifyTest, SeveralCardsOneChanged) {
       << verified.output;
   EXPECT_NE(std::string::npos, verified.output.find("2 cards: 1 done, 1 failed\n"))
       << verified.output;
+
+  // -json: each card's object on its own line after the card's name, saying what its lines say.
+  if (!HaveTool("python3")) {
+    return;
+  }
+  verify.push_back("-json");
+  const CommandResult json = e2e::RunCardPrep(verify);
+  EXPECT_EQ(1, json.status) << json.output;
+  for (const std::string& name : {first, second}) {
+    SCOPED_TRACE(name);
+    const std::size_t at = json.output.find(name + ": {");
+    ASSERT_NE(std::string::npos, at) << json.output;
+    const std::size_t from = at + name.size() + 2;
+    const std::string reprinted =
+        Reprint("verify", json.output.substr(from, json.output.find('\n', from) - from));
+    const std::vector<std::string> lines = RegionLines(reprinted);
+    EXPECT_EQ(7u, lines.size()) << reprinted;
+    for (const std::string& line : lines) {
+      EXPECT_NE(std::string::npos, verified.output.find(name + ": " + line + "\n")) << line;
+    }
+  }
+}
+
+// -json: the object says what the lines say, a region of each result among them (a byte of the
+// config block changed, a file written into the FAT partition), and exits as they do.
+TEST_F(VerifyTest, JsonSaysWhatTheTextSays) {
+  if (!HaveTool("python3")) {
+    GTEST_SKIP() << "python3 is not installed; the JSON report cannot be read";
+  }
+  const std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001), "-a"};
+  CommandResult clean;
+  uint64_t start = 0;
+  uint64_t count = 0;
+  const std::string card = MakeUsedCard(options, clean, start, count);
+  ASSERT_TRUE(FindRegion(clean.output, "the config block", start, count)) << clean.output;
+  ChangeByte(card, start * e2e::kBlock + 20);
+
+  const CommandResult text = Verify(card, options);
+  std::vector<std::string> jsonOptions = options;
+  jsonOptions.push_back("-json");
+  const CommandResult json = Verify(card, jsonOptions);
+  EXPECT_EQ(1, text.status) << text.output;
+  EXPECT_EQ(1, json.status) << json.output;
+  EXPECT_NE(std::string::npos, text.output.find(": formatted as planned, in use since\n"))
+      << text.output;
+  EXPECT_NE(std::string::npos, text.output.find(": differs at block ")) << text.output;
+  EXPECT_EQ(text.output, Reprint("verify", json.output)) << json.output;
+  EXPECT_NE(std::string::npos, json.output.find("\"plan\": \"full layout\"")) << json.output;
 }
 
 // A card verified with another firmware file differs in its firmware, and in the config block
@@ -387,8 +445,6 @@ TEST_F(VerifyTest, RefusalsAreOneLine) {
   EXPECT_NE(std::string::npos, noCard.output.find("Exception found:")) << noCard.output;
 
   const std::string card = MakeCard({"-f", Firmware("fw.sb", 300001)});
-  const CommandResult json = Verify(card, {"-f", Firmware("fw.sb", 300001), "-json"});
-  EXPECT_EQ(1, json.status) << json.output;
   const CommandResult noFirmware = Verify(card, {"-f", Path("none.sb")});
   EXPECT_EQ(1, noFirmware.status) << noFirmware.output;
   // The JQ1 ROM leaves an update no room: the run would end without writing, so there is

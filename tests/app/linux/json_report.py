@@ -82,6 +82,26 @@ def plan_lines(report):
     return lines
 
 
+def verify_lines(report):
+    lines = drive_lines(report)
+    for region in report["regions"]:
+        result = region["result"]
+        if result == "differs":
+            result = "differs at block %s" % hx(region["first_difference"])
+        else:
+            assert region["first_difference"] is None
+        lines.append("%s, %s: %s" % (region["name"], blocks(region), result))
+    verdict = report["verdict"]
+    assert verdict["regions"] == len(report["regions"])
+    assert verdict["differing"] == sum(r["result"] == "differs" for r in report["regions"])
+    if verdict["matches"]:
+        assert verdict["differing"] == 0
+        lines.append("card matches")
+    else:
+        lines.append("card differs: %d of %d regions" % (verdict["differing"], verdict["regions"]))
+    return lines
+
+
 def plan_entries(report):
     return ["%d %d %d %x" % (e["number"], e["first_block"], e["block_count"], e["type"])
             for e in report["entries"]]
@@ -99,7 +119,7 @@ def main():
     mode, path = sys.argv[1], sys.argv[2]
     with open(path) as stream:
         data = json.load(stream)
-    printers = {"info": info_lines, "plan": plan_lines, "entries": plan_entries, "sfdisk": sfdisk_entries}
+    printers = {"info": info_lines, "plan": plan_lines, "verify": verify_lines, "entries": plan_entries, "sfdisk": sfdisk_entries}
     for line in printers[mode](data):
         print(line)
 
