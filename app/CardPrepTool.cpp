@@ -80,7 +80,8 @@ void CardPrepTool::Validate() {
   if (options.imageSizeBytes != 0 && !anyPath) {
     throw std::runtime_error(tooltext::kImageSizeWithoutPath);
   }
-  if (!options.logPath.empty() && options.mode != RunMode::kRun) {
+  if (!options.logPath.empty() &&
+      (options.mode == RunMode::kReport || options.mode == RunMode::kPlan)) {
     throw std::runtime_error(tooltext::kLogWithReport);
   }
   if (options.jsonReport && options.mode == RunMode::kRun) {

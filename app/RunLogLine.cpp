@@ -38,6 +38,27 @@ void Plan(JsonWriter& json, const std::optional<CardPlan>& plan) {
   json.EndArray().EndObject();
 }
 
+// -verify's result ("matches", "differs", or "failed" when the comparing did not end) and the
+// regions that differ.
+void Verified(JsonWriter& json, const CardRecord& record) {
+  const char* result = tooltext::kLogResultFailed;
+  if (record.checks && !record.message) {
+    result = record.done ? tooltext::kLogResultMatches : tooltext::kLogResultDiffers;
+  }
+  json.Key("result").String(result);
+  json.Key("differing_regions").BeginArray();
+  if (record.checks) {
+    for (const RegionCheck& check : *record.checks) {
+      if (check.firstDifference) {
+        json.BeginObject().Key("name").String(check.name);
+        json.Key("first_block").Number(check.start);
+        json.Key("first_difference").Number(*check.firstDifference).EndObject();
+      }
+    }
+  }
+  json.EndArray();
+}
+
 }  // namespace
 
 namespace run_log {
@@ -71,6 +92,9 @@ std::string Line(const CardRecord& record, const std::optional<InputRecord>& fir
   JsonWriter json;
   json.BeginObject().Key("time").String(UtcTime(secondsSinceEpoch));
   json.Key("version").String(tooltext::kVersion);
+  if (record.verify) {
+    json.Key("mode").String(tooltext::kLogModeVerify);
+  }
   json.Key("device").String(record.device);
   json.Key("identity").BeginObject();
   json.Key("vendor").OptionalString(record.vendor);
@@ -83,6 +107,13 @@ std::string Line(const CardRecord& record, const std::optional<InputRecord>& fir
   Input(json, "extra_image", extraImage);
   json.EndObject();
   Plan(json, record.plan);
+  if (record.verify) {
+    Verified(json, record);
+    json.Key("message").OptionalString(record.message);
+    json.Key("seconds").Fixed(record.seconds, 3);
+    json.EndObject();
+    return json.Text() + "\n";
+  }
   json.Key("result").String(record.done ? "done" : "failed");
   json.Key("message").OptionalString(record.message);
   json.Key("seconds").Fixed(record.seconds, 3);

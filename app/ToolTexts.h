@@ -162,7 +162,7 @@ inline constexpr char kListTakesNoCard[] = "-list takes no card and no input fil
 inline constexpr char kEmptyList[] = "-cards needs at least one card";
 inline constexpr char kDriveWithCards[] =
     "-d and -cards cannot be combined: name every card with -cards";
-inline constexpr char kLogWithReport[] = "-log records runs that write: not with -i or -plan";
+inline constexpr char kLogWithReport[] = "-log records runs and -verify: not with -i or -plan";
 // "<first name> and <second name> are the same card: ..."
 inline constexpr char kSameCardTwice[] = "%s and %s are the same card: name each card once";
 inline constexpr char kCannotOpenLog[] = "cannot open the log file %s: %s";
@@ -273,10 +273,15 @@ inline constexpr char kVerifyDiffers[] =
 inline constexpr char kVerifyInUse[] =
     "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": formatted as planned, in use since\n";
 inline constexpr char kCardMatches[] = "card matches\n";
-// A region's "result" in -verify's JSON report and the result of its record (-log).
+// A region's "result" in -verify's JSON report.
 inline constexpr char kVerifyResultSame[] = "same";
 inline constexpr char kVerifyResultDiffers[] = "differs";
 inline constexpr char kVerifyResultInUse[] = "formatted as planned, in use since";
+// A -verify record (-log): its "mode" and its "result".
+inline constexpr char kLogModeVerify[] = "verify";
+inline constexpr char kLogResultMatches[] = "matches";
+inline constexpr char kLogResultDiffers[] = "differs";
+inline constexpr char kLogResultFailed[] = "failed";
 inline constexpr char kCardDiffers[] = "card differs: %zu of %zu regions\n";
 
 }  // namespace tooltext

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CardPlan.h"
+#include "RegionCheck.h"
 
 // What a record says of an input file: its path, its size uncompressed and the SHA-256 of its
 // uncompressed data (none until it has been read in full).
@@ -17,7 +18,7 @@ struct InputRecord {
 };
 
 // What one card's run leaves for the record (-log): who the card is, what was planned and how
-// the run ended.
+// the run ended; for -verify, what the card was compared with and the regions compared.
 struct CardRecord {
   std::string device;  // the name as given
   std::optional<std::string> vendor;
@@ -33,4 +34,8 @@ struct CardRecord {
   // The inputs as the run read them (none for an input not named).
   std::optional<InputRecord> firmware;
   std::optional<InputRecord> extraImage;
+  // -verify: a check, not a run; the regions compared, once the comparing has ended (done: the
+  // card matches).
+  bool verify = false;
+  std::optional<std::vector<RegionCheck>> checks;
 };

@@ -63,6 +63,7 @@ CardRun::CardRun(const CardPrepOptions& options, KtCardName cardName, std::size_
       observer_(observer),
       imageReader_(inputs.TakeImageReader(index)) {
   record_.device = cardName_.Text();
+  record_.verify = options_.mode == RunMode::kVerify;
 }
 
 // The objects of a run live on this stack, made in this order and released in reverse: the
@@ -146,9 +147,13 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
     }
   } catch (const CKtCardPrep::no_firmware_room_error&) {
     observer_.NoFirmwareRoom(index_, drive);
+    if (options_.mode != RunMode::kVerify) {
+      return true;
+    }
     // An update that cannot be made has nothing to compare a card with: not a card that
     // matches.
-    return options_.mode != RunMode::kVerify;
+    record_.message = run_text::kNothingToVerify;
+    return false;
   }
   return true;
 }
@@ -167,6 +172,8 @@ bool CardRun::VerifyCard(CKtCardPrep& engine, CKtBlockDevice& device, CardFacts&
   drive.identity = QueryDeviceIdentity(device);
   drive.mounted = device.MountedFileSystems();
   observer_.Verdict(index_, drive, plan, differing, checks.size());
+  record_.plan = plan;
+  record_.checks = checks;
   return differing == 0;
 }
 

@@ -17,6 +17,9 @@ inline constexpr char kReadBackBlock[] = " (block %#x)";
 // What a card's run ended with when it raised something that is not an exception of the
 // standard library.
 inline constexpr char kUnexpectedFailure[] = "unexpected exception";
+// The message of a -verify record when the card has no room for the update its run would make.
+inline constexpr char kNothingToVerify[] =
+    "no room for the firmware: the run would write nothing to compare the card with";
 // The region of block 0 that -verify compares: the partition entries and the signature.
 inline constexpr char kMbrEntries[] = "the MBR entries";
 

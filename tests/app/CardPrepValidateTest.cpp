@@ -54,7 +54,11 @@ TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
       {{"-f", "fw.bin", "-cards", "a.img", "1"}, "invalid drive letter"},
       {{"-list", "-cards", "a.img"}, "-list takes no card and no input files"},
       {{"-i", "-f", "fw.bin", "-d", "a.img", "-log", "run.log"},
-       "-log records runs that write: not with -i or -plan"},
+       "-log records runs and -verify: not with -i or -plan"},
+      {{"-plan", "-f", "fw.bin", "-d", "a.img", "-log", "run.log"},
+       "-log records runs and -verify: not with -i or -plan"},
+      // -verify reports as text or JSON and keeps records.
+      {{"-verify", "-json", "-f", "fw.bin", "-cards", "a.img", "b.img", "-log", "run.log"}, ""},
   };
   ExpectValidation(cases);
 }

@@ -46,4 +46,34 @@ TEST(RunLogLine, ARecordIsOneJsonLine) {
       run_log::Line(record, InputRecord{"fw.bin", 300, "ab"}, std::nullopt, 0));
 }
 
+// A -verify record: its mode after the version, its result and the regions that differ
+// (those that match or are only in use are left out), and nothing written or read back.
+TEST(RunLogLine, AVerifyRecordSaysItsModeAndTheRegionsThatDiffer) {
+  CardRecord record;
+  record.device = "card.img";
+  record.bytes = 1024;
+  record.verify = true;
+  RegionCheck same{"the firmware", 10, 4, std::nullopt, false};
+  RegionCheck inUse{"the first FAT partition", 256, 100, std::nullopt, true};
+  RegionCheck differs{"the config block", 8, 1, 8, false};
+  record.checks = std::vector<RegionCheck>{same, inUse, differs};
+  record.seconds = 0.25;
+  EXPECT_EQ(
+      "{\"time\": \"1970-01-01T00:00:00Z\", \"version\": \"1.7.3.001\", \"mode\": \"verify\", "
+      "\"device\": \"card.img\", \"identity\": {\"vendor\": null, \"product\": null, \"serial\": "
+      "null}, \"bytes\": 1024, \"inputs\": {\"firmware\": null, \"extra_image\": null}, \"plan\": "
+      "null, \"result\": \"differs\", \"differing_regions\": [{\"name\": \"the config block\", "
+      "\"first_block\": 8, \"first_difference\": 8}], \"message\": null, \"seconds\": 0.250}\n",
+      run_log::Line(record, std::nullopt, std::nullopt, 0));
+  record.done = true;
+  record.checks = std::vector<RegionCheck>{same, inUse};
+  EXPECT_NE(std::string::npos, run_log::Line(record, std::nullopt, std::nullopt, 0)
+                                   .find("\"result\": \"matches\", \"differing_regions\": []"));
+  record.done = false;
+  record.checks.reset();
+  record.message = "cannot open card.img";
+  EXPECT_NE(std::string::npos, run_log::Line(record, std::nullopt, std::nullopt, 0)
+                                   .find("\"result\": \"failed\", \"differing_regions\": []"));
+}
+
 }  // namespace

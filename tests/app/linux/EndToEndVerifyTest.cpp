@@ -420,6 +420,39 @@ TEST_F(VerifyTest, JsonSaysWhatTheTextSays) {
   EXPECT_NE(std::string::npos, json.output.find("\"plan\": \"full layout\"")) << json.output;
 }
 
+// -log: each -verify appends one record after the run's, told from it by its mode, with the
+// result and the regions that differ; a check that fails keeps its line as its message.
+TEST_F(VerifyTest, LogKeepsARecordOfEachCheck) {
+  if (!HaveTool("python3")) {
+    GTEST_SKIP() << "python3 is not installed; the log cannot be read back";
+  }
+  const std::string log = Path("cards.log");
+  const std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001), "-a", "-log", log};
+  const std::string card = MakeCard(options);
+  EXPECT_EQ(0, Verify(card, options).status);
+  EXPECT_EQ(1, Verify(Path("missing.img"), options).status);
+  ChangeByte(card, 1 * e2e::kBlock + 2);  // the LDT block
+  EXPECT_EQ(1, Verify(card, options).status);
+
+  const std::string script =
+      "import json, os, sys\n"
+      "for line in open(sys.argv[1]):\n"
+      "    r = json.loads(line)\n"
+      "    print(r.get('mode'), os.path.basename(r['device']), r['result'], r['message'] is not "
+      "None,\n"
+      "          r['plan'] and r['plan']['kind'], 'bytes_written' in r,\n"
+      "          [(d['name'], d['first_block'], d['first_difference'])\n"
+      "           for d in r.get('differing_regions', [])])\n";
+  const CommandResult records = RunTool("python3 -c " + ShellQuote(script) + " " + ShellQuote(log));
+  ASSERT_EQ(0, records.status) << records.output;
+  EXPECT_EQ(
+      "None card.img done False full layout True []\n"
+      "verify card.img matches False full layout False []\n"
+      "verify missing.img failed True None False []\n"
+      "verify card.img differs False full layout False [('the LDT block', 1, 1)]\n",
+      records.output);
+}
+
 // A card verified with another firmware file differs in its firmware, and in the config block
 // that gives its length when the length differs; nowhere else.
 TEST_F(VerifyTest, AnotherFirmwareDiffersWhereItMust) {
