@@ -116,7 +116,8 @@ class CKtCardPrep {
   std::optional<PlannedBytes> PlannedContents(const CardPlan& plan, const CardPlan::Write& write);
   // The copy of the extra image the run makes for `plan`, onto `target` instead of the card
   // (a device that compares what it is given with the card): the image decoded as it is read,
-  // with its block map's ranges only.
+  // with its block map's ranges only. Data found corrupt while it is read raises KtInputError,
+  // with the line that says so and nothing about the card.
   void CopyExtraTo(const CardPlan& plan, CKtBlockDevice& target);
 
  private:

@@ -1,11 +1,16 @@
 // The FAT partitions of a full layout and the extra image.
+#include <stdexcept>
+#include <string>
+
 #include "BootRomProfile.h"
 #include "CKtCardPrep.h"
 #include "CKtExtraComponent.h"
 #include "CKtFatPartitionFormatter.h"
 #include "CardLayout.h"
 #include "EngineMessages.h"
+#include "KtDeviceTexts.h"
 #include "KtImageCopy.h"
+#include "KtInputError.h"
 
 void CKtCardPrep::PrepareFirstFat() {
   formatter =
@@ -43,7 +48,12 @@ void CKtCardPrep::WriteExtra(uint32_t start) {
   Notify(PhaseExtra);
   const CardPlan& plan = WritingPlan();
   const uint64_t first = start != 0 ? start : (plan.extra ? plan.extra->start : 0);
-  CopyExtra(static_cast<uint32_t>(first), *device);
+  try {
+    CopyExtra(static_cast<uint32_t>(first), *device);
+  } catch (const KtInputError& error) {
+    // Found only now, with part of the image on the card.
+    throw std::runtime_error(std::string(error.what()) + ": " + kt::text::kCardIncomplete);
+  }
 }
 
 void CKtCardPrep::CopyExtraTo(const CardPlan& plan, CKtBlockDevice& target) {

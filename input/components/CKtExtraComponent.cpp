@@ -6,7 +6,6 @@
 
 #include "KtBlockMapFile.h"
 #include "KtBlockMath.h"
-#include "KtDeviceTexts.h"
 #include "KtErrorCodes.h"
 #include "KtInputError.h"
 #include "KtOutputSink.h"
@@ -133,15 +132,10 @@ void CKtExtraComponent::WriteTo(uint32_t firstBlock, CKtBlockDevice& device,
   }
   // The pieces are flushed to the medium once, after the last.
   KtWriteBehind behind(device);
-  try {
-    writer.Write(device, {firstBlock, size_, map_ ? &*map_ : nullptr, mapPath_}, *data);
-    // The data's end, where the last checks of a compressed file are made; and nothing more.
-    if (!data->Next().empty()) {
-      throw kt_error(kt::kFailedReadFile);  // grew since measured
-    }
-  } catch (const KtInputError& error) {
-    // Found only now, with part of the image on the card.
-    throw std::runtime_error(std::string(error.what()) + ": " + kt::text::kCardIncomplete);
+  writer.Write(device, {firstBlock, size_, map_ ? &*map_ : nullptr, mapPath_}, *data);
+  // The data's end, where the last checks of a compressed file are made; and nothing more.
+  if (!data->Next().empty()) {
+    throw kt_error(kt::kFailedReadFile);  // grew since measured
   }
   behind.Complete();
 }

@@ -80,7 +80,8 @@ class CKtExtraComponent : public CKtBase {
   // A file that cannot be found any more prints "Open file <name> failure", writes nothing and
   // raises kt_error -11. Raises kt_error -12, before anything is written, when the stored file
   // no longer has its measured size, and while streaming when it ends early; KtInputError for
-  // data found corrupt while streaming and for a range that does not match its checksum;
+  // data found corrupt while streaming and for a range that does not match its checksum (the
+  // run adds that the card is incomplete);
   // std::runtime_error when the device's block size does not divide 4096; the device's own
   // exceptions pass through.
   void WriteTo(uint32_t firstBlock, CKtBlockDevice& device, KtImageWriter& writer);

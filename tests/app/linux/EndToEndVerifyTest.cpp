@@ -1,8 +1,10 @@
 // Checking a card without writing it (-verify) through the built program: a card each kind of
 // run made matches when verified with the same options, nothing on it changes, and one changed
 // byte is told in the right region at the right block.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <ostream>
 #include <string>
@@ -471,17 +473,125 @@ TEST_F(VerifyTest, AnotherFirmwareDiffersWhereItMust) {
 }
 
 // Errors stay one line and exit status 1, with the card left as it was.
-TEST_F(VerifyTest, RefusalsAreOneLine) {
-  const CommandResult noCard =
-      e2e::RunCardPrep({"-d", Path("missing.img"), "-f", Firmware("fw.sb", 300001), "-verify"});
-  EXPECT_EQ(1, noCard.status) << noCard.output;
-  EXPECT_NE(std::string::npos, noCard.output.find("Exception found:")) << noCard.output;
+// Each the line the run gives for the same card and inputs, nothing compared and no verdict;
+// data found corrupt while the extra image is compared ends in its own line, without the run's
+// word on an incomplete card (nothing was written).
+TEST_F(VerifyTest, ErrorsAreOneLineAsTheRunGivesThem) {
+  const std::string firmware = Firmware("fw.sb", 300001);
+  const std::string image = Path("extra.img");
+  e2e::WriteFile(image, e2e::MakeFirmware(4 * 0x100000, 9));
+  const std::string card = MakeCard({"-f", firmware, "-a", "-e", image, "-nobmap"});
+  const std::string tiny = Path("tiny.img");
+  const std::string small = Path("small.img");
+  const std::string huge = Path("huge.img");
+  ASSERT_EQ(0, RunTool("truncate -s 1M " + ShellQuote(tiny) + " && truncate -s 8M " +
+                       ShellQuote(small) + " && truncate -s 300M " + ShellQuote(huge))
+                   .status);
+  const std::string longer = Path("longer.img");  // more than the card's extra partition holds
+  e2e::WriteFile(longer, e2e::MakeFirmware(6 * 0x100000, 9));
+  // The image compressed, with bytes in the middle of its data flipped: found only as the
+  // image is decoded.
+  ASSERT_EQ(0, RunTool("xz -k -T1 " + ShellQuote(image)).status);
+  std::vector<uint8_t> xz = e2e::ReadFile(image + ".xz");
+  for (std::size_t at = xz.size() / 2; at < xz.size() / 2 + 16; ++at) {
+    xz[at] ^= 0xff;
+  }
+  const std::string corrupt = Path("corrupt.img.xz");
+  e2e::WriteFile(corrupt, xz);
+  // A sealed map (its own checksum right) whose range goes 5 blocks past the image's end.
+  const std::string map = Path("past.bmap");
+  const std::string text =
+      "<?xml version=\"1.0\" ?>\n<bmap version=\"2.0\">\n<ImageSize> 4194304 </ImageSize>\n"
+      "<BlockSize> 4096 </BlockSize>\n<BlocksCount> 1024 </BlocksCount>\n<MappedBlocksCount> 1029 "
+      "</MappedBlocksCount>\n<ChecksumType> sha256 </ChecksumType>\n<BmapFileChecksum> " +
+      std::string(64, '0') +
+      " </BmapFileChecksum>\n<BlockMap>\n<Range> 0-1028 </Range>\n</BlockMap>\n</bmap>\n";
+  e2e::WriteFile(map, std::vector<uint8_t>(text.begin(), text.end()));
+  ASSERT_EQ(0, RunTool("sed -i \"s/$(printf '0%.0s' $(seq 64))/$(sha256sum < " + ShellQuote(map) +
+                       " | cut -c1-64)/\" " + ShellQuote(map))
+                   .status);
 
+  const char kTooSmall[] = "card too small for the firmware, the extra image and a FAT partition";
+  const struct {
+    const char* name;
+    std::vector<std::string> options;  // -verify's, without it
+    std::string line;                  // after "Exception found: "
+    std::string runLine;               // the run's, when it is another
+  } cases[] = {
+      {"no such card",
+       {"-d", Path("missing.img"), "-f", firmware},
+       "cannot open " + Path("missing.img") +
+           ": No such file or directory; -size creates a new image file",
+       ""},
+      {"no card named", {"-f", firmware}, "invalid drive letter", ""},
+      {"smaller than the layout", {"-d", tiny, "-f", firmware, "-a"}, kTooSmall, ""},
+      {"smaller than the raw write",
+       {"-d", small, "-raw", "-offset", "0x7f0000", "-img", firmware},
+       "firmware does not fit on the card at that position",
+       ""},
+      {"smaller than the extra image",
+       {"-d", card, "-f", firmware, "-a", "-e", huge, "-nobmap"},
+       kTooSmall,
+       ""},
+      {"extra image longer than its partition",
+       {"-d", card, "-f", firmware, "-e", longer, "-nobmap"},
+       "no rom for extra file",
+       ""},
+      {"missing firmware",
+       {"-d", card, "-f", Path("none.sb"), "-a"},
+       "-11 Failed to open file",
+       ""},
+      {"extra image a folder",
+       {"-d", card, "-f", firmware, "-a", "-e", dir_.Path().string()},
+       "-11 Failed to open file",
+       ""},
+      {"corrupt data found while read",
+       {"-d", card, "-f", firmware, "-a", "-e", corrupt, "-nobmap"},
+       corrupt + ": xz data is corrupt",
+       corrupt + ": xz data is corrupt: the card is incomplete and must be prepared again"},
+      {"map past the image",
+       {"-d", card, "-f", firmware, "-a", "-e", image, "-bmap", map},
+       map + ": block map line 10: range 0-1028 is past the image's 1024 blocks",
+       ""},
+  };
+  const std::string made = e2e::Fingerprint(card);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = c.options;
+    options.push_back("-verify");
+    const CommandResult verified = e2e::RunCardPrep(options);
+    EXPECT_EQ(1, verified.status) << verified.output;
+    // The last line, after the card's and the inputs' lines when the card could be opened.
+    const std::string output = "\n" + verified.output;
+    const std::string last = "\nException found: " + c.line + "\n";
+    EXPECT_EQ(last, output.substr(output.size() - std::min(output.size(), last.size())))
+        << verified.output;
+    EXPECT_EQ(std::string::npos, verified.output.find("card matches")) << verified.output;
+    EXPECT_EQ(std::string::npos, verified.output.find("card differs")) << verified.output;
+    EXPECT_EQ(made, e2e::Fingerprint(card));
+
+    // The run on a copy of the card.
+    options.pop_back();
+    for (std::string& option : options) {
+      if (option == card) {
+        std::filesystem::copy_file(card, Path("copy.img"),
+                                   std::filesystem::copy_options::overwrite_existing);
+        option = Path("copy.img");
+      }
+    }
+    const CommandResult run = e2e::RunCardPrep(options);
+    EXPECT_EQ(1, run.status) << run.output;
+    EXPECT_NE(
+        std::string::npos,
+        run.output.find("Exception found: " + (c.runLine.empty() ? c.line : c.runLine) + "\n"))
+        << run.output;
+  }
+}
+
+// The JQ1 ROM leaves an update no room: the run would end without writing, so there is
+// nothing the card could match.
+TEST_F(VerifyTest, NoRoomForTheUpdateIsNoMatch) {
   const std::string card = MakeCard({"-f", Firmware("fw.sb", 300001)});
-  const CommandResult noFirmware = Verify(card, {"-f", Path("none.sb")});
-  EXPECT_EQ(1, noFirmware.status) << noFirmware.output;
-  // The JQ1 ROM leaves an update no room: the run would end without writing, so there is
-  // nothing the card could match.
   const CommandResult noRoom = Verify(card, {"-JQ1", "-f", Firmware("fw.sb", 300001)});
   EXPECT_EQ(1, noRoom.status) << noRoom.output;
   EXPECT_NE(std::string::npos, noRoom.output.find("-always-format option")) << noRoom.output;
