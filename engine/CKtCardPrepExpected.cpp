@@ -63,8 +63,9 @@ std::optional<PlannedBytes> CKtCardPrep::PlannedContents(const CardPlan& plan,
 }
 
 // The formatter's own image of the area it writes. A FAT32 volume's FSInfo sector and its
-// backup keep a free-cluster count and a next-free hint the system updates; the FATs and the
-// root folder change with every file written.
+// backup keep a free-cluster count and a next-free hint the system updates, and the boot
+// sector a dirty flag it sets while the volume is mounted for writing; the FATs and the root
+// folder change with every file written.
 PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write& write) {
   const bool first = !plan.fats.empty() && plan.fats.front().start == write.blocks.start;
   const FormattedArea area =
@@ -73,6 +74,9 @@ PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write
   planned.bytes = area.bytes;
   planned.bytes.resize(static_cast<std::size_t>(write.blocks.count) * blockSize, 0);
   planned.inUseFrom = static_cast<uint64_t>(area.reservedBlocks) * blockSize;
+  planned.ignoredBits.emplace_back(
+      area.type == FatType::kFat32 ? fat_images::kFat32StateOffset : fat_images::kFat16StateOffset,
+      fat_images::kDirtyFlag);
   if (area.type == FatType::kFat32) {
     for (const uint32_t sector :
          {fat_images::kFsInfoSector, fat_images::kBackupBootSector + fat_images::kFsInfoSector}) {

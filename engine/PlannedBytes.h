@@ -13,6 +13,9 @@ struct PlannedBytes {
   // Byte ranges [first, end) a system that uses the card rewrites as it goes (a FAT32 volume's
   // free-cluster count and next-free hint): never compared.
   std::vector<std::pair<uint64_t, uint64_t>> ignored;
+  // Bytes of which the bits of a mask are a system's to set while it has the volume mounted (a
+  // FAT volume's dirty flag): those bits are never compared, the byte's other bits are.
+  std::vector<std::pair<uint64_t, uint8_t>> ignoredBits;
   // From this byte on (0: none) the bytes are those a system changes once the card is used (a
   // FAT volume's tables and root folder): a difference there tells use, not a wrong card.
   uint64_t inUseFrom = 0;

@@ -82,9 +82,9 @@ void BuildBootSector(const FatVolumeParameters& volume, const CardChsGeometry& g
     PutLe32(image, 44, kRootDirCluster);
     PutLe16(image, 48, kFsInfoSector);
     PutLe16(image, 50, kBackupBootSector);
-    PutExtendedFields(volume.type, 64, image);
+    PutExtendedFields(volume.type, kFat32StateOffset - 1, image);
   } else {
-    PutExtendedFields(volume.type, 36, image);
+    PutExtendedFields(volume.type, kFat16StateOffset - 1, image);
   }
   PutSignature(image);
 }

@@ -20,6 +20,12 @@ constexpr uint32_t kBackupBootSector = 6;
 // Where the FSInfo sector keeps the free cluster count, the next free cluster behind it.
 constexpr uint32_t kFsInfoFreeCount = 488;
 constexpr uint32_t kFsInfoNextFree = 492;
+// The boot sector's byte after the drive number (FAT12 and FAT16: 0x25; FAT32: 0x41), written
+// 0: a system sets its bit 0 while it has the volume mounted for writing, and clears it when
+// the volume is unmounted cleanly (the volume's dirty flag).
+constexpr uint32_t kFat16StateOffset = 0x25;
+constexpr uint32_t kFat32StateOffset = 0x41;
+constexpr uint8_t kDirtyFlag = 0x01;
 
 void PutSignature(CKtByteArray& image);
 

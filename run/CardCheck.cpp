@@ -15,9 +15,15 @@ namespace {
 // A region is read in pieces of at most this many bytes.
 constexpr uint64_t kPieceBytes = 1u << 20;
 
-bool Ignored(const PlannedBytes& planned, uint64_t at) {
+// Whether the byte at `at`, which differs from the planned one by the bits of `change`, is
+// one a system changes (or changes only those bits of) as it uses the card.
+bool Ignored(const PlannedBytes& planned, uint64_t at, uint8_t change) {
   return std::any_of(planned.ignored.begin(), planned.ignored.end(),
-                     [at](const auto& range) { return at >= range.first && at < range.second; });
+                     [at](const auto& range) { return at >= range.first && at < range.second; }) ||
+         std::any_of(planned.ignoredBits.begin(), planned.ignoredBits.end(),
+                     [at, change](const auto& bits) {
+                       return at == bits.first && (change & ~bits.second) == 0;
+                     });
 }
 
 // Compares `write`'s blocks on the card with the planned bytes: the first block that differs
@@ -41,7 +47,7 @@ void Compare(CKtBlockDevice& device, const CardPlan::Write& write, const Planned
       if (at == to) {
         break;
       }
-      if (Ignored(planned, at)) {
+      if (Ignored(planned, at, planned.bytes[at] ^ piece.Data()[at - base])) {
         ++at;
         continue;
       }

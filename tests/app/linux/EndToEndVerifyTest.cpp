@@ -85,12 +85,13 @@ class VerifyTest : public EndToEndTest {
     return card;
   }
 
-  static void ChangeByte(const std::string& card, uint64_t offset) {
+  // The byte at `offset` with the bits of `bits` flipped.
+  static void ChangeByte(const std::string& card, uint64_t offset, uint8_t bits = 0x5a) {
     std::fstream file(card, std::ios::in | std::ios::out | std::ios::binary);
     file.seekg(static_cast<std::streamoff>(offset));
     const int byte = file.get();
     file.seekp(static_cast<std::streamoff>(offset));
-    file.put(static_cast<char>(byte ^ 0x5a));
+    file.put(static_cast<char>(byte ^ bits));
     ASSERT_TRUE(file.good()) << card;
   }
 };
@@ -279,6 +280,50 @@ TEST_F(VerifyTest, UsedFatPartitionIsFormattedAsPlanned) {
   EXPECT_EQ(1, broken.status) << broken.output;
   std::snprintf(expected, sizeof expected, ": differs at block %#" PRIx64 "\n", start + 1);
   EXPECT_NE(std::string::npos, broken.output.find(expected)) << broken.output;
+}
+
+// A system that mounts a FAT volume for writing sets its dirty flag (bit 0 of the boot sector's
+// byte after the drive number) until it unmounts it: a card in use, not one that differs. The
+// byte's other bits are still the run's.
+TEST_F(VerifyTest, DirtyFlagOfAMountedVolumeDoesNotCount) {
+  const struct {
+    const char* type;
+    const char* size;
+    std::vector<std::string> options;  // after -f firmware -a
+    uint32_t offset;
+  } cases[] = {{"FAT16", "32M", {"-p", "8"}, 0x25}, {"FAT32", "256M", {}, 0x41}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.type);
+    const std::string card = Path(std::string(c.type) + ".img");
+    std::vector<std::string> options = {"-f", Firmware("fw.sb", 300001), "-a"};
+    options.insert(options.end(), c.options.begin(), c.options.end());
+    std::vector<std::string> make = options;
+    make.insert(make.end(), {"-d", card, "-size", c.size});
+    ASSERT_EQ(0, e2e::RunCardPrep(make).status);
+    make.push_back("-plan");
+    const CommandResult plan = e2e::RunCardPrep(make);
+    EXPECT_NE(std::string::npos, plan.output.find(std::string("FAT partition 1 = ") + c.type))
+        << plan.output;
+    const CommandResult clean = Verify(card, options);
+    uint64_t start = 0;
+    uint64_t count = 0;
+    ASSERT_TRUE(FindRegion(clean.output, kFirstFat, start, count)) << clean.output;
+
+    ChangeByte(card, start * e2e::kBlock + c.offset, 0x01);
+    const CommandResult dirty = Verify(card, options);
+    EXPECT_EQ(0, dirty.status) << dirty.output;
+    char expected[160];
+    std::snprintf(expected, sizeof expected,
+                  "%s, first block %#" PRIx64 ", block count %#" PRIx64 ": same\n", kFirstFat,
+                  start, count);
+    EXPECT_NE(std::string::npos, dirty.output.find(expected)) << dirty.output;
+
+    ChangeByte(card, start * e2e::kBlock + c.offset, 0x02);
+    const CommandResult other = Verify(card, options);
+    EXPECT_EQ(1, other.status) << other.output;
+    std::snprintf(expected, sizeof expected, ": differs at block %#" PRIx64 "\n", start);
+    EXPECT_NE(std::string::npos, other.output.find(expected)) << other.output;
+  }
 }
 
 // The extra image, plain, compressed and block-mapped: the card made with it matches when
