@@ -453,8 +453,55 @@ class PullScenario(Scenario):
         check.same_as("p4", check.reference(88 * MiB, [["-a", "-f", "fw.sb", "-e", "big.img"]]), "a full layout")
 
 
+class MountedScenario(Scenario):
+    """-verify on cards whose FAT partition is mounted for writing: the SD card and a loop device
+    with the kernel's partitions (losetup -P)."""
+    name = "mounted"
+    FAT = "the first FAT partition"
+    IN_USE = "formatted as planned, in use since"
+
+    def devices(self):
+        return [Device("sd", "sd", 128 * MiB)]
+
+    def prepare(self, check):
+        shutil.copyfile(check.reference(128 * MiB, [["-a", "-f", "fw.sb"]]), check.image("sd"))
+
+    def judge(self, check):
+        for card in ("sd", "loop"):
+            check.status(f"mount-{card}", 0)
+            dirty = " ".join(check.status(f"dirty-{card}", 0)).strip()
+            if dirty != "01":
+                check.fail(f"{card}: the mounted volume's boot sector byte 0x41 is {dirty!r}, not the dirty flag")
+            lines = check.status(f"verify-{card}", 0)
+            fat = [line for line in lines if line.startswith(self.FAT + ", ")]
+            if not fat or not (fat[0].endswith(": same") or fat[0].endswith(": " + self.IN_USE)):
+                check.fail(f"step verify-{card}: the mounted FAT partition: {fat}")
+            if "card matches" not in lines or any("differs" in line or "unmount" in line for line in lines):
+                check.fail(f"step verify-{card}: " + " | ".join(lines[-4:]))
+            written = check.status(f"write-{card}", 0)
+            if written[-1:] != ["hello"]:
+                check.fail(f"step write-{card}: the mount no longer works after -verify: {written[-2:]}")
+            report = check.json(f"used-{card}")
+            results = {r.get("name"): r.get("result") for r in report.get("regions", [])}
+            if results.get(self.FAT) != self.IN_USE or report.get("verdict", {}).get("matches") is not True:
+                check.fail(f"step used-{card}: {results}, verdict {report.get('verdict')}")
+            if not any(m.get("mount_point") == f"/mnt/{card}" for m in report.get("mounted_partitions", [])):
+                check.fail(f"step used-{card}: the mount is not among {report.get('mounted_partitions')}")
+            if check.status(f"mounted-{card}", 0) != ["1"]:
+                check.fail(f"{card}: /mnt/{card} is no longer mounted for writing after -verify")
+        # The file written through the mount is on the card once it was unmounted.
+        image = check.image("sd")
+        table = json.loads(subprocess.run(["sfdisk", "--json", image], capture_output=True,
+                                          text=True).stdout or "{}").get("partitiontable", {}).get("partitions", [])
+        start = table[0]["start"] * 512 if table else 0
+        mtype = subprocess.run(["mtype", "-i", f"{image}@@{start}", "::after.txt"], capture_output=True, text=True,
+                               env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+        if mtype.stdout != "hello\n":
+            check.fail(f"sd: the file written through the mount is not on the card: {mtype.stderr.strip()}")
+
+
 ALL = [ListScenario(), LayoutScenario(), ReadOnlyScenario(), ReaderScenario(), SystemScenario(), CardsScenario(),
-       PullScenario()]
+       PullScenario(), MountedScenario()]
 
 
 def chosen(names):

@@ -376,9 +376,11 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
   if (entry->disk.image) {
     return KtLinuxSparseImage::Read(entry->fd.Get(), offset, data, bytes) || Fail(errno);
   }
-  if (!entry->readOnly) {
-    // What this program wrote is flushed, so the cached pages are clean and can be dropped:
-    // the read that follows comes from the medium.
+  {
+    // The cached pages of the range are dropped, so that the read that follows comes from the
+    // medium: what this program wrote is flushed, so its pages are clean; and a read-only
+    // handle's pages may be older than what a mounted partition's file system has written to
+    // the medium since (it caches its blocks apart from the whole disk's, and they stay).
     // The kernel drops whole pages only, so the range is widened to the pages it touches.
     const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t from = offset / page * page;

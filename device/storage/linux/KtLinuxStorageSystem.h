@@ -35,12 +35,13 @@
 //   through the cache: their file system allocates a run of writes in large extents at the
 //   flush, which direct writes into a sparse file cannot; their zeros become holes
 //   (KtLinuxSparseImage). Either way Flush makes the writes
-//   durable. Reads on block devices drop the range from the page cache first, so that they
-//   come from the medium.
+//   durable. Reads on block devices drop the range from the disk's page cache first, so that
+//   they come from the medium, also where a mounted partition has written the medium since the
+//   disk's pages were read (a partition's file system caches its blocks apart from the disk's:
+//   they stay).
 // - Read-only mode: the volume and the physical drive are opened O_RDONLY, without O_EXCL and
 //   without the flock; whatever would lock, unmount, change the kernel's partitions or write
-//   through such a handle fails (EROFS) without touching the disk, and reads leave the page
-//   cache as it is, so that a mounted file system keeps its cached blocks.
+//   through such a handle fails (EROFS) without touching the disk.
 // - Disk uses: the mounts of this process's mount namespace and the active swap areas, each
 //   on the whole disks beneath it (KtDiskUses).
 // - Describing and listing disks: from sysfs (KtSysfsDiskList); to list them, each reader with

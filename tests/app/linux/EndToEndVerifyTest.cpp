@@ -1,6 +1,8 @@
 // Checking a card without writing it (-verify) through the built program: a card each kind of
 // run made matches when verified with the same options, nothing on it changes, and one changed
 // byte is told in the right region at the right block.
+#include <fcntl.h>
+
 #include <algorithm>
 #include <cinttypes>
 #include <cstdio>
@@ -11,6 +13,8 @@
 #include <vector>
 
 #include "EndToEndFixture.h"
+#include "KtFileDescriptor.h"
+#include "LoopDevice.h"
 
 namespace {
 
@@ -498,6 +502,52 @@ TEST_F(VerifyTest, LogKeepsARecordOfEachCheck) {
       "verify missing.img failed True None False []\n"
       "verify card.img differs False full layout False [('the LDT block', 1, 1)]\n",
       records.output);
+}
+
+// On a block device whose partition was written while the disk was held open (as a mounted
+// partition holds it, which keeps the disk's page cache): -verify reads the medium, not the
+// disk's cached blocks from before the write.
+TEST_F(VerifyTest, OnALoopDeviceAWriteThroughAPartitionIsSeen) {
+  if (const std::string why = LoopDevice::Unavailable(); !why.empty()) {
+    GTEST_SKIP() << why;
+  }
+  const std::string card = Path("card.img");
+  ASSERT_EQ(0, RunTool("truncate -s 64M " + ShellQuote(card)).status);
+  LoopDevice loop(card);
+  const std::vector<std::string> options = {"-d", loop.Path(), "-f", Firmware("fw.sb", 300001)};
+  ASSERT_EQ(0, e2e::RunCardPrep(options).status);
+  const std::string partition = loop.Path() + "p2";  // the firmware partition, the run's own
+  if (!std::filesystem::exists(partition)) {
+    GTEST_SKIP() << "no node " << partition << " for the partition the run gave the kernel";
+  }
+  const KtFileDescriptor held(::open(loop.Path().c_str(), O_RDONLY | O_CLOEXEC));
+  ASSERT_TRUE(held.IsOpen());
+  std::vector<std::string> verify = options;
+  verify.push_back("-verify");
+  const CommandResult clean = e2e::RunCardPrep(verify);
+  ASSERT_EQ(0, clean.status) << clean.output;
+  uint64_t start = 0;
+  uint64_t count = 0;
+  ASSERT_TRUE(FindRegion(clean.output, "the config block", start, count)) << clean.output;
+  const std::vector<e2e::TableEntry> table = e2e::ReadTable(card);
+  ASSERT_EQ(3u, table.size());
+  ASSERT_EQ(start, table[1].start) << "the config block opens the firmware partition";
+
+  // Its first block with one byte changed, written through the partition past every cache.
+  std::vector<uint8_t> block = Block(card, start);
+  block[20] ^= 0x5a;
+  const std::string changed = dir_.WriteFile("changed.bin", block);
+  ASSERT_EQ(0, RunTool("dd if=" + ShellQuote(changed) + " of=" + partition +
+                       " bs=512 count=1 oflag=direct conv=notrunc status=none")
+                   .status);
+  const CommandResult verified = e2e::RunCardPrep(verify);
+  EXPECT_EQ(1, verified.status) << verified.output;
+  char expected[160];
+  std::snprintf(expected, sizeof expected,
+                "the config block, first block %#" PRIx64
+                ", block count 0x1: differs at block %#" PRIx64 "\n",
+                start, start);
+  EXPECT_NE(std::string::npos, verified.output.find(expected)) << verified.output;
 }
 
 // A card verified with another firmware file differs in its firmware, and in the config block
