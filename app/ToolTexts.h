@@ -100,7 +100,7 @@ inline constexpr char kUsageReports[] =
     "                                write, region by region, without writing; exit status 0 "
     "only\n"
     "                                when the card matches\n"
-    "  -json                         With -i or -plan: the report as one JSON object\n";
+    "  -json                         With -i, -plan or -verify: the report as one JSON object\n";
 
 // Printed last: compressed inputs and block maps.
 inline constexpr char kUsageInputs[] =
@@ -140,7 +140,9 @@ inline constexpr char kUsageBatch[] =
     "                                one card prints exactly what -d prints\n"
     "  -log <file>                   Append one JSON line per card to the file when its run ends:\n"
     "                                time, device, identity, inputs with their SHA-256, plan,\n"
-    "                                result, bytes written and read back\n";
+    "                                result, bytes written and read back; with -verify, the mode,\n"
+    "                                result (matches, differs, failed) and the regions that "
+    "differ\n";
 
 inline constexpr char kInvalidArgument[] = "Invalid argument: %s\n";
 inline constexpr char kExceptionFound[] = "Exception found: %s\n";

@@ -59,5 +59,6 @@ Several cards:
                                 one card prints exactly what -d prints
   -log <file>                   Append one JSON line per card to the file when its run ends:
                                 time, device, identity, inputs with their SHA-256, plan,
-                                result, bytes written and read back
+                                result, bytes written and read back; with -verify, the mode,
+                                result (matches, differs, failed) and the regions that differ
 )GOLDEN";
