@@ -687,10 +687,18 @@ TEST_F(VerifyTest, ErrorsAreOneLineAsTheRunGivesThem) {
 // nothing the card could match.
 TEST_F(VerifyTest, NoRoomForTheUpdateIsNoMatch) {
   const std::string card = MakeCard({"-f", Firmware("fw.sb", 300001)});
-  const CommandResult noRoom = Verify(card, {"-JQ1", "-f", Firmware("fw.sb", 300001)});
+  const std::string log = Path("verify.log");
+  const CommandResult noRoom = Verify(card, {"-JQ1", "-f", Firmware("fw.sb", 300001), "-log", log});
   EXPECT_EQ(1, noRoom.status) << noRoom.output;
   EXPECT_NE(std::string::npos, noRoom.output.find("-always-format option")) << noRoom.output;
   EXPECT_EQ(std::string::npos, noRoom.output.find("card matches")) << noRoom.output;
+  // Its record says why there was nothing to compare.
+  const std::vector<uint8_t> bytes = e2e::ReadFile(log);
+  const std::string record(bytes.begin(), bytes.end());
+  EXPECT_NE(std::string::npos,
+            record.find("\"result\": \"failed\", \"differing_regions\": [], \"message\": \"no room "
+                        "for the firmware: the run would write nothing to compare the card with\""))
+      << record;
 }
 
 }  // namespace
