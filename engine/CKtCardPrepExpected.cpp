@@ -56,6 +56,8 @@ std::optional<PlannedBytes> CKtCardPrep::PlannedContents(const CardPlan& plan,
     }
     case CardPlan::Part::Fat:
       return PlannedFat(plan, write);
+    case CardPlan::Part::File:
+      return PlannedFile(plan, write);
     case CardPlan::Part::Extra:
       break;
   }
@@ -73,6 +75,8 @@ PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write
   planned.bytes = area.bytes;
   planned.bytes.resize(static_cast<std::size_t>(write.blocks.count) * blockSize, 0);
   planned.inUseFrom = static_cast<uint64_t>(area.reservedBlocks) * blockSize;
+  // The time of the run in the entries of the files put: a later check cannot know it.
+  planned.ignored = area.timeFields;
   if (area.type == FatType::kFat32) {
     for (const uint32_t sector :
          {fat_images::kFsInfoSector, fat_images::kBackupBootSector + fat_images::kFsInfoSector}) {
@@ -81,6 +85,23 @@ PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write
     }
   }
   return planned;
+}
+
+std::optional<PlannedBytes> CKtCardPrep::PlannedFile(const CardPlan& plan,
+                                                     const CardPlan::Write& write) {
+  if (plan.fats.empty()) {
+    return std::nullopt;
+  }
+  FormattedArea area = formatter->FirstPartitionArea();
+  for (FatPlacedRun& run : area.runs) {
+    if (plan.fats.front().start + uint64_t{run.firstBlock} == write.blocks.start) {
+      PlannedBytes planned;
+      planned.bytes = std::move(run.image);
+      planned.ignored = std::move(run.timeFields);
+      return planned;
+    }
+  }
+  return std::nullopt;
 }
 
 const CKtByteArray& CKtCardPrep::FirmwareAfterSkip() {

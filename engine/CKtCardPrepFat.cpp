@@ -1,4 +1,7 @@
-// The FAT partitions of a full layout and the extra image.
+// The FAT partitions of a full layout, the files put into the first, and the extra image.
+#include <ctime>
+#include <stdexcept>
+
 #include "BootRomProfile.h"
 #include "CKtCardPrep.h"
 #include "CKtExtraComponent.h"
@@ -17,6 +20,62 @@ void CKtCardPrep::PrepareFirstFat() {
   GetFirstFatRegion(&start, &count);
   formatter->SetFirstStart(start);
   formatter->SetFirstSize(count);
+  if (settings.formatFat && !filesToPut.empty()) {
+    formatter->SetFirstFiles(filesToPut, putStamp);
+  }
+}
+
+void CKtCardPrep::PutFiles(std::vector<FatFile> files) {
+  filesToPut = std::move(files);
+  putStamp = FatTimestamp::Local(std::time(nullptr));
+}
+
+void CKtCardPrep::CheckPutFiles() const {
+  if (filesToPut.empty()) {
+    return;
+  }
+  switch (runKind) {
+    case CardPlan::Kind::DirectWrite:
+      throw std::runtime_error(engine_text::kPutDirectWrite);
+    case CardPlan::Kind::Update:
+      throw std::runtime_error(engine_text::kPutUpdate);
+    case CardPlan::Kind::FullLayout:
+      if (!settings.formatFat) {
+        throw std::runtime_error(engine_text::kPutNoFormat);
+      }
+      break;
+  }
+}
+
+void CKtCardPrep::PlanPutFiles() {
+  if (filesToPut.empty()) {
+    return;
+  }
+  uint32_t start;
+  uint32_t count;
+  GetFirstFatRegion(&start, &count);
+  const FormattedArea area = formatter->FirstPartitionArea();
+  for (const FatPlacedRun& run : area.runs) {
+    const CardPlan::Blocks blocks{uint64_t{start} + run.firstBlock, run.blocks};
+    std::string what;
+    if (!run.folder) {
+      what = engine_text::kWritePutFile + run.path;
+    } else if (run.path == "/") {
+      what = engine_text::kWritePutRoot;
+    } else {
+      what = engine_text::kWritePutFolder + run.path.substr(0, run.path.size() - 1);
+    }
+    plannedFileWrites.push_back({CardPlan::Part::File, what, blocks});
+  }
+  for (const FatFile& file : filesToPut) {
+    CardPlan::PutFile planned{file.path, file.bytes.size(), {}};
+    for (const FatPlacedRun& run : area.runs) {
+      if (!run.folder && run.path == file.path) {
+        planned.blocks = {uint64_t{start} + run.firstBlock, run.blocks};
+      }
+    }
+    plannedFiles.push_back(planned);
+  }
 }
 
 void CKtCardPrep::PrepareSecondFat() {

@@ -105,6 +105,7 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
 
   const uint32_t extraBlocks = CheckFirmware(blockSize, drive);
   CheckExtraImage();
+  std::vector<FatFile> files = FilesToPut();
   const std::unique_ptr<CKtFwComponent> firmwareFile = inputs_.FirmwareForCard();
   const std::unique_ptr<CKtExtraComponent> extraFile =
       inputs_.ExtraImageForCard(std::move(imageReader_));
@@ -126,6 +127,7 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
     settings.extraBlocks = extraBlocks;
     CKtCardPrep engine;
     engine.Configure(settings, card, *firmwareFile, *extraFile, this);
+    engine.PutFiles(std::move(files));
     switch (options_.mode) {
       case RunMode::kReport:
         ReportInfo(engine, device, drive);
@@ -152,6 +154,8 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
   }
   return true;
 }
+
+std::vector<FatFile> CardRun::FilesToPut() { return inputs_.PutFiles(); }
 
 // -verify: each planned region as read from the card against what the run would write there,
 // through the card itself (not the checked card: nothing is written, nothing probed).

@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CKtCardPrep.h"
 #include "CardFacts.h"
 #include "CardPrepOptions.h"
 #include "CardRecord.h"
+#include "FatFile.h"
 #include "KtCardOpener.h"
 #include "KtReadAhead.h"
 #include "RunInputs.h"
@@ -32,6 +34,10 @@ class CardRun : private CKtCardPrep::Listener {
   // False when the card's run ended without failure but the card is not done: -verify on a
   // card that differs.
   bool Run();
+
+  // The files this card gets in its first FAT partition: the -put files (read once for every
+  // card), then the card's own.
+  std::vector<FatFile> FilesToPut();
 
   // What the run has learned for the record, so far.
   const CardRecord& Record() const { return record_; }

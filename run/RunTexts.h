@@ -19,5 +19,7 @@ inline constexpr char kReadBackBlock[] = " (block %#x)";
 inline constexpr char kUnexpectedFailure[] = "unexpected exception";
 // The region of block 0 that -verify compares: the partition entries and the signature.
 inline constexpr char kMbrEntries[] = "the MBR entries";
+// A -put SOURCE that was shorter when read than when it was measured.
+inline constexpr char kPutSourceShrank[] = "the file ended before its size";
 
 }  // namespace run_text
