@@ -17,7 +17,7 @@ inline constexpr const char* kNameTooLong = "a FAT name holds at most 255 charac
 
 // Why a file cannot go where its path says.
 inline constexpr const char* kPutTwice =
-    "%s is put there already (FAT compares names without case)";
+    "%s goes there already, from %s (FAT compares names without case)";
 inline constexpr const char* kFileNotFolder = "%s is a file put by %s, not a folder";
 inline constexpr const char* kFolderThere = "a folder of the files put is there already";
 inline constexpr const char* kFileTooLarge = "a FAT file holds at most 4294967295 bytes";

@@ -99,9 +99,11 @@ class Tree {
       if (found) {
         const Node& node = nodes_[*found];
         if (last) {
-          throw std::runtime_error(Line(file, node.folder
-                                                  ? std::string(fat_text::kFolderThere)
-                                                  : Fill(fat_text::kPutTwice, node.file->source)));
+          if (node.folder) {
+            throw std::runtime_error(Line(file, fat_text::kFolderThere));
+          }
+          const std::string reason = Fill(fat_text::kPutTwice, node.path);
+          throw std::runtime_error(Line(file, Fill(reason.c_str(), node.file->source)));
         }
         if (!node.folder) {
           const std::string reason = Fill(fat_text::kFileNotFolder, node.path);

@@ -16,6 +16,16 @@ struct InputRecord {
   bool operator==(const InputRecord&) const = default;
 };
 
+// A file put into the card's first FAT partition, as the record says it: its path there, the
+// file it came from, its size and the SHA-256 of its bytes.
+struct PutFileRecord {
+  std::string path;
+  std::string source;
+  uint64_t bytes = 0;
+  std::string sha256;
+  bool operator==(const PutFileRecord&) const = default;
+};
+
 // What one card's run leaves for the record (-log): who the card is, what was planned and how
 // the run ended.
 struct CardRecord {
@@ -33,4 +43,6 @@ struct CardRecord {
   // The inputs as the run read them (none for an input not named).
   std::optional<InputRecord> firmware;
   std::optional<InputRecord> extraImage;
+  // The files the card gets in its first FAT partition (-put), in the order given.
+  std::vector<PutFileRecord> files;
 };

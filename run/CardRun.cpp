@@ -13,6 +13,7 @@
 #include "FirmwareRegion.h"
 #include "KtCheckedCard.h"
 #include "KtDeviceIdentity.h"
+#include "KtDigest.h"
 #include "KtErrorCodes.h"
 #include "RunTexts.h"
 #include "kt_error.h"
@@ -106,6 +107,9 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
   const uint32_t extraBlocks = CheckFirmware(blockSize, drive);
   CheckExtraImage();
   std::vector<FatFile> files = FilesToPut();
+  if (!options_.logPath.empty()) {
+    RecordFiles(files);
+  }
   const std::unique_ptr<CKtFwComponent> firmwareFile = inputs_.FirmwareForCard();
   const std::unique_ptr<CKtExtraComponent> extraFile =
       inputs_.ExtraImageForCard(std::move(imageReader_));
@@ -156,6 +160,15 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
 }
 
 std::vector<FatFile> CardRun::FilesToPut() { return inputs_.PutFiles(); }
+
+void CardRun::RecordFiles(const std::vector<FatFile>& files) {
+  record_.files.clear();
+  for (const FatFile& file : files) {
+    KtDigest digest(KtDigest::Kind::kSha256);
+    digest.Update(file.bytes.data(), file.bytes.size());
+    record_.files.push_back({file.path, file.source, file.bytes.size(), digest.HexFinal()});
+  }
+}
 
 // -verify: each planned region as read from the card against what the run would write there,
 // through the card itself (not the checked card: nothing is written, nothing probed).

@@ -60,6 +60,7 @@ class CardRun : private CKtCardPrep::Listener {
   void OnStart(int kind) override;
   void OnPhase(int phase) override;
   void RecordIdentity(CKtBlockDevice& device);
+  void RecordFiles(const std::vector<FatFile>& files);
 
   const CardPrepOptions& options_;
   const KtCardName cardName_;
