@@ -51,7 +51,8 @@ std::optional<std::u32string> Decode(const std::string& name) {
 }
 
 bool ForbiddenInLongName(char32_t point) {
-  return point < 0x20 || std::strchr("\"*/:<>?\\|", static_cast<int>(point)) != nullptr;
+  return point < 0x20 ||
+         (point < 0x80 && std::strchr("\"*/:<>?\\|", static_cast<int>(point)) != nullptr);
 }
 
 // A character a short name holds as it is (upper-case letters, digits and these signs).
