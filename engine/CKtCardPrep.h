@@ -12,6 +12,7 @@
 #include "CardPrepSettings.h"
 #include "FatFile.h"
 #include "FatTimestamp.h"
+#include "FormattedArea.h"
 #include "LayoutContext.h"
 #include "PartitionTable.h"
 #include "PlanContext.h"
@@ -213,4 +214,6 @@ class CKtCardPrep {
   // Decided by Plan for a full layout with files put: where they go.
   std::vector<CardPlan::PutFile> plannedFiles;
   std::vector<CardPlan::Write> plannedFileWrites;
+  // The formatter's image of the first FAT partition with the files in it, made once by Plan.
+  std::optional<FormattedArea> putArea;
 };

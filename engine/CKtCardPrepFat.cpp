@@ -54,7 +54,8 @@ void CKtCardPrep::PlanPutFiles() {
   uint32_t start;
   uint32_t count;
   GetFirstFatRegion(&start, &count);
-  const FormattedArea area = formatter->FirstPartitionArea();
+  putArea = formatter->FirstPartitionArea();
+  const FormattedArea& area = *putArea;
   for (const FatPlacedRun& run : area.runs) {
     const CardPlan::Blocks blocks{uint64_t{start} + run.firstBlock, run.blocks};
     std::string what;
