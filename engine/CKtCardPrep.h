@@ -209,7 +209,8 @@ class CKtCardPrep {
   UpdatePlan updatePlan;
   std::array<uint8_t, mbr::kSectorSize> plannedTable{};
   bool firmwareSkipped = false;
-  std::vector<FatFile> filesToPut;
+  // Shared with the formatter: a file's bytes are held once.
+  std::shared_ptr<const std::vector<FatFile>> filesToPut;
   FatTimestamp putStamp;
   // Decided by Plan for a full layout with files put: where they go.
   std::vector<CardPlan::PutFile> plannedFiles;

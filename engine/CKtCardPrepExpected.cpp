@@ -9,6 +9,7 @@
 #include "CKtFatPartitionFormatter.h"
 #include "CKtFwComponent.h"
 #include "EngineMessages.h"
+#include "FatPlacement.h"
 #include "FatSectorImages.h"
 #include "kt_error.h"
 
@@ -96,7 +97,7 @@ std::optional<PlannedBytes> CKtCardPrep::PlannedFile(const CardPlan& plan,
   for (const FatPlacedRun& run : putArea->runs) {
     if (plan.fats.front().start + uint64_t{run.firstBlock} == write.blocks.start) {
       PlannedBytes planned;
-      planned.bytes = run.image;
+      planned.bytes = fat_placement::RunImage(run, blockSize);
       planned.ignored = run.timeFields;
       return planned;
     }

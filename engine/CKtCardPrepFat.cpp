@@ -20,18 +20,19 @@ void CKtCardPrep::PrepareFirstFat() {
   GetFirstFatRegion(&start, &count);
   formatter->SetFirstStart(start);
   formatter->SetFirstSize(count);
-  if (settings.formatFat && !filesToPut.empty()) {
+  if (settings.formatFat && filesToPut && !filesToPut->empty()) {
     formatter->SetFirstFiles(filesToPut, putStamp);
   }
 }
 
 void CKtCardPrep::PutFiles(std::vector<FatFile> files) {
-  filesToPut = std::move(files);
+  filesToPut = std::make_shared<const std::vector<FatFile>>(std::move(files));
+  putArea.reset();  // it refers to the files it was made with
   putStamp = FatTimestamp::Local(std::time(nullptr));
 }
 
 void CKtCardPrep::CheckPutFiles() const {
-  if (filesToPut.empty()) {
+  if (!filesToPut || filesToPut->empty()) {
     return;
   }
   switch (runKind) {
@@ -48,7 +49,7 @@ void CKtCardPrep::CheckPutFiles() const {
 }
 
 void CKtCardPrep::PlanPutFiles() {
-  if (filesToPut.empty()) {
+  if (!filesToPut || filesToPut->empty() || !settings.formatFat) {
     return;
   }
   uint32_t start;
@@ -68,7 +69,7 @@ void CKtCardPrep::PlanPutFiles() {
     }
     plannedFileWrites.push_back({CardPlan::Part::File, what, blocks});
   }
-  for (const FatFile& file : filesToPut) {
+  for (const FatFile& file : *filesToPut) {
     CardPlan::PutFile planned{file.path, file.bytes.size(), {}};
     for (const FatPlacedRun& run : area.runs) {
       if (!run.folder && run.path == file.path) {

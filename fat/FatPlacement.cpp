@@ -294,6 +294,15 @@ uint32_t ClustersFor(uint64_t bytes, uint32_t clusterBytes) {
 
 }  // namespace
 
+std::vector<uint8_t> RunImage(const FatPlacedRun& run, uint32_t blockSize) {
+  if (run.fileBytes == nullptr) {
+    return run.image;
+  }
+  std::vector<uint8_t> image(static_cast<std::size_t>(run.blocks) * blockSize, 0);
+  std::copy(run.fileBytes->begin(), run.fileBytes->end(), image.begin());
+  return image;
+}
+
 uint32_t DataStart(const FatVolumeParameters& volume) {
   return volume.RootDirStart() + (volume.type == FatType::kFat32 ? 0 : volume.rootDirSectors);
 }
@@ -395,8 +404,7 @@ FatPlacement Place(const FatVolumeParameters& volume, const uint8_t* labelEntry,
       run.firstCluster = node.firstCluster;
       run.firstBlock = blockOf(node.firstCluster);
       run.blocks = node.clusters * volume.sectorsPerCluster;
-      run.image.assign(static_cast<std::size_t>(run.blocks) * blockSize, 0);
-      std::copy(node.file->bytes.begin(), node.file->bytes.end(), run.image.begin());
+      run.fileBytes = &node.file->bytes;
       placement.runs.push_back(std::move(run));
       continue;
     }
