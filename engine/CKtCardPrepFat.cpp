@@ -1,6 +1,7 @@
 // The FAT partitions of a full layout, the files put into the first, and the extra image.
 #include <ctime>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "BootRomProfile.h"
 #include "CKtCardPrep.h"
@@ -57,7 +58,11 @@ void CKtCardPrep::PlanPutFiles() {
   GetFirstFatRegion(&start, &count);
   putArea = formatter->FirstPartitionArea();
   const FormattedArea& area = *putArea;
+  std::unordered_map<const std::vector<uint8_t>*, const FatPlacedRun*> fileRuns;
   for (const FatPlacedRun& run : area.runs) {
+    if (run.fileBytes != nullptr) {
+      fileRuns[run.fileBytes] = &run;
+    }
     const CardPlan::Blocks blocks{uint64_t{start} + run.firstBlock, run.blocks};
     std::string what;
     if (!run.folder) {
@@ -71,10 +76,8 @@ void CKtCardPrep::PlanPutFiles() {
   }
   for (const FatFile& file : *filesToPut) {
     CardPlan::PutFile planned{file.path, file.bytes.size(), {}};
-    for (const FatPlacedRun& run : area.runs) {
-      if (!run.folder && run.path == file.path) {
-        planned.blocks = {uint64_t{start} + run.firstBlock, run.blocks};
-      }
+    if (const auto found = fileRuns.find(&file.bytes); found != fileRuns.end()) {
+      planned.blocks = {uint64_t{start} + found->second->firstBlock, found->second->blocks};
     }
     plannedFiles.push_back(planned);
   }
