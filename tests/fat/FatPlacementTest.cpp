@@ -217,7 +217,7 @@ TEST(FatPlacement, TheRootFolderFillsUpOrGrows) {
     Place(FatType::kFat16, files);
     FAIL() << "513 entries in the root folder";
   } catch (const std::runtime_error& error) {
-    EXPECT_EQ("cannot put source of F1 at F1: the root folder holds at most 512 entries",
+    EXPECT_EQ("cannot put source of F512 at F512: the root folder holds at most 512 entries",
               std::string(error.what()));
   }
 
