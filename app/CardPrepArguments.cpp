@@ -12,6 +12,13 @@
 
 namespace {
 
+// What separates the folders of a path on this platform.
+#ifdef _WIN32
+constexpr const char* kPathSeparators = "/\\";
+#else
+constexpr const char* kPathSeparators = "/";
+#endif
+
 // What an option asks for instead of a run.
 enum class Stop { None, Usage, Version };
 
@@ -85,6 +92,29 @@ void SetDrive(CardPrepOptions& options, const std::string& argument) {
     throw std::runtime_error(tooltext::kEmptyArgument);
   }
   options.drive = KtCardName(argument);
+}
+
+// -put SOURCE[=PATH]: split at the first '='; PATH's separators may be '\\' too, and a leading
+// one is dropped; without PATH, SOURCE's file name.
+void AddPut(CardPrepOptions& options, const std::string& argument) {
+  if (argument.empty()) {
+    throw std::runtime_error(tooltext::kEmptyArgument);
+  }
+  const std::size_t equals = argument.find('=');
+  PutOption put;
+  put.source = argument.substr(0, equals);
+  if (equals == std::string::npos) {
+    const std::size_t slash = put.source.find_last_of(kPathSeparators);
+    put.path = slash == std::string::npos ? put.source : put.source.substr(slash + 1);
+  } else {
+    put.path = argument.substr(equals + 1);
+    std::replace(put.path.begin(), put.path.end(), '\\', '/');
+    const std::size_t first = put.path.find_first_not_of('/');
+    if (first != std::string::npos) {
+      put.path.erase(0, first);
+    }
+  }
+  options.puts.push_back(std::move(put));
 }
 
 using Options = CardPrepOptions;
@@ -177,6 +207,7 @@ const OptionRule kOptionRules[] = {
      Stop::None,
      true},
     {{"-log"}, true, [](Options& o, Argument a) { o.logPath = a; }},
+    {{"-put"}, true, &AddPut},
 };
 
 const OptionRule* FindRule(const std::string& element) {

@@ -50,6 +50,7 @@ void CardPrepTool::PrintUsage() const {
   report->PrintLine(tooltext::kUsageReports);
   report->PrintLine(tooltext::kUsageInputs);
   report->PrintLine(tooltext::kUsageCards);
+  report->PrintLine(tooltext::kUsageFiles);
   report->PrintLine(tooltext::kUsageBatch);
 }
 

@@ -104,6 +104,12 @@ std::string PlanLines(const CardPlan& plan) {
     text += Line(tooltext::kPlanFat, static_cast<unsigned>(index + 1), card_plan::FatName(fat.type),
                  fat.clusterBytes, fat.label.c_str(), fat.start, fat.count);
   }
+  for (std::size_t index = 0; index < plan.files.size(); ++index) {
+    const CardPlan::PutFile& file = plan.files[index];
+    text += Line(tooltext::kPlanPutFile, static_cast<unsigned>(index + 1)) + file.path +
+            Line(tooltext::kPlanPutBytes, file.bytes) +
+            (file.blocks.count != 0 ? Blocks(file.blocks) : tooltext::kPlanNoClusters) + "\n";
+  }
   for (std::size_t index = 0; index < plan.copies.size(); ++index) {
     const CardPlan::Copy& copy = plan.copies[index];
     std::string records;
@@ -185,6 +191,15 @@ std::string PlanJson(const CardFacts& drive, const CardPlan& plan) {
     json.EndObject();
   }
   json.EndArray();
+  if (!plan.files.empty()) {
+    json.Key("files").BeginArray();
+    for (const CardPlan::PutFile& file : plan.files) {
+      json.BeginObject().Key("path").String(file.path).Key("bytes").Number(file.bytes);
+      WriteBlocks(json, file.blocks);
+      json.EndObject();
+    }
+    json.EndArray();
+  }
   json.Key("firmware_copies").BeginArray();
   for (const CardPlan::Copy& copy : plan.copies) {
     json.BeginObject().Key("ldt_block");

@@ -106,6 +106,15 @@ std::string Line(const CardRecord& record, const std::optional<InputRecord>& fir
   Input(json, "firmware", firmware);
   Input(json, "extra_image", extraImage);
   json.EndObject();
+  if (!record.files.empty()) {
+    json.Key("files").BeginArray();
+    for (const PutFileRecord& file : record.files) {
+      json.BeginObject().Key("path").String(file.path).Key("source").String(file.source);
+      json.Key("bytes").Number(file.bytes).Key("sha256").String(file.sha256);
+      json.EndObject();
+    }
+    json.EndArray();
+  }
   Plan(json, record.plan);
   if (record.verify) {
     Verified(json, record);

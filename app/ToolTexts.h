@@ -127,6 +127,18 @@ inline constexpr char kUsageCards[] =
     "or\n"
     "                                SATA adapter looks like one); the system disk stays refused\n";
 
+// Printed after finding the card: files put into the first FAT partition.
+inline constexpr char kUsageFiles[] =
+    "\n"
+    "Files on the card:\n"
+    "  -put <source>[=<path>]        Put the file into the first FAT partition of a full layout "
+    "as\n"
+    "                                it is formatted, at <path> (folders separated by /, made "
+    "where\n"
+    "                                missing; by default the file's name in the root folder), "
+    "named\n"
+    "                                as Windows names it; repeatable, one file each\n";
+
 // Printed last: several cards and the record of each.
 inline constexpr char kUsageBatch[] =
     "\n"
@@ -266,6 +278,10 @@ inline constexpr char kPlanFirmware[] = "firmware ";
 inline constexpr char kPlanExtraImage[] = "extra image = ";
 inline constexpr char kPlanRewrites[] = "rewrites ";
 inline constexpr char kPlanEquals[] = " = ";
+// A file put into the first FAT partition: its number, path and size, then its blocks.
+inline constexpr char kPlanPutFile[] = "file put %u = ";
+inline constexpr char kPlanPutBytes[] = ", %" PRIu64 " bytes, ";
+inline constexpr char kPlanNoClusters[] = "no clusters";
 
 // The lines of -verify: one per planned region, then the verdict.
 inline constexpr char kVerifySame[] =

@@ -45,14 +45,19 @@ CardPlan CKtCardPrep::Plan() {
   if (static_cast<uint64_t>(settings.skipBytes) > FirmwareBytes()) {
     throw std::runtime_error(engine_text::kSkipTooBig);
   }
+  plannedFiles.clear();
+  plannedFileWrites.clear();
+  putArea.reset();
   if (settings.imageMode || settings.rawMode) {
     runKind = CardPlan::Kind::DirectWrite;
+    CheckPutFiles();
   } else {
     ReadMbr();
     const uint8_t* firmwareEntry = FindFirmwarePartitionEntry(mbrImage.data());
     updatePlan = PlanUpdate(firmwareEntry, !FirmwareName().empty(), !ExtraName().empty());
     runKind = updatePlan.firmware || updatePlan.extra ? CardPlan::Kind::Update
                                                       : CardPlan::Kind::FullLayout;
+    CheckPutFiles();
     if (runKind == CardPlan::Kind::FullLayout) {
       PlanFullLayout();
     }
@@ -127,6 +132,8 @@ PlanContext CKtCardPrep::MakePlanContext() const {
   if (const std::optional<WinCePlacement> placement = FindPlacement()) {
     context.placementBlock = placement->block;
   }
+  context.files = plannedFiles;
+  context.fileWrites = plannedFileWrites;
   context.updateFirmware = updatePlan.firmware;
   context.firmwareEntry = updatePlan.firmwareEntry;
   context.updateExtra = updatePlan.extra;

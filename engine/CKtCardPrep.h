@@ -10,6 +10,9 @@
 
 #include "CardPlan.h"
 #include "CardPrepSettings.h"
+#include "FatFile.h"
+#include "FatTimestamp.h"
+#include "FormattedArea.h"
 #include "LayoutContext.h"
 #include "PartitionTable.h"
 #include "PlanContext.h"
@@ -106,6 +109,11 @@ class CKtCardPrep {
   void Configure(const Settings& value, CKtBlockDevice& blockDevice, CKtFwComponent& firmwareFile,
                  CKtExtraComponent& extraFile, Listener* runListener);
 
+  // The files put into the first FAT partition of a full layout as it is formatted (called per
+  // card before Plan; the time of the call is the time in their entries). A run that formats
+  // no FAT partition is refused by Plan while any are given.
+  void PutFiles(std::vector<FatFile> files);
+
   // Every check of Run, and what Run would write, with nothing written: the card is only read.
   CardPlan Plan();
   // The plan Run made before its first write; none before Run got that far.
@@ -173,6 +181,12 @@ class CKtCardPrep {
   void CopyExtra(uint32_t first, CKtBlockDevice& target);
   // What the formatter writes for the plan's FAT write `write`.
   PlannedBytes PlannedFat(const CardPlan& plan, const CardPlan::Write& write);
+  // What the formatter writes for the plan's write of a file put or a folder made for one.
+  std::optional<PlannedBytes> PlannedFile(const CardPlan& plan, const CardPlan::Write& write);
+  // Refuses files put on a run that formats no FAT partition.
+  void CheckPutFiles() const;
+  // Where the files put go, from the formatter's layout of the first FAT partition.
+  void PlanPutFiles();
 
   // Block 0's first 512 bytes (zero behind a shorter block).
   void ReadSectorZero(std::array<uint8_t, mbr::kSectorSize>& sector);
@@ -196,4 +210,12 @@ class CKtCardPrep {
   UpdatePlan updatePlan;
   std::array<uint8_t, mbr::kSectorSize> plannedTable{};
   bool firmwareSkipped = false;
+  // Shared with the formatter: a file's bytes are held once.
+  std::shared_ptr<const std::vector<FatFile>> filesToPut;
+  FatTimestamp putStamp;
+  // Decided by Plan for a full layout with files put: where they go.
+  std::vector<CardPlan::PutFile> plannedFiles;
+  std::vector<CardPlan::Write> plannedFileWrites;
+  // The formatter's image of the first FAT partition with the files in it, made once by Plan.
+  std::optional<FormattedArea> putArea;
 };

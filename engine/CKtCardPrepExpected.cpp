@@ -9,6 +9,7 @@
 #include "CKtFatPartitionFormatter.h"
 #include "CKtFwComponent.h"
 #include "EngineMessages.h"
+#include "FatPlacement.h"
 #include "FatSectorImages.h"
 #include "kt_error.h"
 
@@ -56,6 +57,8 @@ std::optional<PlannedBytes> CKtCardPrep::PlannedContents(const CardPlan& plan,
     }
     case CardPlan::Part::Fat:
       return PlannedFat(plan, write);
+    case CardPlan::Part::File:
+      return PlannedFile(plan, write);
     case CardPlan::Part::Extra:
       break;
   }
@@ -68,8 +71,9 @@ std::optional<PlannedBytes> CKtCardPrep::PlannedContents(const CardPlan& plan,
 // folder change with every file written.
 PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write& write) {
   const bool first = !plan.fats.empty() && plan.fats.front().start == write.blocks.start;
-  const FormattedArea area =
-      first ? formatter->FirstPartitionArea() : formatter->SecondPartitionArea();
+  const FormattedArea area = first && putArea ? *putArea
+                             : first          ? formatter->FirstPartitionArea()
+                                              : formatter->SecondPartitionArea();
   PlannedBytes planned;
   planned.bytes = area.bytes;
   planned.bytes.resize(static_cast<std::size_t>(write.blocks.count) * blockSize, 0);
@@ -77,6 +81,8 @@ PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write
   planned.ignoredBits.emplace_back(
       area.type == FatType::kFat32 ? fat_images::kFat32StateOffset : fat_images::kFat16StateOffset,
       fat_images::kDirtyFlag);
+  // The time of the run in the entries of the files put: a later check cannot know it.
+  planned.ignored = area.timeFields;
   if (area.type == FatType::kFat32) {
     for (const uint32_t sector :
          {fat_images::kFsInfoSector, fat_images::kBackupBootSector + fat_images::kFsInfoSector}) {
@@ -85,6 +91,22 @@ PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write
     }
   }
   return planned;
+}
+
+std::optional<PlannedBytes> CKtCardPrep::PlannedFile(const CardPlan& plan,
+                                                     const CardPlan::Write& write) {
+  if (plan.fats.empty() || !putArea) {
+    return std::nullopt;
+  }
+  for (const FatPlacedRun& run : putArea->runs) {
+    if (plan.fats.front().start + uint64_t{run.firstBlock} == write.blocks.start) {
+      PlannedBytes planned;
+      planned.bytes = fat_placement::RunImage(run, blockSize);
+      planned.ignored = run.timeFields;
+      return planned;
+    }
+  }
+  return std::nullopt;
 }
 
 const CKtByteArray& CKtCardPrep::FirmwareAfterSkip() {

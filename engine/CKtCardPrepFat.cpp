@@ -1,6 +1,8 @@
-// The FAT partitions of a full layout and the extra image.
+// The FAT partitions of a full layout, the files put into the first, and the extra image.
+#include <ctime>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
 
 #include "BootRomProfile.h"
 #include "CKtCardPrep.h"
@@ -22,6 +24,66 @@ void CKtCardPrep::PrepareFirstFat() {
   GetFirstFatRegion(&start, &count);
   formatter->SetFirstStart(start);
   formatter->SetFirstSize(count);
+  if (settings.formatFat && filesToPut && !filesToPut->empty()) {
+    formatter->SetFirstFiles(filesToPut, putStamp);
+  }
+}
+
+void CKtCardPrep::PutFiles(std::vector<FatFile> files) {
+  filesToPut = std::make_shared<const std::vector<FatFile>>(std::move(files));
+  putArea.reset();  // it refers to the files it was made with
+  putStamp = FatTimestamp::Local(std::time(nullptr));
+}
+
+void CKtCardPrep::CheckPutFiles() const {
+  if (!filesToPut || filesToPut->empty()) {
+    return;
+  }
+  switch (runKind) {
+    case CardPlan::Kind::DirectWrite:
+      throw std::runtime_error(engine_text::kPutDirectWrite);
+    case CardPlan::Kind::Update:
+      throw std::runtime_error(engine_text::kPutUpdate);
+    case CardPlan::Kind::FullLayout:
+      if (!settings.formatFat) {
+        throw std::runtime_error(engine_text::kPutNoFormat);
+      }
+      break;
+  }
+}
+
+void CKtCardPrep::PlanPutFiles() {
+  if (!filesToPut || filesToPut->empty() || !settings.formatFat) {
+    return;
+  }
+  uint32_t start;
+  uint32_t count;
+  GetFirstFatRegion(&start, &count);
+  putArea = formatter->FirstPartitionArea();
+  const FormattedArea& area = *putArea;
+  std::unordered_map<const std::vector<uint8_t>*, const FatPlacedRun*> fileRuns;
+  for (const FatPlacedRun& run : area.runs) {
+    if (run.fileBytes != nullptr) {
+      fileRuns[run.fileBytes] = &run;
+    }
+    const CardPlan::Blocks blocks{uint64_t{start} + run.firstBlock, run.blocks};
+    std::string what;
+    if (!run.folder) {
+      what = engine_text::kWritePutFile + run.path;
+    } else if (run.path == "/") {
+      what = engine_text::kWritePutRoot;
+    } else {
+      what = engine_text::kWritePutFolder + run.path.substr(0, run.path.size() - 1);
+    }
+    plannedFileWrites.push_back({CardPlan::Part::File, what, blocks});
+  }
+  for (const FatFile& file : *filesToPut) {
+    CardPlan::PutFile planned{file.path, file.bytes.size(), {}};
+    if (const auto found = fileRuns.find(&file.bytes); found != fileRuns.end()) {
+      planned.blocks = {uint64_t{start} + found->second->firstBlock, found->second->blocks};
+    }
+    plannedFiles.push_back(planned);
+  }
 }
 
 void CKtCardPrep::PrepareSecondFat() {

@@ -169,6 +169,7 @@ void CKtCardPrep::PlanFullLayout() {
       formatter->GetSecondPartitionEntry(probe.data());
     }
   }
+  PlanPutFiles();
 }
 
 void CKtCardPrep::RunFullLayout() {

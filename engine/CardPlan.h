@@ -24,7 +24,8 @@ struct CardPlan {
   };
 
   // What a write puts on the card.
-  enum class Part : int { Table, Ldt, Reserved, Config, Firmware, Fat, Extra };
+  // File: the clusters of a file put into the first FAT partition, or of a folder made for it.
+  enum class Part : int { Table, Ldt, Reserved, Config, Firmware, Fat, Extra, File };
 
   // One write of the run: what it is, and the blocks it covers.
   struct Write {
@@ -78,6 +79,15 @@ struct CardPlan {
     bool operator==(const Records&) const = default;
   };
 
+  // A file put into the first FAT partition: its path there, its size and its clusters (none
+  // for an empty file).
+  struct PutFile {
+    std::string path;
+    uint64_t bytes = 0;
+    Blocks blocks;
+    bool operator==(const PutFile&) const = default;
+  };
+
   Kind kind = Kind::FullLayout;
   uint32_t blockSize = 0;
   uint32_t blockCount = 0;
@@ -87,6 +97,7 @@ struct CardPlan {
   std::vector<Copy> copies;
   std::optional<Records> records;
   std::optional<Blocks> extra;
+  std::vector<PutFile> files;
   // Every write of the run, in the order the run makes them.
   std::vector<Write> writes;
 };

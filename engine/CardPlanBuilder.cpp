@@ -149,6 +149,8 @@ CardPlan Build(const PlanContext& context) {
       if (context.layout.settings.formatFat) {
         AddFat(context, layout::FirstFatRegion(layoutContext), engine_text::kFirstFatLabel,
                engine_text::kWriteFirstFat, plan);
+        plan.files = context.files;
+        plan.writes.insert(plan.writes.end(), context.fileWrites.begin(), context.fileWrites.end());
         if (layoutContext.settings.firstPartitionMiB > 0) {
           AddFat(context, layout::SecondFatRegion(layoutContext), engine_text::kSecondFatLabel,
                  engine_text::kWriteSecondFat, plan);

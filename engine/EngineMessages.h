@@ -30,6 +30,11 @@ inline constexpr const char* kPlannedWriteBeyondCard =
 inline constexpr const char* kPlannedWritesCollide = "planned writes overlap: ";
 inline constexpr const char* kNegativeOffset = "negative offset or skip";
 inline constexpr const char* kUnalignedOffset = "offset is not a multiple of the block size";
+// -put on a run that formats no FAT partition.
+inline constexpr const char* kPutDirectWrite = "-put: -raw and -img write no FAT partition";
+inline constexpr const char* kPutUpdate =
+    "-put: an in-place update formats no FAT partition (-a lays the card out anew)";
+inline constexpr const char* kPutNoFormat = "-put: -n formats no FAT partition";
 
 // The Windows CE placement lines; %x is the block.
 inline constexpr const char* kFlashingXldr = "Flashing xldr.nb0 at sector 0x%x\n";
@@ -51,6 +56,10 @@ inline constexpr const char* kWriteExtraImage = "the extra image";
 inline constexpr const char* kWriteFirstFat = "the first FAT partition";
 inline constexpr const char* kWriteSecondFat = "the second FAT partition";
 inline constexpr const char* kWriteMbr = "the MBR";
+// Followed by the path in the first FAT partition.
+inline constexpr const char* kWritePutFile = "the file put at ";
+inline constexpr const char* kWritePutFolder = "the folder made at ";
+inline constexpr const char* kWritePutRoot = "the root folder of the files put";
 // Where a write lies, behind its name in a refusal, and the word between two writes.
 inline constexpr const char* kWriteBlock = " (block %#" PRIx64 ")";
 inline constexpr const char* kWriteBlocks = " (blocks %#" PRIx64 " to %#" PRIx64 ")";

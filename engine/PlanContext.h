@@ -30,6 +30,10 @@ struct PlanContext {
   // A full layout: the entries of the table it writes (slots without an entry left out).
   std::vector<CardPlan::Entry> table;
 
+  // A full layout with files put: the files, and the writes of their clusters and folders.
+  std::vector<CardPlan::PutFile> files;
+  std::vector<CardPlan::Write> fileWrites;
+
   bool writesExtra = false;
   uint64_t extraImageBytes = 0;  // the image's measured size
 };

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CKtSDisk.h"
+#include "FatPlacement.h"
 #include "FatSectorImages.h"
 #include "KtErrorCodes.h"
 #include "VerifiedRunWriter.h"
@@ -78,6 +79,11 @@ void CKtFatPartitionFormatter::SetFirstStart(uint32_t block) { first_.start = bl
 void CKtFatPartitionFormatter::SetFirstSize(uint32_t blocks) { first_.size = blocks; }
 void CKtFatPartitionFormatter::SetSecondStart(uint32_t block) { second_.start = block; }
 void CKtFatPartitionFormatter::SetSecondSize(uint32_t blocks) { second_.size = blocks; }
+void CKtFatPartitionFormatter::SetFirstFiles(std::shared_ptr<const std::vector<FatFile>> files,
+                                             FatTimestamp stamp) {
+  first_.files = std::move(files);
+  first_.stamp = stamp;
+}
 
 void CKtFatPartitionFormatter::FormatFirstPartition() { Format(first_, tableSlotBase_); }
 void CKtFatPartitionFormatter::FormatSecondPartition() { Format(second_, tableSlotBase_ + 1); }
@@ -122,23 +128,58 @@ void CKtFatPartitionFormatter::GetEntry(Partition& partition, uint32_t tableSlot
 
 template <typename Whole, typename Zeroed>
 void CKtFatPartitionFormatter::Lay(const CKtSDisk& disk, const Partition& partition,
-                                   uint32_t blockSize, Whole area, Zeroed zeroed) {
+                                   uint32_t blockSize, Whole area, Zeroed zeroed,
+                                   FatPlacement* placed) {
   const FatVolumeParameters& volume = disk.GetVolume();
   const uint32_t start = partition.start;
 
+  CKtByteArray labelEntry(blockSize);
+  fat_images::PutVolumeLabelEntry(partition.label, labelEntry);
+  FatPlacement placement;
+  const bool files = partition.files != nullptr && !partition.files->empty();
+  if (files) {
+    placement = fat_placement::Place(volume, labelEntry.Data(), *partition.files, partition.stamp);
+  }
+
   CKtByteArray reservedArea(volume.reservedSectors * blockSize);
   ComposeReservedArea(disk, blockSize, reservedArea);
-  area(start, reservedArea);
+  area(start, reservedArea.Data(), reservedArea.GetSize());
 
   CKtByteArray fatHeader(blockSize);
   disk.WriteFatHeader(fatHeader);
   for (uint32_t copy = 0; copy < volume.numberOfFats; ++copy) {
-    zeroed(start + volume.reservedSectors + copy * volume.fatSize, volume.fatSize, fatHeader);
+    const uint32_t first = start + volume.reservedSectors + copy * volume.fatSize;
+    if (files) {
+      zeroed(first, volume.fatSize, placement.fatLead.data(), placement.fatLead.size());
+    } else {
+      zeroed(first, volume.fatSize, fatHeader.Data(), fatHeader.GetSize());
+    }
   }
 
-  CKtByteArray labelEntry(blockSize);
-  fat_images::PutVolumeLabelEntry(partition.label, labelEntry);
-  zeroed(start + volume.RootDirStart(), disk.GetRootDirSectors(), labelEntry);
+  const uint32_t rootStart = start + volume.RootDirStart();
+  if (files) {
+    zeroed(rootStart, disk.GetRootDirSectors(), placement.root.data(), placement.root.size());
+    for (const FatPlacedRun& run : placement.runs) {
+      if (run.fileBytes == nullptr) {
+        area(start + run.firstBlock, run.image.data(), run.image.size());
+        continue;
+      }
+      // A file's whole blocks from its own bytes, then its last block and the rest of its last
+      // cluster, zero behind its end.
+      const std::vector<uint8_t>& bytes = *run.fileBytes;
+      const uint64_t whole = bytes.size() / blockSize * blockSize;
+      area(start + run.firstBlock, bytes.data(), whole);
+      std::vector<uint8_t> tail(static_cast<std::size_t>(run.blocks) * blockSize - whole, 0);
+      std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end(), tail.begin());
+      area(start + run.firstBlock + static_cast<uint32_t>(whole / blockSize), tail.data(),
+           tail.size());
+    }
+  } else {
+    zeroed(rootStart, disk.GetRootDirSectors(), labelEntry.Data(), labelEntry.GetSize());
+  }
+  if (placed != nullptr) {
+    *placed = std::move(placement);
+  }
 }
 
 void CKtFatPartitionFormatter::Format(Partition& partition, uint32_t tableSlot) {
@@ -146,9 +187,11 @@ void CKtFatPartitionFormatter::Format(Partition& partition, uint32_t tableSlot) 
   VerifiedRunWriter writer(Device());
   Lay(
       *disk, partition, writer.GetBlockSize(),
-      [&writer](uint32_t first, const CKtByteArray& blocks) { writer.Write(first, blocks); },
-      [&writer](uint32_t first, uint32_t count, const CKtByteArray& lead) {
-        writer.WriteZeroed(first, count, lead);
+      [&writer](uint32_t first, const uint8_t* blocks, uint64_t bytes) {
+        writer.Write(first, blocks, bytes);
+      },
+      [&writer](uint32_t first, uint32_t count, const uint8_t* lead, uint64_t leadBytes) {
+        writer.WriteZeroed(first, count, lead, leadBytes);
       });
 }
 
@@ -161,20 +204,29 @@ FormattedArea CKtFatPartitionFormatter::Area(Partition& partition, uint32_t tabl
   formatted.reservedBlocks = volume.reservedSectors;
   formatted.bytes.assign(
       (static_cast<std::size_t>(volume.RootDirStart()) + disk->GetRootDirSectors()) * blockSize, 0);
-  const auto place = [&](uint32_t first, const uint8_t* bytes, std::size_t size) {
+  const auto place = [&](uint32_t first, const uint8_t* bytes, uint64_t size) {
     const std::size_t at = static_cast<std::size_t>(first - partition.start) * blockSize;
-    std::copy_n(bytes, std::min(size, formatted.bytes.size() - at), formatted.bytes.begin() + at);
+    if (at < formatted.bytes.size()) {
+      std::copy_n(bytes, std::min<uint64_t>(size, formatted.bytes.size() - at),
+                  formatted.bytes.begin() + static_cast<std::ptrdiff_t>(at));
+    }
   };
+  FatPlacement placement;
   Lay(
       *disk, partition, blockSize,
-      [&](uint32_t first, const CKtByteArray& blocks) {
-        place(first, blocks.Data(), blocks.GetSize());
-      },
-      [&](uint32_t first, uint32_t count, const CKtByteArray& lead) {
+      [&](uint32_t first, const uint8_t* blocks, uint64_t bytes) { place(first, blocks, bytes); },
+      [&](uint32_t first, uint32_t count, const uint8_t* lead, uint64_t leadBytes) {
         if (count != 0) {
-          place(first, lead.Data(), std::min<std::size_t>(lead.GetSize(), blockSize));
+          const uint64_t most = static_cast<uint64_t>(count) * blockSize;
+          place(first, lead, std::min<uint64_t>(leadBytes, most));
         }
-      });
+      },
+      &placement);
+  const uint64_t rootAt = static_cast<uint64_t>(volume.RootDirStart()) * blockSize;
+  for (const auto& [from, to] : placement.rootTimeFields) {
+    formatted.timeFields.emplace_back(rootAt + from, rootAt + to);
+  }
+  formatted.runs = std::move(placement.runs);
   return formatted;
 }
 

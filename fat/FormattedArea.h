@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "FatPlacement.h"
 #include "FatType.h"
 
 // What a format writes at the start of its partition, as the card holds it afterwards: the
@@ -12,4 +13,8 @@ struct FormattedArea {
   FatType type = FatType::kFat32;
   uint32_t reservedBlocks = 0;
   std::vector<uint8_t> bytes;
+  // With files put: where their times lie in `bytes` (the root folder's entries), and the
+  // clusters of the files and their folders behind the area.
+  TimeFields timeFields;
+  std::vector<FatPlacedRun> runs;
 };

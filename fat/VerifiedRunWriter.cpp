@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -17,12 +18,33 @@ VerifiedRunWriter::VerifiedRunWriter(CKtBlockDevice& device)
       readBack_(runBlocks_ * blockSize_) {}
 
 void VerifiedRunWriter::Write(uint32_t first, const CKtByteArray& blocks) {
-  const uint32_t count = blocks.GetSize() / blockSize_;
+  Write(first, blocks.Data(), blocks.GetSize());
+}
+
+void VerifiedRunWriter::Write(uint32_t first, const uint8_t* data, uint64_t bytes) {
+  const auto count = static_cast<uint32_t>(bytes / blockSize_);
   for (uint32_t done = 0; done < count;) {
     const uint32_t run = std::min(runBlocks_, count - done);
-    WriteRun(first + done, run, blocks.Data() + static_cast<uint64_t>(done) * blockSize_);
+    WriteRun(first + done, run, data + static_cast<uint64_t>(done) * blockSize_);
     done += run;
   }
+}
+
+void VerifiedRunWriter::WriteZeroed(uint32_t first, uint32_t count, const uint8_t* lead,
+                                    uint64_t leadBytes) {
+  if (leadBytes <= blockSize_) {
+    CKtByteArray block(static_cast<uint32_t>(leadBytes));
+    std::copy_n(lead, leadBytes, block.Data());
+    WriteZeroed(first, count, block);
+    return;
+  }
+  const uint64_t leadBlocks = std::min<uint64_t>((leadBytes - 1) / blockSize_ + 1, count);
+  std::vector<uint8_t> blocks(static_cast<std::size_t>(leadBlocks) * blockSize_, 0);
+  std::copy_n(lead, std::min<uint64_t>(leadBytes, blocks.size()), blocks.begin());
+  Write(first, blocks.data(), blocks.size());
+  const CKtByteArray none;
+  WriteZeroed(first + static_cast<uint32_t>(leadBlocks), count - static_cast<uint32_t>(leadBlocks),
+              none);
 }
 
 void VerifiedRunWriter::WriteZeroed(uint32_t first, uint32_t count, const CKtByteArray& lead) {

@@ -22,10 +22,15 @@ class VerifiedRunWriter {
 
   // Writes the array's whole blocks at `first`.
   void Write(uint32_t first, const CKtByteArray& blocks);
+  // Writes the whole blocks of `bytes` bytes at `first`.
+  void Write(uint32_t first, const uint8_t* data, uint64_t bytes);
 
   // Writes `count` blocks at `first`, all zero except that the first block starts with
   // `lead` (which may be empty).
   void WriteZeroed(uint32_t first, uint32_t count, const CKtByteArray& lead);
+  // The same with a lead of any length: the lead's blocks (the last one padded with zeros)
+  // go out first, as one array, then zero blocks up to `count`.
+  void WriteZeroed(uint32_t first, uint32_t count, const uint8_t* lead, uint64_t leadBytes);
 
  private:
   void WriteRun(uint32_t first, uint32_t count, const uint8_t* data);

@@ -7,6 +7,7 @@
 
 #include "CardPrepSettings.h"
 #include "KtCardName.h"
+#include "PutOption.h"
 
 // What a run does with the card: prepares it (the default), reports on it (-i), or plans the
 // run and writes nothing (-plan), or compares the card with what the run would write and
@@ -41,6 +42,8 @@ struct CardPrepOptions {
   std::vector<KtCardName> cards{};
   // -log: the file a record of each card's run is appended to.
   std::string logPath{};
+  // -put: files put into the first FAT partition of a full layout, in the order given.
+  std::vector<PutOption> puts{};
 
   bool operator==(const CardPrepOptions&) const = default;
 };

@@ -17,6 +17,16 @@ struct InputRecord {
   bool operator==(const InputRecord&) const = default;
 };
 
+// A file put into the card's first FAT partition, as the record says it: its path there, the
+// file it came from, its size and the SHA-256 of its bytes.
+struct PutFileRecord {
+  std::string path;
+  std::string source;
+  uint64_t bytes = 0;
+  std::string sha256;
+  bool operator==(const PutFileRecord&) const = default;
+};
+
 // What one card's run leaves for the record (-log): who the card is, what was planned and how
 // the run ended; for -verify, what the card was compared with and the regions compared.
 struct CardRecord {
@@ -38,4 +48,6 @@ struct CardRecord {
   // card matches).
   bool verify = false;
   std::optional<std::vector<RegionCheck>> checks;
+  // The files the card gets in its first FAT partition (-put), in the order given.
+  std::vector<PutFileRecord> files;
 };

@@ -13,6 +13,7 @@
 #include "FirmwareRegion.h"
 #include "KtCheckedCard.h"
 #include "KtDeviceIdentity.h"
+#include "KtDigest.h"
 #include "KtErrorCodes.h"
 #include "RunTexts.h"
 #include "kt_error.h"
@@ -106,6 +107,14 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
 
   const uint32_t extraBlocks = CheckFirmware(blockSize, drive);
   CheckExtraImage();
+  // -i reports on the card as it is: the files it would get are not read.
+  std::vector<FatFile> files;
+  if (options_.mode != RunMode::kReport) {
+    files = FilesToPut();
+  }
+  if (!options_.logPath.empty()) {
+    RecordFiles(files);
+  }
   const std::unique_ptr<CKtFwComponent> firmwareFile = inputs_.FirmwareForCard();
   const std::unique_ptr<CKtExtraComponent> extraFile =
       inputs_.ExtraImageForCard(std::move(imageReader_));
@@ -127,6 +136,7 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
     settings.extraBlocks = extraBlocks;
     CKtCardPrep engine;
     engine.Configure(settings, card, *firmwareFile, *extraFile, this);
+    engine.PutFiles(std::move(files));
     switch (options_.mode) {
       case RunMode::kReport:
         ReportInfo(engine, device, drive);
@@ -156,6 +166,17 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
     return false;
   }
   return true;
+}
+
+std::vector<FatFile> CardRun::FilesToPut() { return inputs_.PutFiles(); }
+
+void CardRun::RecordFiles(const std::vector<FatFile>& files) {
+  record_.files.clear();
+  for (const FatFile& file : files) {
+    KtDigest digest(KtDigest::Kind::kSha256);
+    digest.Update(file.bytes.data(), file.bytes.size());
+    record_.files.push_back({file.path, file.source, file.bytes.size(), digest.HexFinal()});
+  }
 }
 
 // -verify: each planned region as read from the card against what the run would write there,

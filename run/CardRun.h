@@ -4,11 +4,13 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "CKtCardPrep.h"
 #include "CardFacts.h"
 #include "CardPrepOptions.h"
 #include "CardRecord.h"
+#include "FatFile.h"
 #include "KtCardOpener.h"
 #include "KtReadAhead.h"
 #include "RunInputs.h"
@@ -33,6 +35,10 @@ class CardRun : private CKtCardPrep::Listener {
   // card that differs.
   bool Run();
 
+  // The files this card gets in its first FAT partition: the -put files (read once for every
+  // card), then the card's own.
+  std::vector<FatFile> FilesToPut();
+
   // What the run has learned for the record, so far.
   const CardRecord& Record() const { return record_; }
 
@@ -54,6 +60,7 @@ class CardRun : private CKtCardPrep::Listener {
   void OnStart(int kind) override;
   void OnPhase(int phase) override;
   void RecordIdentity(CKtBlockDevice& device);
+  void RecordFiles(const std::vector<FatFile>& files);
 
   const CardPrepOptions& options_;
   const KtCardName cardName_;

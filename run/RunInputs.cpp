@@ -3,6 +3,9 @@
 #include <utility>
 
 #include "KtDigest.h"
+#include "KtFileSource.h"
+#include "KtInputError.h"
+#include "RunTexts.h"
 
 namespace {
 
@@ -71,6 +74,28 @@ const CKtExtraComponent& RunInputs::ExtraImageWithMap() {
     extraImage_->ChooseBlockMap({options_.ignoreBlockMap, options_.blockMapPath});
   });
   return *extraImage_;
+}
+
+const std::vector<FatFile>& RunInputs::PutFiles() {
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Once(putFilesRead_, putFilesFailure_, [this] {
+    for (const PutOption& put : options_.puts) {
+      KtFileSource source(put.source);
+      FatFile file{put.path, std::vector<uint8_t>(static_cast<std::size_t>(source.Size())),
+                   put.source};
+      std::size_t done = 0;
+      while (done < file.bytes.size()) {
+        const std::size_t got =
+            source.ReadAt(done, file.bytes.data() + done, file.bytes.size() - done);
+        if (got == 0) {
+          throw KtInputError(put.source, run_text::kPutSourceShrank);
+        }
+        done += got;
+      }
+      putFiles_.push_back(std::move(file));
+    }
+  });
+  return putFiles_;
 }
 
 std::unique_ptr<KtReadAhead::Reader> RunInputs::TakeImageReader(std::size_t card) {

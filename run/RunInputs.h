@@ -13,6 +13,7 @@
 #include "CKtFwComponent.h"
 #include "CardPrepOptions.h"
 #include "CardRecord.h"
+#include "FatFile.h"
 #include "KtReadAhead.h"
 
 // The input files of a run, read once for every card it prepares: the firmware file loaded
@@ -51,6 +52,10 @@ class RunInputs {
   // A card's own image, reading through its reader.
   std::unique_ptr<CKtExtraComponent> ExtraImageForCard(std::unique_ptr<KtReadAhead::Reader> reader);
 
+  // The files of -put, each SOURCE read once for all cards; raises the first that cannot be
+  // read (KtInputError: its name and the system's reason), to every card that asks.
+  const std::vector<FatFile>& PutFiles();
+
   // What the log records of each input; the firmware's digest is taken of the data as loaded.
   std::optional<Record> FirmwareRecord();
   std::optional<Record> ExtraImageRecord();
@@ -71,6 +76,9 @@ class RunInputs {
   std::exception_ptr extraFailure_;
   bool mapChosen_ = false;
   std::exception_ptr mapFailure_;
+  std::vector<FatFile> putFiles_;
+  bool putFilesRead_ = false;
+  std::exception_ptr putFilesFailure_;
   std::shared_ptr<KtReadAhead> imageData_;
   std::vector<std::unique_ptr<KtReadAhead::Reader>> imageReaders_;
 };

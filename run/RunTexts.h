@@ -22,5 +22,7 @@ inline constexpr char kNothingToVerify[] =
     "no room for the firmware: the run would write nothing to compare the card with";
 // The region of block 0 that -verify compares: the partition entries and the signature.
 inline constexpr char kMbrEntries[] = "the MBR entries";
+// A -put SOURCE that was shorter when read than when it was measured.
+inline constexpr char kPutSourceShrank[] = "the file ended before its size";
 
 }  // namespace run_text

@@ -47,6 +47,10 @@ TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
     ASSERT_GE(outcome.output.size(), batch.size());
     EXPECT_EQ(outcome.output.substr(outcome.output.size() - batch.size()), batch)
         << "the usage ends with the block on several cards";
+    const std::string files = std::string(kGoldenUsageFiles) + batch;
+    ASSERT_GE(outcome.output.size(), files.size());
+    EXPECT_EQ(outcome.output.substr(outcome.output.size() - files.size()), files)
+        << "the block on files put comes before it";
     // This platform's block follows: how to name a device path and size an image file.
     const std::string platform = outcome.output.substr(usage.size());
     EXPECT_NE(platform.find("-size <n>"), std::string::npos);

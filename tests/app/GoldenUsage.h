@@ -49,6 +49,15 @@ still writes the corresponding partition entry in the MBR. This lets you use
 the operating system's native formatter.
 )GOLDEN";
 
+// The block on files put into the first FAT partition, before the one on several cards.
+inline constexpr char kGoldenUsageFiles[] = R"GOLDEN(
+Files on the card:
+  -put <source>[=<path>]        Put the file into the first FAT partition of a full layout as
+                                it is formatted, at <path> (folders separated by /, made where
+                                missing; by default the file's name in the root folder), named
+                                as Windows names it; repeatable, one file each
+)GOLDEN";
+
 // The block on several cards that ends the usage.
 inline constexpr char kGoldenUsageBatch[] = R"GOLDEN(
 Several cards:

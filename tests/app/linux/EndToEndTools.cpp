@@ -255,13 +255,18 @@ std::string CheckFileAt(const std::string& image, uint64_t block, const std::str
   return "";
 }
 
-std::vector<uint8_t> MakeFirmware(std::size_t bytes, uint32_t seed) {
+std::vector<uint8_t> MakePattern(std::size_t bytes, uint32_t seed) {
   std::vector<uint8_t> data(bytes);
   uint32_t state = seed * 2654435761u + 1;
   for (uint8_t& byte : data) {
     state = state * 1103515245u + 12345u;
     byte = static_cast<uint8_t>(state >> 16);
   }
+  return data;
+}
+
+std::vector<uint8_t> MakeFirmware(std::size_t bytes, uint32_t seed) {
+  std::vector<uint8_t> data = MakePattern(bytes, seed);
   // Header: magic, and the two version numbers (1.2.3 and 4.5.6) in their 4-byte slots.
   const uint8_t magic[] = {'S', 'T', 'M', 'P'};
   std::copy(std::begin(magic), std::end(magic), data.begin());

@@ -62,6 +62,9 @@ uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, std::size_t position)
 // The file's bytes are at this block of the image (the last block padded with zeros).
 std::string CheckFileAt(const std::string& image, uint64_t block, const std::string& file);
 
+// This many bytes that differ with the seed.
+std::vector<uint8_t> MakePattern(std::size_t bytes, uint32_t seed);
+
 // A firmware file of this many bytes: a 64-byte header with a magic and version numbers, then
 // bytes that differ with the seed.
 std::vector<uint8_t> MakeFirmware(std::size_t bytes, uint32_t seed);
