@@ -32,6 +32,9 @@ int CardPrepTool::Run() {
       ListDisks();
       return 0;
     }
+    if (!options.slots.empty()) {
+      return RunStation();
+    }
     return RunSequence();
   } catch (const std::exception& error) {
     report->Failure(error.what());
@@ -51,6 +54,7 @@ void CardPrepTool::PrintUsage() const {
   report->PrintLine(tooltext::kUsageInputs);
   report->PrintLine(tooltext::kUsageCards);
   report->PrintLine(tooltext::kUsageBatch);
+  report->PrintLine(tooltext::kUsageStation);
 }
 
 void CardPrepTool::PrintVersion() const {
@@ -59,6 +63,7 @@ void CardPrepTool::PrintVersion() const {
 }
 
 void CardPrepTool::Validate() {
+  ValidateStation();
   if (options.listDisks) {
     if (options.drive || !options.cards.empty() || !options.firmwarePath.empty() ||
         !options.extraImagePath.empty() || options.imageSizeBytes != 0) {
@@ -83,7 +88,8 @@ void CardPrepTool::Validate() {
   if (!options.logPath.empty() && options.mode != RunMode::kRun) {
     throw std::runtime_error(tooltext::kLogWithReport);
   }
-  if (options.jsonReport && (options.mode == RunMode::kRun || options.mode == RunMode::kVerify)) {
+  if (options.jsonReport && options.slots.empty() &&
+      (options.mode == RunMode::kRun || options.mode == RunMode::kVerify)) {
     throw std::runtime_error(tooltext::kJsonWithoutReport);
   }
   if ((!options.blockMapPath.empty() || options.ignoreBlockMap) && options.extraImagePath.empty()) {
