@@ -36,7 +36,14 @@ StationPrinter::StationPrinter(bool json, const std::vector<std::string>& slots,
       log_(log),
       console_(slots, terminal_, write,
                json ? CardConsole::LineWriter([this](std::size_t slot, std::string_view line) {
-                 Tell({slot, "line", std::string(line), Current(slot)});
+                 // A line's text without the carriage return some end with; blank lines,
+                 // which only space the text out, are no events.
+                 while (!line.empty() && line.back() == '\r') {
+                   line.remove_suffix(1);
+                 }
+                 if (!line.empty()) {
+                   Tell({slot, "line", std::string(line), Current(slot)});
+                 }
                })
                     : CardConsole::LineWriter()),
       current_(slots.size(), nullptr) {}
