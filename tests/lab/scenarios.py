@@ -350,6 +350,44 @@ class ReaderScenario(Scenario):
             check.fail("the card put in the reader differs from a full layout made on an image file")
 
 
+class StationScenario(Scenario):
+    """-station on a USB reader whose medium the host changes twice over QMP."""
+    name = "station"
+
+    def devices(self):
+        return [Device("reader", "rd", 0, serial="READER02")]
+
+    def prepare(self, check):
+        for name, size in (("card.img", 64 * MiB), ("second.img", 96 * MiB)):
+            with open(os.path.join(check.folder, name), "wb") as f:
+                f.truncate(size)
+
+    def judge(self, check):
+        _, lines = check.step("reader")
+        reader = lines[0] if lines else "?"
+        lines = check.status("station", 0)
+        if not lines or lines[-1] != "2 cards: 2 done, 0 failed":
+            check.fail("step station: does not end with the summary of two cards done: " + " | ".join(lines[-3:]))
+        taken = [line for line in lines if line.startswith(f"{reader}: card in: ")]
+        if len(taken) != 2:
+            check.fail(f"step station: {len(taken)} cards taken, not 2: " + " | ".join(taken))
+        if f"{reader}: card out" not in lines:
+            check.fail("step station: the card ejected is not told out")
+        records = []
+        for line in check.step("station-log")[1]:
+            try:
+                records.append(json.loads(line))
+            except ValueError:
+                check.fail(f"-log: a line that is not JSON: {line[:80]}")
+        if [(r.get("device"), r.get("result"), r.get("bytes")) for r in records] != [
+                (reader, "done", 64 * MiB), (reader, "done", 96 * MiB)]:
+            check.fail(f"-log: records {[(r.get('device'), r.get('result'), r.get('bytes')) for r in records]}")
+        full = [["-a", "-f", "fw.sb", "-e", "extra.img"]]
+        for name, size in (("card.img", 64 * MiB), ("second.img", 96 * MiB)):
+            if not files_equal(os.path.join(check.folder, name), check.reference(size, full)):
+                check.fail(f"{name}: the card the station prepared differs from a full layout made on an image file")
+
+
 class SystemScenario(Scenario):
     name = "system"
 
@@ -454,7 +492,7 @@ class PullScenario(Scenario):
 
 
 ALL = [ListScenario(), LayoutScenario(), ReadOnlyScenario(), ReaderScenario(), SystemScenario(), CardsScenario(),
-       PullScenario()]
+       PullScenario(), StationScenario()]
 
 
 def chosen(names):

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +83,9 @@ class StationRecorder final : public StationObserver {
     Keep("in " + std::to_string(slot) + " card " + std::to_string(card) + " " + medium.node);
   }
   void CardEnded(std::size_t slot, std::size_t card, bool done) override {
+    if (card == 0) {
+      firstEndedAt = clock_.Elapsed().count();
+    }
     Keep("ended " + std::to_string(slot) + " card " + std::to_string(card) +
          (done ? " done" : " failed"));
   }
@@ -120,6 +124,7 @@ class StationRecorder final : public StationObserver {
 
   RecordingSink stationOutput;
   std::vector<milliseconds> takenAt;
+  std::atomic<long long> firstEndedAt{-1};  // when card 0's run ended, in ms; -1 before
 
  private:
   void Keep(std::string event) {
@@ -197,6 +202,9 @@ class StationTest : public testing::Test {
 TEST_F(StationTest, EachCardPutInIsPreparedOnceAfterItSettles) {
   const std::string first = Card("first.img");
   const std::string second = Card("second.img");
+  StationRecorder recorder(clock_, 2);
+  // The first card stays in for a second after its run ended, the reader is then empty for a
+  // second, and the second card is put in.
   const auto script = [&](std::size_t, milliseconds at) {
     if (at < milliseconds(400)) {
       return NoMedium("/dev/reader");
@@ -206,15 +214,15 @@ TEST_F(StationTest, EachCardPutInIsPreparedOnceAfterItSettles) {
       settling.bytes = 0x1000;  // the kernel still learning the medium's size
       return settling;
     }
-    if (at < milliseconds(5000)) {
+    const long long ended = recorder.firstEndedAt;
+    if (ended < 0 || at < milliseconds(ended + 1000)) {
       return CardAt(first);
     }
-    if (at < milliseconds(6000)) {
+    if (at < milliseconds(ended + 2000)) {
       return NoMedium("/dev/reader");
     }
     return CardAt(second);
   };
-  StationRecorder recorder(clock_, 2);
   ASSERT_EQ(0, Run(Request(1), 2, script, recorder));
   EXPECT_EQ(
       (std::vector<std::string>{"empty 0 no medium", "in 0 card 0 " + first, "ended 0 card 0 done",
@@ -224,7 +232,7 @@ TEST_F(StationTest, EachCardPutInIsPreparedOnceAfterItSettles) {
   ASSERT_EQ(2u, recorder.takenAt.size());
   EXPECT_GE(recorder.takenAt[0], milliseconds(1100));  // seen the same from 600 ms on
   EXPECT_LE(recorder.takenAt[0], milliseconds(1100) + Station::kPollInterval);
-  EXPECT_GE(recorder.takenAt[1], milliseconds(6500));
+  EXPECT_GE(recorder.takenAt[1], milliseconds(recorder.firstEndedAt + 2500));
   EXPECT_EQ("done", recorder.run.events[0].back());
   EXPECT_EQ("done", recorder.run.events[1].back());
 }
