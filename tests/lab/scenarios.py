@@ -351,11 +351,13 @@ class ReaderScenario(Scenario):
 
 
 class StationScenario(Scenario):
-    """-station on a USB reader whose medium the host changes twice over QMP."""
+    """-station on a USB reader whose medium the host changes twice over QMP, and on a fixed
+    disk, which is refused while the station goes on; a USB card that is no slot."""
     name = "station"
 
     def devices(self):
-        return [Device("reader", "rd", 0, serial="READER02")]
+        return [Device("reader", "rd", 0, serial="READER02"), Device("piix", "fx", 32 * MiB),
+                Device("usb", "other", 48 * MiB, serial="OTHER001")]
 
     def prepare(self, check):
         for name, size in (("card.img", 64 * MiB), ("second.img", 96 * MiB)):
@@ -364,28 +366,37 @@ class StationScenario(Scenario):
 
     def judge(self, check):
         _, lines = check.step("reader")
-        reader = lines[0] if lines else "?"
-        lines = check.status("station", 0)
-        if not lines or lines[-1] != "2 cards: 2 done, 0 failed":
-            check.fail("step station: does not end with the summary of two cards done: " + " | ".join(lines[-3:]))
+        reader, fixed = lines[0].split() if lines and len(lines[0].split()) == 2 else ("?", "?")
+        lines = check.status("station", 1)  # the fixed disk's card is not done
+        if not lines or lines[-1] != "3 cards: 2 done, 1 failed":
+            check.fail("step station: does not end with the summary of three cards, two done: "
+                       + " | ".join(lines[-3:]))
         taken = [line for line in lines if line.startswith(f"{reader}: card in: ")]
         if len(taken) != 2:
-            check.fail(f"step station: {len(taken)} cards taken, not 2: " + " | ".join(taken))
+            check.fail(f"step station: {len(taken)} cards taken from the reader, not 2: " + " | ".join(taken))
         if f"{reader}: card out" not in lines:
             check.fail("step station: the card ejected is not told out")
+        refused = [line for line in lines if line.startswith(f"{fixed}: failed: ")]
+        if len(refused) != 1 or "fixed disk" not in refused[0]:
+            check.fail(f"step station: the fixed disk {fixed} is not refused once with its line: "
+                       + " | ".join(line for line in lines if line.startswith(fixed))[:400])
         records = []
         for line in check.step("station-log")[1]:
             try:
                 records.append(json.loads(line))
             except ValueError:
                 check.fail(f"-log: a line that is not JSON: {line[:80]}")
-        if [(r.get("device"), r.get("result"), r.get("bytes")) for r in records] != [
-                (reader, "done", 64 * MiB), (reader, "done", 96 * MiB)]:
-            check.fail(f"-log: records {[(r.get('device'), r.get('result'), r.get('bytes')) for r in records]}")
+        done = [(r.get("device"), r.get("bytes")) for r in records if r.get("result") == "done"]
+        if done != [(reader, 64 * MiB), (reader, 96 * MiB)]:
+            check.fail(f"-log: the records of cards done are {done}")
+        if [r.get("device") for r in records if r.get("result") == "failed"] != [fixed]:
+            check.fail(f"-log: the failed records are not the fixed disk's one: {records}")
         full = [["-a", "-f", "fw.sb", "-e", "extra.img"]]
         for name, size in (("card.img", 64 * MiB), ("second.img", 96 * MiB)):
             if not files_equal(os.path.join(check.folder, name), check.reference(size, full)):
                 check.fail(f"{name}: the card the station prepared differs from a full layout made on an image file")
+        check.unchanged("fx")
+        check.unchanged("other")
 
 
 class SystemScenario(Scenario):
