@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <iterator>
 #include <utility>
 
 #include "JsonWriter.h"
@@ -214,7 +215,16 @@ void StationPrinter::NoFirmwareRoom(std::size_t card, const CardFacts& facts) {
 
 void StationPrinter::Start(std::size_t /*card*/, int /*kind*/) {}
 
-void StationPrinter::Phase(std::size_t card, int phase) { Of(card).report->Phase(phase); }
+void StationPrinter::Phase(std::size_t card, int phase) {
+  Card& running = Of(card);
+  running.report->Phase(phase);
+  // The slot's line says what its card is being given until the write's progress shows.
+  if (phase >= 0 && phase < static_cast<int>(std::size(tooltext::kPhaseLines))) {
+    std::string line = tooltext::kPhaseLines[phase];
+    line.pop_back();
+    ShowSlot(running.slot, line);
+  }
+}
 
 void StationPrinter::Done(std::size_t card) { Of(card).report->Done(); }
 

@@ -21,8 +21,9 @@ class LogFile;
 //   <device>[, serial <serial>]", the lines of the card's run (as a run on several cards prints
 //   them), "done: take the card out" or "failed: <the line>: take the card out", "card out".
 // - On a terminal the same lines scroll, and below them the counts of the session and one line
-//   per slot are kept up to date in place: "empty", the write's progress, "done: take the card
-//   out" with the card's serial where known, "failed: <the line>: take the card out".
+//   per slot are kept up to date in place: "empty", "card in: ...", the phase, the write's
+//   progress, "done: take the card out" with the card's serial where known, "failed: <the
+//   line>: take the card out".
 // - With -json each event is one JSON object on a line of its own: "slot", "event" (empty,
 //   card-in, line, done, failed, card-out, stopping, summary), "device", "serial", "result"
 //   (done, failed), "message", "time" (UTC, ISO 8601); the run's lines are "line" events.

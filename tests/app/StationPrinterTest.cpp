@@ -23,7 +23,7 @@ void TellStories(StationPrinter& printer) {
   printer.Empty(0, KtSlotMedium{});
   printer.CardIn(0, 0, Card("/dev/sdc", "AB12"));
   printer.CardIn(1, 1, Card("/dev/sdd", ""));
-  printer.Output(0).PrintLine("Writing MBR...\n");
+  printer.Phase(0, 2);
   printer.Done(0);
   printer.CardEnded(0, 0, true);
   printer.Failed(1, "the card is write-protected", true);
@@ -75,6 +75,7 @@ TEST(StationPrinter, OnATerminalEachSlotHasALineUnderTheCounts) {
   EXPECT_EQ(last + "\x1b[3A\r\x1b[J2 cards: 1 done, 1 failed\n", out.substr(board));
   EXPECT_NE(std::string::npos, out.find("\x1b[3A\r\x1b[Ja: card out\n" + last)) << out;
   EXPECT_NE(std::string::npos, out.find("a: card in: /dev/sdc, serial AB12\x1b[K")) << out;
+  EXPECT_NE(std::string::npos, out.find("\x1b[2A\ra: Writing MBR...\x1b[K\x1b[2B\r")) << out;
 }
 
 }  // namespace
