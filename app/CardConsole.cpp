@@ -16,9 +16,14 @@ constexpr char kEraseBelow[] = "\x1b[J";
 }  // namespace
 
 CardConsole::CardConsole(std::vector<std::string> names, bool terminal, Writer write)
+    : CardConsole(std::move(names), terminal, std::move(write), nullptr) {}
+
+CardConsole::CardConsole(std::vector<std::string> names, bool terminal, Writer write,
+                         LineWriter lines)
     : names_(std::move(names)),
       terminal_(terminal),
       write_(std::move(write)),
+      lines_(std::move(lines)),
       pending_(names_.size()),
       progress_(names_.size()) {}
 
@@ -29,19 +34,25 @@ CardConsole::Writer CardConsole::Stdout() {
   };
 }
 
+std::size_t CardConsole::BoardLines() const { return names_.size() + (heading_.empty() ? 0 : 1); }
+
 void CardConsole::EraseBoard() {
   if (boardShown_) {
-    write_(Up(names_.size()) + "\r" + kEraseBelow);
+    write_(Up(BoardLines()) + "\r" + kEraseBelow);
     boardShown_ = false;
   }
 }
 
 void CardConsole::DrawBoard() {
-  if (!terminal_ || std::all_of(progress_.begin(), progress_.end(),
-                                [](const std::string& line) { return line.empty(); })) {
+  if (!terminal_ ||
+      (heading_.empty() && std::all_of(progress_.begin(), progress_.end(),
+                                       [](const std::string& line) { return line.empty(); }))) {
     return;
   }
   std::string board;
+  if (!heading_.empty()) {
+    board += heading_ + kEraseLine + "\n";
+  }
   for (std::size_t card = 0; card < names_.size(); ++card) {
     board += names_[card] + ": " + progress_[card] + kEraseLine + "\n";
   }
@@ -50,6 +61,10 @@ void CardConsole::DrawBoard() {
 }
 
 void CardConsole::WriteLine(std::size_t card, const std::string& line) {
+  if (lines_) {
+    lines_(card, std::string_view(line).substr(0, line.size() - (line.back() == '\n' ? 1 : 0)));
+    return;
+  }
   EraseBoard();
   write_(names_[card] + ": " + line);
   DrawBoard();
@@ -97,6 +112,16 @@ void CardConsole::ClearProgress(std::size_t card) {
   DrawBoard();
 }
 
+void CardConsole::Heading(std::string_view line) {
+  if (!terminal_) {
+    return;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  EraseBoard();
+  heading_ = line;
+  DrawBoard();
+}
+
 void CardConsole::Line(std::string_view text) {
   const std::lock_guard<std::mutex> lock(mutex_);
   EraseBoard();
@@ -108,9 +133,10 @@ void CardConsole::Finish() {
   const std::lock_guard<std::mutex> lock(mutex_);
   EraseBoard();
   std::fill(progress_.begin(), progress_.end(), std::string());
+  heading_.clear();
   for (std::size_t card = 0; card < names_.size(); ++card) {
     if (!pending_[card].empty()) {
-      write_(names_[card] + ": " + pending_[card] + "\n");
+      WriteLine(card, pending_[card] + "\n");
       pending_[card].clear();
     }
   }

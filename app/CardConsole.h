@@ -17,7 +17,12 @@ class CardConsole {
   // Where the text goes: standard output, or a test's own.
   using Writer = std::function<void(std::string_view text)>;
 
+  // Where each whole line of a card goes instead, when its name is not to prefix it (the
+  // station's JSON events): the card's place and the line without its end.
+  using LineWriter = std::function<void(std::size_t card, std::string_view line)>;
+
   CardConsole(std::vector<std::string> names, bool terminal, Writer write);
+  CardConsole(std::vector<std::string> names, bool terminal, Writer write, LineWriter lines);
   CardConsole(const CardConsole&) = delete;
   CardConsole& operator=(const CardConsole&) = delete;
 
@@ -27,6 +32,9 @@ class CardConsole {
   // The card's progress line (terminal only); `complete` ends the write it shows.
   void Progress(std::size_t card, std::string_view line, bool complete);
   void ClearProgress(std::size_t card);
+  // A line kept above the cards' progress lines (terminal only), such as the counts of a
+  // session; "" for none.
+  void Heading(std::string_view line);
   // A line of the run's own (the summary), without a prefix.
   void Line(std::string_view text);
   // The cards are done: what is left of a line without its end is written, and the progress
@@ -40,10 +48,13 @@ class CardConsole {
   void WriteLine(std::size_t card, const std::string& line);
   void EraseBoard();
   void DrawBoard();
+  std::size_t BoardLines() const;
 
   const std::vector<std::string> names_;
   const bool terminal_;
   Writer write_;
+  LineWriter lines_;
+  std::string heading_;
   std::mutex mutex_;
   std::vector<std::string> pending_;   // per card: a line whose end has not come yet
   std::vector<std::string> progress_;  // per card: its progress line ("" for none)

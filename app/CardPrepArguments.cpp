@@ -31,6 +31,8 @@ struct OptionRule {
   Stop stop = Stop::None;
   // Takes every following element up to the next option, each given to `set` in turn.
   bool takesList = false;
+  // What an empty list is refused with.
+  const char* emptyList = tooltext::kEmptyList;
 };
 
 // Reads the number at the start of `text` and tells how many characters it took: "0x" and up
@@ -83,6 +85,19 @@ uint64_t ParseImageSize(const std::string& text) {
     throw std::runtime_error(tooltext::kInvalidImageSize);
   }
   return size;
+}
+
+// -count's number of cards: decimal digits alone, from 1 to 2^32 - 1.
+uint32_t ParseCount(const std::string& text) {
+  if (text.empty() || text.size() > 10 ||
+      !std::all_of(text.begin(), text.end(), [](char c) { return c >= '0' && c <= '9'; })) {
+    throw std::runtime_error(tooltext::kInvalidCount);
+  }
+  const uint64_t count = std::stoull(text);
+  if (count == 0 || count > std::numeric_limits<uint32_t>::max()) {
+    throw std::runtime_error(tooltext::kInvalidCount);
+  }
+  return static_cast<uint32_t>(count);
 }
 
 // An argument that is a path on this platform names a block device or an image file;
@@ -208,6 +223,18 @@ const OptionRule kOptionRules[] = {
      true},
     {{"-log"}, true, [](Options& o, Argument a) { o.logPath = a; }},
     {{"-put"}, true, &AddPut},
+    {{"-station"},
+     false,
+     [](Options& o, Argument a) {
+       if (a.empty()) {
+         throw std::runtime_error(tooltext::kEmptyArgument);
+       }
+       o.slots.emplace_back(a);
+     },
+     Stop::None,
+     true,
+     tooltext::kEmptyStationList},
+    {{"-count"}, true, [](Options& o, Argument a) { o.stationCount = ParseCount(a); }},
 };
 
 const OptionRule* FindRule(const std::string& element) {
@@ -245,7 +272,7 @@ CardPrepTool::ParsedArguments CardPrepTool::ReadArguments() const {
     }
     if (rule->takesList) {
       if (index + 1 >= arguments.size() || FindRule(arguments[index + 1]) != nullptr) {
-        throw std::runtime_error(tooltext::kEmptyList);
+        throw std::runtime_error(rule->emptyList);
       }
       while (index + 1 < arguments.size() && FindRule(arguments[index + 1]) == nullptr) {
         rule->set(parsed.options, arguments[++index]);

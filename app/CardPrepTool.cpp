@@ -32,6 +32,9 @@ int CardPrepTool::Run() {
       ListDisks();
       return 0;
     }
+    if (!options.slots.empty()) {
+      return RunStation();
+    }
     return RunSequence();
   } catch (const std::exception& error) {
     report->Failure(error.what());
@@ -52,6 +55,7 @@ void CardPrepTool::PrintUsage() const {
   report->PrintLine(tooltext::kUsageCards);
   report->PrintLine(tooltext::kUsageFiles);
   report->PrintLine(tooltext::kUsageBatch);
+  report->PrintLine(tooltext::kUsageStation);
 }
 
 void CardPrepTool::PrintVersion() const {
@@ -60,6 +64,7 @@ void CardPrepTool::PrintVersion() const {
 }
 
 void CardPrepTool::Validate() {
+  ValidateStation();
   if (options.listDisks) {
     if (options.drive || !options.cards.empty() || !options.firmwarePath.empty() ||
         !options.extraImagePath.empty() || options.imageSizeBytes != 0) {
@@ -85,7 +90,7 @@ void CardPrepTool::Validate() {
       (options.mode == RunMode::kReport || options.mode == RunMode::kPlan)) {
     throw std::runtime_error(tooltext::kLogWithReport);
   }
-  if (options.jsonReport && options.mode == RunMode::kRun) {
+  if (options.jsonReport && options.slots.empty() && options.mode == RunMode::kRun) {
     throw std::runtime_error(tooltext::kJsonWithoutReport);
   }
   if ((!options.blockMapPath.empty() || options.ignoreBlockMap) && options.extraImagePath.empty()) {

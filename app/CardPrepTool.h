@@ -65,6 +65,10 @@ class CardPrepTool {
   // Runs every card the options name (CardBatch, one card as a batch of one); returns the exit
   // status. A single card's lines go through `report` as they always have.
   int RunSequence();
+  // -station: the slots watched, each card put in prepared (Station); returns the exit status.
+  int RunStation();
+  // Refuses what makes no sense with -station; nothing without it.
+  void ValidateStation() const;
   // -list: the disks a card could be, each with a medium read as -i reads it.
   void ListDisks();
   // Refuses a card named twice.

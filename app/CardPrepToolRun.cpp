@@ -34,6 +34,9 @@ int CardPrepTool::RunSequence() {
 }
 
 std::vector<KtCardName> CardPrepTool::CardNames() const {
+  if (!options.slots.empty()) {
+    return options.slots;
+  }
   if (!options.cards.empty()) {
     return options.cards;
   }

@@ -156,6 +156,21 @@ inline constexpr char kUsageBatch[] =
     "                                result (matches, differs, failed) and the regions that "
     "differ\n";
 
+// Printed after the block on several cards: the unattended station.
+inline constexpr char kUsageStation[] =
+    "\n"
+    "Unattended station:\n"
+    "  -station <slot> ...           Watch every card slot named up to the next option (a device,\n"
+    "                                or a link such as /dev/disk/by-path/...; it may appear\n"
+    "                                later) and prepare each card put in, once, on its own, while\n"
+    "                                the other slots go on; a card is taken again only after it\n"
+    "                                was taken out. SIGINT or SIGTERM stops taking cards and "
+    "waits\n"
+    "                                for those being written, a second one interrupts them; the\n"
+    "                                -cards summary line ends the run. -json: one JSON line per\n"
+    "                                event\n"
+    "  -count <n>                    Stop the station once n cards are done\n";
+
 inline constexpr char kInvalidArgument[] = "Invalid argument: %s\n";
 inline constexpr char kExceptionFound[] = "Exception found: %s\n";
 inline constexpr char kUnexpectedException[] = "Error: unexpected exception\n";
@@ -181,6 +196,30 @@ inline constexpr char kLogWithReport[] = "-log records runs and -verify: not wit
 inline constexpr char kSameCardTwice[] = "%s and %s are the same card: name each card once";
 inline constexpr char kCannotOpenLog[] = "cannot open the log file %s: %s";
 inline constexpr char kCannotWriteLog[] = "cannot write the log file %s: %s";
+inline constexpr char kEmptyStationList[] = "-station needs at least one slot";
+inline constexpr char kInvalidCount[] = "invalid count, -count needs a whole number above 0";
+inline constexpr char kCountWithoutStation[] = "-count needs -station";
+// "-station cannot be combined with <option>: ..."
+inline constexpr char kStationWith[] =
+    "-station cannot be combined with %s: the station prepares each card put into its slots";
+// "<slot> is not a card slot: ..."
+inline constexpr char kNotASlot[] =
+    "%s is not a card slot: -station watches devices (or the links to them), not files";
+// The station's own lines, each prefixed with the slot's name away from a terminal.
+inline constexpr char kSlotCardIn[] = "card in: %s";
+inline constexpr char kSlotSerial[] = ", serial %s";
+inline constexpr char kSlotDone[] = "done: take the card out";
+inline constexpr char kSlotFailed[] = "failed: take the card out";
+inline constexpr char kSlotFailedWith[] = "failed: %s: take the card out";
+inline constexpr char kSlotCardOut[] = "card out";
+inline constexpr char kSlotEmpty[] = "empty";
+inline constexpr char kSlotWaiting[] = "waiting for the card to settle";
+inline constexpr char kSlotWriting[] = "writing";
+// "stopping: waiting for <n> cards to finish (a second signal interrupts them)"
+inline constexpr char kStationStopping[] =
+    "stopping: waiting for %zu cards to finish (a second signal interrupts them)\n";
+// The session's counts above the slots' lines on a terminal.
+inline constexpr char kStationCounts[] = "%zu cards: %zu done, %zu failed, %zu writing";
 // The last line of a run on several cards.
 inline constexpr char kCardsSummary[] = "%zu cards: %zu done, %zu failed\n";
 inline constexpr char kBlockMapWithoutImage[] = "-bmap and -nobmap need an extra image (-e)";

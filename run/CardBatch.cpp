@@ -19,7 +19,7 @@ int CardBatch::Run() {
   RunInputs inputs(request_.options, cards);
   std::atomic<std::size_t> done{0};
   const auto runCard = [&](std::size_t index) {
-    if (RunCard(index, inputs)) {
+    if (RunCard(request_.options, request_.cards[index], index, opener_, inputs, observer_)) {
       ++done;
     }
   };
@@ -52,20 +52,21 @@ int CardBatch::Run() {
   return finished == cards ? 0 : 1;
 }
 
-bool CardBatch::RunCard(std::size_t index, RunInputs& inputs) {
-  CardRun run(request_.options, request_.cards[index], index, opener_, inputs, observer_);
+bool CardBatch::RunCard(const CardPrepOptions& options, const KtCardName& card, std::size_t index,
+                        KtCardOpener& opener, RunInputs& inputs, RunObserver& observer) {
+  CardRun run(options, card, index, opener, inputs, observer);
   bool cardDone = false;
   std::string message;
   try {
     cardDone = run.Run();
   } catch (const std::exception& error) {
     message = error.what();
-    observer_.Failed(index, message, true);
+    observer.Failed(index, message, true);
   } catch (...) {
     message = run_text::kUnexpectedFailure;
-    observer_.Failed(index, message, false);
+    observer.Failed(index, message, false);
   }
-  if (request_.options.logPath.empty()) {
+  if (options.logPath.empty()) {
     return cardDone;
   }
   CardRecord record = run.Record();
@@ -75,10 +76,10 @@ bool CardBatch::RunCard(std::size_t index, RunInputs& inputs) {
   try {
     record.firmware = inputs.FirmwareRecord();
     record.extraImage = inputs.ExtraImageRecord();
-    observer_.Record(index, record);
+    observer.Record(index, record);
   } catch (const std::exception& error) {
     if (cardDone) {
-      observer_.Failed(index, error.what(), true);  // a card without its record is not done
+      observer.Failed(index, error.what(), true);  // a card without its record is not done
     }
     // A card that failed ends with its own line; the record's would hide it.
     return false;

@@ -25,10 +25,12 @@ class CardBatch {
   // Runs every card; 0 when every card's run is done, 1 otherwise.
   int Run();
 
- private:
-  // Card `index`'s run, its end and its record; whether it is done.
-  bool RunCard(std::size_t index, RunInputs& inputs);
+  // Card `index`'s run on the card named `card`, its end and its record; whether it is done.
+  // A run of the station (Station) takes its cards one by one through the same policy.
+  static bool RunCard(const CardPrepOptions& options, const KtCardName& card, std::size_t index,
+                      KtCardOpener& opener, RunInputs& inputs, RunObserver& observer);
 
+ private:
   const RunRequest& request_;
   KtCardOpener& opener_;
   RunObserver& observer_;

@@ -40,6 +40,10 @@ struct CardPrepOptions {
   // -cards: several cards (devices or image files, drive letters on Windows), each prepared by
   // a run of its own, all at the same time; -d is then not given.
   std::vector<KtCardName> cards{};
+  // -station: the card slots an unattended station watches, each card put in prepared by a
+  // run of its own; -count: the number of cards done after which it stops (0: no limit).
+  std::vector<KtCardName> slots{};
+  uint32_t stationCount = 0;
   // -log: the file a record of each card's run is appended to.
   std::string logPath{};
   // -put: files put into the first FAT partition of a full layout, in the order given.

@@ -16,7 +16,6 @@
 #include "KtDigest.h"
 #include "KtErrorCodes.h"
 #include "RunTexts.h"
-#include "kt_error.h"
 
 namespace {
 
@@ -222,12 +221,8 @@ uint32_t CardRun::CheckFirmware(uint32_t blockSize, CardFacts& drive) {
   if (options_.firmwarePath.empty()) {
     return 0;
   }
-  const CKtFwComponent& firmwareFile = inputs_.LoadedFirmware();
-  ThrowIfError(firmwareFile.GetErrorCode());
+  const CKtFwComponent& firmwareFile = inputs_.CheckedFirmware();
   const uint64_t bytes = firmwareFile.GetSizeInBytes();
-  if (bytes == 0) {
-    throw std::runtime_error(run_text::kEmptyFirmwareFile);
-  }
   drive.hasFirmware = true;
   drive.firmwareBytes = bytes;
   drive.firmwareBlocks = firmwareFile.GetSizeInBlocks(blockSize);
@@ -237,19 +232,10 @@ uint32_t CardRun::CheckFirmware(uint32_t blockSize, CardFacts& drive) {
   return drive.extraBlocks;
 }
 
-// A named extra image must be there and hold something. One that cannot be opened (missing, a
-// folder) is refused as the copy would refuse it, before anything is written.
+// A named extra image must be there and hold something, before anything is written.
 void CardRun::CheckExtraImage() {
-  if (options_.extraImagePath.empty()) {
-    return;
-  }
-  const CKtExtraComponent& extraFile = inputs_.MeasuredExtraImage();
-  if (extraFile.GetErrorCode() == kt::kFailedOpenFile) {
-    observer_.Output(index_).PrintWarning(extraFile.OpenFailureLine());
-    throw kt_error(kt::kFailedOpenFile);
-  }
-  if (extraFile.GetSize() == 0) {
-    throw std::runtime_error(run_text::kEmptyExtraFile);
+  if (!options_.extraImagePath.empty()) {
+    inputs_.CheckedExtraImage(observer_.Output(index_));
   }
 }
 

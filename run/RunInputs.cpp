@@ -1,11 +1,14 @@
 #include "RunInputs.h"
 
+#include <stdexcept>
 #include <utility>
 
 #include "KtDigest.h"
+#include "KtErrorCodes.h"
 #include "KtFileSource.h"
 #include "KtInputError.h"
 #include "RunTexts.h"
+#include "kt_error.h"
 
 namespace {
 
@@ -15,18 +18,67 @@ constexpr std::size_t kReadAheadPieces = 4;
 }  // namespace
 
 RunInputs::RunInputs(const CardPrepOptions& options, std::size_t cards) : options_(options) {
-  if (options_.extraImagePath.empty()) {
+  AddCards(cards);
+}
+
+void RunInputs::AddCards(std::size_t cards) {
+  if (options_.extraImagePath.empty() || cards == 0) {
     return;
   }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  // A reading its cards have all let go of is done with; what it learned stays.
+  std::erase_if(imageData_, [this](const std::shared_ptr<KtReadAhead>& data) {
+    if (data.use_count() > 1) {
+      return false;
+    }
+    if (!imageSha256_) {
+      imageSha256_ = data->Sha256();
+    }
+    return true;
+  });
   // The data is opened by the first card that writes it, from the image as measured then. Its
   // SHA-256 is for the log's records alone.
-  imageData_ = KtReadAhead::Make(
+  std::shared_ptr<KtReadAhead> data = KtReadAhead::Make(
       [this]() -> std::unique_ptr<KtInputStream> { return MeasuredExtraImage().DataOpener()(); },
       CKtExtraComponent::kPieceBytes, kReadAheadPieces, cards,
       options_.logPath.empty() ? KtReadAhead::Digest::kNone : KtReadAhead::Digest::kSha256);
   for (std::size_t card = 0; card < cards; ++card) {
-    imageReaders_.push_back(imageData_->TakeReader());
+    imageReaders_.push_back(data->TakeReader());
   }
+  imageData_.push_back(std::move(data));
+}
+
+void RunInputs::CheckInputs(KtOutputSink& output) {
+  if (!options_.firmwarePath.empty()) {
+    CheckedFirmware();
+  }
+  if (!options_.extraImagePath.empty()) {
+    CheckedExtraImage(output);
+    ExtraImageWithMap();
+  }
+  PutFiles();
+}
+
+const CKtFwComponent& RunInputs::CheckedFirmware() {
+  const CKtFwComponent& firmwareFile = LoadedFirmware();
+  ThrowIfError(firmwareFile.GetErrorCode());
+  if (firmwareFile.GetSizeInBytes() == 0) {
+    throw std::runtime_error(run_text::kEmptyFirmwareFile);
+  }
+  return firmwareFile;
+}
+
+// One that cannot be opened (missing, a folder) is refused as the copy would refuse it.
+const CKtExtraComponent& RunInputs::CheckedExtraImage(KtOutputSink& output) {
+  const CKtExtraComponent& extraFile = MeasuredExtraImage();
+  if (extraFile.GetErrorCode() == kt::kFailedOpenFile) {
+    output.PrintWarning(extraFile.OpenFailureLine());
+    throw kt_error(kt::kFailedOpenFile);
+  }
+  if (extraFile.GetSize() == 0) {
+    throw std::runtime_error(run_text::kEmptyExtraFile);
+  }
+  return extraFile;
 }
 
 RunInputs::~RunInputs() = default;
@@ -132,6 +184,9 @@ std::optional<RunInputs::Record> RunInputs::ExtraImageRecord() {
   }
   const std::lock_guard<std::mutex> lock(mutex_);
   const uint64_t bytes = extraMeasured_ && extraImage_ != nullptr ? extraImage_->GetSize() : 0;
-  return Record{options_.extraImagePath, bytes,
-                imageData_ != nullptr ? imageData_->Sha256() : std::nullopt};
+  std::optional<std::string> sha256 = imageSha256_;
+  for (const std::shared_ptr<KtReadAhead>& data : imageData_) {
+    sha256 = sha256 ? sha256 : data->Sha256();
+  }
+  return Record{options_.extraImagePath, bytes, sha256};
 }

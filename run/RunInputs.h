@@ -14,6 +14,7 @@
 #include "CardPrepOptions.h"
 #include "CardRecord.h"
 #include "FatFile.h"
+#include "KtOutputSink.h"
 #include "KtReadAhead.h"
 
 // The input files of a run, read once for every card it prepares: the firmware file loaded
@@ -35,6 +36,20 @@ class RunInputs {
   RunInputs(const RunInputs&) = delete;
   RunInputs& operator=(const RunInputs&) = delete;
   ~RunInputs();
+
+  // `cards` more cards, numbered on from those there are, which read the image's data once
+  // between them (a reading of their own: the cards before may be well into theirs).
+  void AddCards(std::size_t cards);
+
+  // Every input checked as a card's run checks it, before any card: the firmware loaded and
+  // not empty, the extra image there, not empty, its block map chosen. Raises the failure a
+  // card's run would end with; the image's open failure line goes to `output` first.
+  void CheckInputs(KtOutputSink& output);
+  // The firmware file as loaded, checked: raises its load error, or the line of an empty file.
+  const CKtFwComponent& CheckedFirmware();
+  // The extra image as measured, checked: there (its open failure line to `output`, then
+  // raised) and not empty.
+  const CKtExtraComponent& CheckedExtraImage(KtOutputSink& output);
 
   // The firmware file as loaded (GetErrorCode tells a failed load); raises what loading raised.
   const CKtFwComponent& LoadedFirmware();
@@ -79,6 +94,9 @@ class RunInputs {
   std::vector<FatFile> putFiles_;
   bool putFilesRead_ = false;
   std::exception_ptr putFilesFailure_;
-  std::shared_ptr<KtReadAhead> imageData_;
-  std::vector<std::unique_ptr<KtReadAhead::Reader>> imageReaders_;
+  // The readings of the image's data: one per AddCards, each kept until its cards are done
+  // with it (its SHA-256, once known, kept for the records).
+  std::vector<std::shared_ptr<KtReadAhead>> imageData_;
+  std::optional<std::string> imageSha256_;
+  std::vector<std::unique_ptr<KtReadAhead::Reader>> imageReaders_;  // by card
 };

@@ -15,3 +15,5 @@ std::optional<std::string> KtStorageSystem::DiskSerial(const KtStorageHandle& /*
 }
 
 std::vector<KtListedDisk> KtStorageSystem::ListDisks() { return {}; }
+
+KtSlotMedium KtStorageSystem::ProbeSlot(const std::string& /*path*/) { return {}; }

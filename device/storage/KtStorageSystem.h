@@ -42,6 +42,10 @@
 // - ListDisks: the whole disks of the machine a user could name as a card, as the system
 //   describes them without opening them for data: no ram disks or CD drives, partitions only
 //   as parts of their disk.
+// - ProbeSlot: what the card slot a path names holds now (KtSlotMedium), the path resolved
+//   again (a link may lead to another device after each insertion) and the reader asked
+//   whether a medium is in (an open for reading makes the kernel check, where the size it knows
+//   stays stale otherwise), the device closed again at once: never held between looks.
 // Failures are reported by the results alone; nothing here throws for a failing device.
 
 #include <cstdint>
@@ -57,6 +61,7 @@
 #include "KtDiskUse.h"
 #include "KtDriveLayout.h"
 #include "KtListedDisk.h"
+#include "KtSlotMedium.h"
 #include "KtStorageDescriptor.h"
 #include "KtStorageHandle.h"
 #include "KtVolumeTarget.h"
@@ -122,6 +127,8 @@ class KtStorageSystem {
   virtual std::optional<std::string> DiskSerial(const KtStorageHandle& handle);
   // The whole disks a card could be. The default: none.
   virtual std::vector<KtListedDisk> ListDisks();
+  // What the slot `path` names holds now. The default: nothing there.
+  virtual KtSlotMedium ProbeSlot(const std::string& path);
 
   // The system's error number of the last failed primitive.
   virtual int32_t LastError() const = 0;

@@ -87,4 +87,22 @@ TEST(CardConsole, OnATerminalEachCardHasAProgressLineBelowTheRest) {
   EXPECT_EQ("\x1b[2A\r\x1b[J", out);
 }
 
+// A heading (a station's counts) stays above the progress lines, is redrawn with them, and is
+// counted when the board is taken away to write a line above it.
+TEST(CardConsole, OnATerminalAHeadingStaysAboveTheProgressLines) {
+  std::string out;
+  CardConsole console({"a", "b"}, true, [&](std::string_view text) { out += text; });
+  console.Heading("1 cards");
+  EXPECT_EQ("1 cards\x1b[K\na: \x1b[K\nb: \x1b[K\n", out);
+  out.clear();
+  console.Progress(1, "empty", false);
+  EXPECT_EQ("\x1b[1A\rb: empty\x1b[K\x1b[1B\r", out);
+  out.clear();
+  console.Text(0, "done!\n");
+  EXPECT_EQ("\x1b[3A\r\x1b[Ja: done!\n1 cards\x1b[K\na: \x1b[K\nb: empty\x1b[K\n", out);
+  out.clear();
+  console.Finish();
+  EXPECT_EQ("\x1b[3A\r\x1b[J", out);
+}
+
 }  // namespace

@@ -43,10 +43,10 @@ TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
     const std::string usage = UsageFor("/opt/bin/cardprep");
     ASSERT_GE(outcome.output.size(), usage.size());
     EXPECT_EQ(outcome.output.substr(0, usage.size()), usage);
-    const std::string batch = kGoldenUsageBatch;
+    const std::string batch = std::string(kGoldenUsageBatch) + kGoldenUsageStation;
     ASSERT_GE(outcome.output.size(), batch.size());
     EXPECT_EQ(outcome.output.substr(outcome.output.size() - batch.size()), batch)
-        << "the usage ends with the block on several cards";
+        << "the usage ends with the block on several cards, then the one on the station";
     const std::string files = std::string(kGoldenUsageFiles) + batch;
     ASSERT_GE(outcome.output.size(), files.size());
     EXPECT_EQ(outcome.output.substr(outcome.output.size() - files.size()), files)

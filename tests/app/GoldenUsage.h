@@ -71,3 +71,17 @@ Several cards:
                                 result, bytes written and read back; with -verify, the mode,
                                 result (matches, differs, failed) and the regions that differ
 )GOLDEN";
+
+// The block on the unattended station, after the one on several cards.
+inline constexpr char kGoldenUsageStation[] = R"GOLDEN(
+Unattended station:
+  -station <slot> ...           Watch every card slot named up to the next option (a device,
+                                or a link such as /dev/disk/by-path/...; it may appear
+                                later) and prepare each card put in, once, on its own, while
+                                the other slots go on; a card is taken again only after it
+                                was taken out. SIGINT or SIGTERM stops taking cards and waits
+                                for those being written, a second one interrupts them; the
+                                -cards summary line ends the run. -json: one JSON line per
+                                event
+  -count <n>                    Stop the station once n cards are done
+)GOLDEN";

@@ -238,6 +238,9 @@ LISTER
   expect_completion "cards after -cards, behind another card" "/dev/loop3" "$work/listed" 3 \
     "$lister" -cards /dev/sdc /dev/l
   expect_completion "options after the cards" "-cards" "$work/listed" 3 "$lister" -cards /dev/sdc -car
+  expect_completion "slots after -station, behind another slot" "/dev/loop3" "$work/listed" 3 \
+    "$lister" -station /dev/sdc /dev/l
+  expect_completion "nothing after -count" "" "$work/listed" 2 "$lister" -count 1
   expect_completion "file after -log" "card.img" "$work/listed" 2 "$lister" -log c
   return 0
 }

@@ -350,6 +350,62 @@ class ReaderScenario(Scenario):
             check.fail("the card put in the reader differs from a full layout made on an image file")
 
 
+class StationScenario(Scenario):
+    """-station on a USB reader whose medium the host changes twice over QMP, an SD slot whose
+    card the host changes, and a fixed disk, which is refused while the station goes on; a USB
+    card that is no slot."""
+    name = "station"
+
+    def devices(self):
+        return [Device("reader", "rd", 0, serial="READER02"), Device("piix", "fx", 32 * MiB),
+                Device("usb", "other", 48 * MiB, serial="OTHER001"), Device("sd", "sd", 128 * MiB)]
+
+    def prepare(self, check):
+        for name, size in (("card.img", 64 * MiB), ("second.img", 96 * MiB), ("sd2.img", 256 * MiB)):
+            with open(os.path.join(check.folder, name), "wb") as f:
+                f.truncate(size)
+
+    def judge(self, check):
+        _, lines = check.step("reader")
+        reader, fixed = lines[0].split() if lines and len(lines[0].split()) == 2 else ("?", "?")
+        lines = check.status("station", 1)  # the fixed disk's card is not done
+        if not lines or lines[-1] != "5 cards: 4 done, 1 failed":
+            check.fail("step station: does not end with the summary of five cards, four done: "
+                       + " | ".join(lines[-3:]))
+        taken = [line for line in lines if line.startswith(f"{reader}: card in: ")]
+        if len(taken) != 2:
+            check.fail(f"step station: {len(taken)} cards taken from the reader, not 2: " + " | ".join(taken))
+        for slot in (reader, "/dev/mmcblk0"):
+            if f"{slot}: card out" not in lines:
+                check.fail(f"step station: the card ejected from {slot} is not told out")
+        sd_taken = [line for line in lines if line.startswith("/dev/mmcblk0: card in: ")]
+        if len(sd_taken) != 2:
+            check.fail(f"step station: {len(sd_taken)} cards taken from the SD slot, not 2")
+        refused = [line for line in lines if line.startswith(f"{fixed}: failed: ")]
+        if len(refused) != 1 or "fixed disk" not in refused[0]:
+            check.fail(f"step station: the fixed disk {fixed} is not refused once with its line: "
+                       + " | ".join(line for line in lines if line.startswith(fixed))[:400])
+        records = []
+        for line in check.step("station-log")[1]:
+            try:
+                records.append(json.loads(line))
+            except ValueError:
+                check.fail(f"-log: a line that is not JSON: {line[:80]}")
+        done = sorted((r.get("device"), r.get("bytes")) for r in records if r.get("result") == "done")
+        if done != sorted([(reader, 64 * MiB), (reader, 96 * MiB), ("/dev/mmcblk0", 128 * MiB),
+                           ("/dev/mmcblk0", 256 * MiB)]):
+            check.fail(f"-log: the records of cards done are {done}")
+        if [r.get("device") for r in records if r.get("result") == "failed"] != [fixed]:
+            check.fail(f"-log: the failed records are not the fixed disk's one: {records}")
+        full = [["-a", "-f", "fw.sb", "-e", "extra.img"]]
+        for name, size in (("card.img", 64 * MiB), ("second.img", 96 * MiB), ("sd.img", 128 * MiB),
+                           ("sd2.img", 256 * MiB)):
+            if not files_equal(os.path.join(check.folder, name), check.reference(size, full)):
+                check.fail(f"{name}: the card the station prepared differs from a full layout made on an image file")
+        check.unchanged("fx")
+        check.unchanged("other")
+
+
 class SystemScenario(Scenario):
     name = "system"
 
@@ -501,7 +557,7 @@ class MountedScenario(Scenario):
 
 
 ALL = [ListScenario(), LayoutScenario(), ReadOnlyScenario(), ReaderScenario(), SystemScenario(), CardsScenario(),
-       PullScenario(), MountedScenario()]
+       PullScenario(), MountedScenario(), StationScenario()]
 
 
 def chosen(names):

@@ -62,4 +62,44 @@ TEST(RunInputs, AFailedChoiceOfTheBlockMapFailsEveryCardAlike) {
   EXPECT_FALSE(record->sha256.has_value()) << "the image was never read";
 }
 
+// Cards added later (a station's, taken at different looks) get a reading of their own, from the
+// start of the data; the SHA-256 of the data stays known for the records after the reading that
+// took it is done with and dropped, also when a later card fails before it reads.
+TEST(RunInputs, CardsAddedLaterReadTheDataAgainAndTheDigestStays) {
+  const TempDir dir;
+  CardPrepOptions options;
+  std::vector<uint8_t> image(3 * CKtExtraComponent::kPieceBytes + 1000);
+  for (std::size_t i = 0; i < image.size(); ++i) {
+    image[i] = static_cast<uint8_t>(i * 13 + i / 4093);
+  }
+  options.extraImagePath = dir.WriteFile("extra.img", image);
+  options.logPath = dir.File("cards.log");  // never opened here
+  RunInputs inputs(options, 0);
+  inputs.MeasuredExtraImage();
+  const auto readAll = [](std::unique_ptr<KtReadAhead::Reader> reader) {
+    std::vector<uint8_t> data;
+    reader->Open();
+    for (const std::vector<uint8_t>* piece = &reader->Next(); !piece->empty();
+         piece = &reader->Next()) {
+      data.insert(data.end(), piece->begin(), piece->end());
+    }
+    return data;
+  };
+  inputs.AddCards(2);
+  EXPECT_EQ(image, readAll(inputs.TakeImageReader(0)));
+  EXPECT_EQ(image, readAll(inputs.TakeImageReader(1)));
+  const std::optional<RunInputs::Record> first = inputs.ExtraImageRecord();
+  ASSERT_TRUE(first.has_value() && first->sha256.has_value());
+
+  inputs.AddCards(1);
+  EXPECT_EQ(nullptr, inputs.TakeImageReader(0)) << "each reader is taken once";
+  std::unique_ptr<KtReadAhead::Reader> later = inputs.TakeImageReader(2);
+  ASSERT_NE(nullptr, later);
+  later.reset();  // the later card failed before it read anything
+  EXPECT_EQ(first, inputs.ExtraImageRecord());
+  inputs.AddCards(1);
+  EXPECT_EQ(image, readAll(inputs.TakeImageReader(3)));
+  EXPECT_EQ(first, inputs.ExtraImageRecord());
+}
+
 }  // namespace

@@ -5,11 +5,13 @@
 #include <sys/file.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <climits>
 #include <string>
 #include <thread>
 
@@ -531,4 +533,46 @@ void KtLinuxStorageSystem::Release(KtStorageHandle::Id id) {
     ReleaseDiskLock(entry.disk);
   }
   entries_.erase(found);
+}
+
+// The slot's path followed to the device it names now; the device opened for reading without
+// waiting for a medium (which makes the kernel ask the reader, and refuse with ENOMEDIUM when
+// none is in), its size asked and the device closed at once. Who the card is comes from sysfs.
+KtSlotMedium KtLinuxStorageSystem::ProbeSlot(const std::string& path) {
+  KtSlotMedium medium;
+  char resolved[PATH_MAX];
+  struct stat st {};
+  if (::realpath(path.c_str(), resolved) == nullptr || ::stat(resolved, &st) != 0 ||
+      !S_ISBLK(st.st_mode)) {
+    return medium;  // nothing there yet, or nothing that is a card
+  }
+  medium.node = resolved;
+  medium.device = st.st_rdev;
+  medium.state = KtSlotMedium::State::kNoMedium;
+  const KtFileDescriptor asked(::open(resolved, O_RDONLY | O_NONBLOCK | O_CLOEXEC));
+  uint64_t bytes = 0;
+  if (!asked.IsOpen()) {
+    if (errno == ENOENT || errno == ENXIO || errno == ENODEV) {
+      medium.state = KtSlotMedium::State::kAbsent;  // the device went as it was looked at
+    }
+    return medium;
+  }
+  if (::ioctl(asked.Get(), BLKGETSIZE64, &bytes) != 0 || bytes == 0) {
+    return medium;
+  }
+  medium.state = KtSlotMedium::State::kCard;
+  medium.bytes = bytes;
+  KtListedDisk disk;
+  if (KtSysfsDiskList().Describe(st.st_rdev, disk)) {
+    medium.serial = disk.serial.value_or("");
+    medium.generation = disk.backingFile.value_or("");
+  }
+  const std::string sequence = "/sys/dev/block/" + std::to_string(major(st.st_rdev)) + ":" +
+                               std::to_string(minor(st.st_rdev)) + "/diskseq";
+  if (const KtFileDescriptor file(::open(sequence.c_str(), O_RDONLY | O_CLOEXEC)); file.IsOpen()) {
+    char text[32] = {};
+    const ssize_t got = ::read(file.Get(), text, sizeof text - 1);
+    medium.generation += " " + std::string(text, got > 0 ? static_cast<std::size_t>(got) : 0);
+  }
+  return medium;
 }

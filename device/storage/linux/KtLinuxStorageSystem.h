@@ -74,6 +74,7 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   std::vector<KtDiskUse> DiskUses() override;
   bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) override;
   std::vector<KtListedDisk> ListDisks() override;
+  KtSlotMedium ProbeSlot(const std::string& path) override;
   std::optional<std::string> DiskSerial(const KtStorageHandle& handle) override;
   int32_t SendPassThrough(const KtStorageHandle& handle, KtPassThroughRequest& request) override;
   int32_t LastError() const override { return lastError_; }

@@ -88,6 +88,7 @@ class KtWindowsStorageSystem : public KtStorageSystem {
   bool QueryDescriptor(const KtStorageHandle& handle, KtStorageDescriptor& descriptor) override;
   bool DescribeDisk(const KtStorageHandle& handle, KtDiskTraits& traits) override;
   std::vector<KtListedDisk> ListDisks() override;
+  KtSlotMedium ProbeSlot(const std::string& path) override;
   std::optional<std::string> DiskSerial(const KtStorageHandle& handle) override;
   int32_t LastError() const override { return lastError_; }
   bool IsWriteProtectedError(int32_t error) const override { return error == ERROR_WRITE_PROTECT; }

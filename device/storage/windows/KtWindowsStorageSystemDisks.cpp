@@ -270,3 +270,48 @@ std::vector<KtListedDisk> KtWindowsStorageSystem::ListDisks() {
   }
   return disks;
 }
+
+// A slot is a drive letter ("G:") or a physical drive. The drive is opened for queries only
+// and asked whether a medium is in (IOCTL_STORAGE_CHECK_VERIFY2 makes the reader check; an
+// empty one answers ERROR_NOT_READY or ERROR_NO_MEDIA_IN_DRIVE), then for the medium's size
+// and serial number; the handle is closed at once.
+KtSlotMedium KtWindowsStorageSystem::ProbeSlot(const std::string& path) {
+  KtSlotMedium medium;
+  const bool letter = path.size() == 2 && path[1] == ':';
+  const std::wstring node = letter ? kt::windows::VolumePath(static_cast<char16_t>(path[0]))
+                                   : kt::windows::WidePath(path);
+  const KtWinHandle handle = OpenForQueries(node);
+  if (!handle.IsOpen()) {
+    return medium;
+  }
+  medium.node = path;
+  medium.state = KtSlotMedium::State::kNoMedium;
+  DWORD returned = 0;
+  if (!::DeviceIoControl(handle.Get(), IOCTL_STORAGE_CHECK_VERIFY2, nullptr, 0, nullptr, 0,
+                         &returned, nullptr)) {
+    return medium;
+  }
+  GET_LENGTH_INFORMATION length{};
+  if (!::DeviceIoControl(handle.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
+                         sizeof length, &returned, nullptr) ||
+      length.Length.QuadPart <= 0) {
+    return medium;
+  }
+  medium.state = KtSlotMedium::State::kCard;
+  medium.bytes = static_cast<uint64_t>(length.Length.QuadPart);
+  STORAGE_DEVICE_NUMBER reported{};
+  KtDeviceNumber number;
+  if (::DeviceIoControl(handle.Get(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &reported,
+                        sizeof reported, &returned, nullptr) &&
+      DiskNumber(reported, number)) {
+    medium.device = number.deviceNumber;
+  }
+  const std::vector<uint8_t> bytes = DescriptorBytes(handle.Get());
+  KtStorageDescriptor descriptor;
+  KtDiskTraits traits;
+  std::string serial;
+  if (ParseDeviceFacts(bytes.data(), bytes.size(), descriptor, traits, serial)) {
+    medium.serial = Known(serial).value_or("");
+  }
+  return medium;
+}
