@@ -50,7 +50,7 @@ verifyRun() {
 regions() {
   sed -n 's/^\(.*\), first block \(0x[0-9a-f]*\|0\), block count \(0x[0-9a-f]*\): .*/\2 \3 \1/p' \
     "$workdir/verify.log" | while read -r first count name; do
-    echo $((first)) $((count)) $([[ $name == "the extra image" ]] && echo 1 || echo 0)
+    echo $((first)) $((count)) "$([[ $name == "the extra image" ]] && echo 1 || echo 0)"
   done
 }
 
