@@ -3,9 +3,10 @@
 #include <algorithm>
 
 #include "CKtBlockDevice.h"
-#include "CKtByteArray.h"
 #include "CKtCardPrep.h"
 #include "ComparingDevice.h"
+#include "FirstDifference.h"
+#include "KtAlignedBuffer.h"
 #include "RunTexts.h"
 
 namespace card_check {
@@ -31,7 +32,7 @@ bool Ignored(const PlannedBytes& planned, uint64_t at, uint8_t change) {
 void Compare(CKtBlockDevice& device, const CardPlan::Write& write, const PlannedBytes& planned,
              uint32_t blockSize, RegionCheck& check) {
   const uint64_t pieceBlocks = std::max<uint64_t>(1, kPieceBytes / blockSize);
-  CKtByteArray piece(static_cast<uint32_t>(pieceBlocks * blockSize));
+  KtAlignedBuffer piece(pieceBlocks * blockSize);
   for (uint64_t done = 0; done < write.blocks.count; done += pieceBlocks) {
     const uint64_t blocks = std::min(pieceBlocks, write.blocks.count - done);
     device.ReadBlocks(static_cast<uint32_t>(write.blocks.start + done),
@@ -40,10 +41,8 @@ void Compare(CKtBlockDevice& device, const CardPlan::Write& write, const Planned
     uint64_t at = std::max<uint64_t>(base, planned.firstByte);
     const uint64_t to = std::min<uint64_t>(base + blocks * blockSize, planned.bytes.size());
     while (at < to) {
-      const auto differs = std::mismatch(planned.bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                         planned.bytes.begin() + static_cast<std::ptrdiff_t>(to),
-                                         piece.Data() + (at - base));
-      at = static_cast<uint64_t>(differs.first - planned.bytes.begin());
+      at += byte_compare::FirstDifference(planned.bytes.data() + at, piece.Data() + (at - base),
+                                          static_cast<std::size_t>(to - at));
       if (at == to) {
         break;
       }

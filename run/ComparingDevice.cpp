@@ -1,6 +1,6 @@
 #include "ComparingDevice.h"
 
-#include <algorithm>
+#include "FirstDifference.h"
 
 ComparingDevice::ComparingDevice(CKtBlockDevice& card)
     : CKtBlockDevice(card.GetReference()), card_(card) {}
@@ -16,15 +16,15 @@ void ComparingDevice::ReadBlocks(uint32_t first, uint32_t count, uint8_t* data) 
 void ComparingDevice::WriteBlocks(uint32_t first, uint32_t count, const uint8_t* data) {
   const uint32_t blockSize = card_.GetBlockSize();
   const std::size_t bytes = static_cast<std::size_t>(count) * blockSize;
-  readBack_.resize(bytes);
-  card_.ReadBlocks(first, count, readBack_.data());
+  readBack_.Reserve(bytes);
+  const uint8_t* card = readBack_.Data();
+  card_.ReadBlocks(first, count, readBack_.Data());
   bytesCompared_ += bytes;
-  const auto differs = std::mismatch(readBack_.begin(), readBack_.end(), data);
-  if (differs.first == readBack_.end()) {
+  const std::size_t differs = byte_compare::FirstDifference(card, data, bytes);
+  if (differs == bytes) {
     return;
   }
-  const uint64_t block =
-      first + static_cast<uint64_t>(differs.first - readBack_.begin()) / blockSize;
+  const uint64_t block = first + differs / blockSize;
   if (!firstDifference_ || block < *firstDifference_) {
     firstDifference_ = block;
   }

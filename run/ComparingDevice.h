@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "CKtBlockDevice.h"
+#include "KtAlignedBuffer.h"
 
 // The card as the engine's copy of the extra image sees it during -verify: each write is read
 // from the card at the same blocks and compared instead of written; the card is never written.
@@ -32,7 +33,7 @@ class ComparingDevice final : public CKtBlockDevice {
 
  private:
   CKtBlockDevice& card_;
-  std::vector<uint8_t> readBack_;
+  KtAlignedBuffer readBack_;
   std::optional<uint64_t> firstDifference_;
   uint64_t bytesCompared_ = 0;
 };

@@ -277,12 +277,14 @@ int32_t CKtScsi_Nt::ReadInto(uint8_t* data, uint32_t count, uint32_t first, uint
   if (total == 0) {
     return kt::kSuccess;
   }
-  // Read aside first: a read that fails part way leaves the caller's buffer as it was.
-  const std::unique_ptr<uint8_t[]> aside = std::make_unique_for_overwrite<uint8_t[]>(total);
-  if (!system_->ReadAt(drive_, offset, aside.get(), total)) {
+  // Read aside first: a read that fails part way leaves the caller's buffer as it was. The
+  // buffer aside is kept from read to read (a new one for each piece cost its pages' faults)
+  // and aligned, so that the system may read into it past the page cache.
+  readAside_.Reserve(total);
+  if (!system_->ReadAt(drive_, offset, readAside_.Data(), total)) {
     return kt::kFailedReadSector;
   }
-  std::memcpy(data, aside.get(), total);
+  std::memcpy(data, readAside_.Data(), total);
   return kt::kSuccess;
 }
 

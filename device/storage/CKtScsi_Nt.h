@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CKtScsi.h"
+#include "KtAlignedBuffer.h"
 #include "KtDeviceNumber.h"
 #include "KtStorageHandle.h"
 #include "KtStorageSystem.h"
@@ -107,5 +108,6 @@ class CKtScsi_Nt : public CKtScsi {
   KtStorageHandle volume_;
   KtStorageHandle drive_;
   std::optional<KtDiskGeometry> geometry_;  // the drive's, once asked for
+  KtAlignedBuffer readAside_;               // what a read lands in before the caller's buffer
   KtVolumeTarget target_;
 };

@@ -556,8 +556,59 @@ class MountedScenario(Scenario):
             check.fail(f"sd: the file written through the mount is not on the card: {mtype.stderr.strip()}")
 
 
+class VerifyScenario(Scenario):
+    name = "verify"
+
+    def devices(self):
+        return [Device("usb", "u1", 64 * MiB, serial="VERIFY01"), Device("sd", "sd", 128 * MiB)]
+
+    def verified(self, check, name, status, verdict, regions=None):
+        """The step's exit status and verdict line; every region line 'same' unless regions
+        gives the result of some (by the region's name)."""
+        lines = check.status(name, status)
+        if not lines or lines[-1] != verdict:
+            check.fail(f"step {name}: the last line is not {verdict!r}: " + " | ".join(lines[-3:]))
+        found = [line for line in lines if ", first block " in line]
+        if len(found) != 7:
+            check.fail(f"step {name}: {len(found)} region lines, not 7: " + " | ".join(lines[-9:]))
+        for line in found:
+            region, result = line.split(", first block ")[0], line.rsplit(": ", 1)[-1]
+            wanted = (regions or {}).get(region, "same")
+            if result != wanted:
+                check.fail(f"step {name}: {region}: {result!r}, not {wanted!r}")
+
+    def judge(self, check):
+        for kind in ("usb", "sd"):
+            check.status(f"layout-{kind}", 0)
+            self.verified(check, f"verify-{kind}", 0, "card matches")
+        check.same_as("sd", check.reference(128 * MiB, [["-a", "-f", "fw.sb", "-e", "extra.img"]]),
+                      "a full layout (verified since)")
+        check.status("mount-ro", 0)
+        self.verified(check, "verify-mounted", 0, "card matches")
+        mounted = check.status("still-mounted", 0)
+        if mounted != ["/mnt ro"]:
+            check.fail(f"the FAT partition verified while mounted is not mounted read-only at /mnt: {mounted}")
+        check.status("mount-rw", 0)
+        # Mounted read-write, the kernel's vfat marks the volume dirty in its boot sector until
+        # it is unmounted: only the FAT partition may differ then, at its first block.
+        lines = check.step("verify-mounted-rw")[1]
+        fat = [line for line in lines if line.startswith("the first FAT partition, first block ")]
+        others = [line for line in lines if ", first block " in line and line not in fat]
+        if not fat or not (fat[0].endswith(": same") or fat[0].endswith(": formatted as planned, in use since")
+                           or fat[0].endswith(": differs at block " + fat[0].split(", first block ")[1].split(",")[0])):
+            check.fail(f"step verify-mounted-rw: the FAT partition {fat}")
+        if any(not line.endswith(": same") for line in others):
+            check.fail("step verify-mounted-rw: a region besides the FAT partition differs: " + " | ".join(others))
+        check.status("umount", 0)
+        in_use = {"the first FAT partition": "formatted as planned, in use since"}
+        self.verified(check, "verify-used", 0, "card matches", in_use)
+        _, block = check.step("changed-block")
+        self.verified(check, "verify-changed", 1, "card differs: 1 of 7 regions",
+                      dict(in_use, **{"the firmware": f"differs at block {int(block[0]):#x}" if block else "?"}))
+
+
 ALL = [ListScenario(), LayoutScenario(), ReadOnlyScenario(), ReaderScenario(), SystemScenario(), CardsScenario(),
-       PullScenario(), MountedScenario(), StationScenario()]
+       PullScenario(), MountedScenario(), StationScenario(), VerifyScenario()]
 
 
 def chosen(names):

@@ -371,7 +371,7 @@ bool KtLinuxStorageSystem::GetLayout(const KtStorageHandle& handle, KtDriveLayou
 
 bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset, uint8_t* data,
                                   uint64_t bytes) {
-  const Entry* entry = Find(handle);
+  Entry* entry = Find(handle);
   if (entry == nullptr) {
     return false;
   }
@@ -390,11 +390,21 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
     ::posix_fadvise(entry->fd.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from),
                     POSIX_FADV_DONTNEED);
   }
+  int fd =
+      entry->readOnly ? DirectDescriptor(*entry, offset, data, bytes, kDirectReadAlignment) : -1;
   for (uint64_t done = 0; done < bytes;) {
     const ssize_t got =
-        ::pread(entry->fd.Get(), data + done, std::min(bytes - done, kMaxSyscallBytes),
-                static_cast<off_t>(offset + done));
+        ::pread(fd >= 0 ? fd : entry->fd.Get(), data + done,
+                std::min(bytes - done, kMaxSyscallBytes), static_cast<off_t>(offset + done));
     if (got < 0 && errno == EINTR) {
+      continue;
+    }
+    if (got < 0 && errno == EINVAL && fd >= 0) {
+      // The disk wants another alignment for direct reads: the cache takes this one, and
+      // every later read of this disk.
+      entry->directRefused = true;
+      entry->directFd.Reset();
+      fd = -1;
       continue;
     }
     if (got <= 0) {
@@ -406,16 +416,17 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
 }
 
 int KtLinuxStorageSystem::DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data,
-                                           uint64_t bytes) {
-  const bool aligned = offset % kDirectAlignment == 0 && bytes % kDirectAlignment == 0 &&
-                       reinterpret_cast<uintptr_t>(data) % kDirectAlignment == 0;
+                                           uint64_t bytes, uint64_t alignment) {
+  const bool aligned = offset % alignment == 0 && bytes % alignment == 0 &&
+                       reinterpret_cast<uintptr_t>(data) % alignment == 0;
   if (!aligned || entry.disk.image || entry.directRefused) {
     return -1;
   }
   if (!entry.directFd.IsOpen()) {
     // Reopened through the descriptor itself, so that it is the very disk held.
     const std::string self = "/proc/self/fd/" + std::to_string(entry.fd.Get());
-    entry.directFd = KtFileDescriptor(::open(self.c_str(), O_RDWR | O_DIRECT | O_CLOEXEC));
+    entry.directFd = KtFileDescriptor(
+        ::open(self.c_str(), (entry.readOnly ? O_RDONLY : O_RDWR) | O_DIRECT | O_CLOEXEC));
     if (!entry.directFd.IsOpen()) {
       entry.directRefused = true;
       return -1;
@@ -437,7 +448,7 @@ bool KtLinuxStorageSystem::WriteAt(const KtStorageHandle& handle, uint64_t offse
     entry->wroteBlockZero = entry->wroteBlockZero || (offset == 0 && bytes != 0);
     return true;
   }
-  int fd = DirectDescriptor(*entry, offset, data, bytes);
+  int fd = DirectDescriptor(*entry, offset, data, bytes, kDirectAlignment);
   for (uint64_t done = 0; done < bytes;) {
     const ssize_t put =
         ::pwrite(fd >= 0 ? fd : entry->fd.Get(), data + done,

@@ -41,7 +41,11 @@
 //   they stay).
 // - Read-only mode: the volume and the physical drive are opened O_RDONLY, without O_EXCL and
 //   without the flock; whatever would lock, unmount, change the kernel's partitions or write
-//   through such a handle fails (EROFS) without touching the disk.
+//   through such a handle fails (EROFS) without touching the disk. On block devices, reads
+//   whose position, length and buffer are aligned to kDirectReadAlignment go past the cache (a
+//   second descriptor opened O_RDONLY | O_DIRECT): they come from the medium, each byte asked
+//   for once and no page around it; the others go through the cache, its pages of the range
+//   dropped first as above.
 // - Disk uses: the mounts of this process's mount namespace and the active swap areas, each
 //   on the whole disks beneath it (KtDiskUses).
 // - Describing and listing disks: from sysfs (KtSysfsDiskList); to list them, each reader with
@@ -84,6 +88,8 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   // Position, length and buffer address of a write that may go past the page cache are
   // multiples of this.
   static constexpr uint64_t kDirectAlignment = 4096;
+  // The same for a read through a read-only handle: the logical block of a card.
+  static constexpr uint64_t kDirectReadAlignment = 512;
 
  protected:
   void Release(KtStorageHandle::Id id) override;
@@ -104,8 +110,9 @@ class KtLinuxStorageSystem : public KtStorageSystem {
     Disk disk;
     uint32_t partitionNumber = 0;  // of the volume's node
     KtFileDescriptor fd;
-    KtFileDescriptor directFd;   // the same disk with O_DIRECT, opened at the first aligned write
-    bool directRefused = false;  // the kernel cannot write this disk past its cache
+    KtFileDescriptor directFd;   // the same disk with O_DIRECT, opened at the first aligned
+                                 // write (or read, through a read-only handle)
+    bool directRefused = false;  // the kernel cannot reach this disk past its cache
     bool locked = false;
     bool wroteBlockZero = false;
     bool layoutChanged = false;  // this handle changed the kernel's partitions
@@ -122,7 +129,8 @@ class KtLinuxStorageSystem : public KtStorageSystem {
   static void NoReadAhead(const Entry& entry);
   bool Fail(int error);
   // The descriptor for a write past the page cache, or -1 when the write goes through it.
-  int DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes);
+  int DirectDescriptor(Entry& entry, uint64_t offset, const uint8_t* data, uint64_t bytes,
+                       uint64_t alignment);
   bool AcquireDiskLock(const Disk& disk);
   void ReleaseDiskLock(const Disk& disk);
   // A physical drive on a block device gets a new descriptor of its whole-disk node, opened for
