@@ -227,6 +227,17 @@ void StationPrinter::Phase(std::size_t card, int phase) {
   }
 }
 
+// On the slot's line, whenever the read-back's whole percentage changes.
+void StationPrinter::ReadingBack(std::size_t card, uint64_t done, uint64_t total) {
+  Card& running = Of(card);
+  const int percent = total == 0 ? 100 : static_cast<int>(done * 100 / total);
+  if (percent == running.readBackShown) {
+    return;
+  }
+  running.readBackShown = percent;
+  ShowSlot(running.slot, Format(tooltext::kSlotReadingBack, static_cast<unsigned>(percent)));
+}
+
 void StationPrinter::Done(std::size_t card) { Of(card).report->Done(); }
 
 void StationPrinter::Failed(std::size_t card, std::string_view what, bool expected) {

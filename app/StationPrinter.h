@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -53,6 +54,7 @@ class StationPrinter final : public StationObserver {
   void NoFirmwareRoom(std::size_t card, const CardFacts& facts) override;
   void Start(std::size_t card, int kind) override;
   void Phase(std::size_t card, int phase) override;
+  void ReadingBack(std::size_t card, uint64_t done, uint64_t total) override;
   void Done(std::size_t card) override;
   void Failed(std::size_t card, std::string_view what, bool expected) override;
   void Record(std::size_t card, const CardRecord& record) override;
@@ -65,7 +67,8 @@ class StationPrinter final : public StationObserver {
     std::unique_ptr<CardReport> report;
     std::string device;
     std::string serial;
-    std::string failure;  // the line its run failed with
+    std::string failure;     // the line its run failed with
+    int readBackShown = -1;  // the read-back's percentage on the slot's line
   };
   // One event: a JSON line, or a line of the slot's (`slot` past the last: the station's own).
   struct Event {

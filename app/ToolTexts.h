@@ -215,6 +215,7 @@ inline constexpr char kSlotCardOut[] = "card out";
 inline constexpr char kSlotEmpty[] = "empty";
 inline constexpr char kSlotWaiting[] = "waiting for the card to settle";
 inline constexpr char kSlotWriting[] = "writing";
+inline constexpr char kSlotReadingBack[] = "reading back %u%%";
 // "stopping: waiting for <n> cards to finish (a second signal interrupts them)"
 inline constexpr char kStationStopping[] =
     "stopping: waiting for %zu cards to finish (a second signal interrupts them)\n";

@@ -210,7 +210,10 @@ void CardRun::RecordIdentity(CKtBlockDevice& device) {
 // Every block the run wrote, read back from the medium at the end, so that a later write that
 // landed on an earlier region (a card that wraps) or a write the card dropped is seen.
 void CardRun::ReadBack(KtCheckedCard& card) {
-  if (const std::optional<uint32_t> block = card.ReadBack()) {
+  const auto progress = [this](uint64_t done, uint64_t total) {
+    observer_.ReadingBack(index_, done, total);
+  };
+  if (const std::optional<uint32_t> block = card.ReadBack(progress)) {
     char where[32];
     std::snprintf(where, sizeof where, run_text::kReadBackBlock, *block);
     throw std::runtime_error(std::string(engine_text::kReadBackVerifyFailure) + where);

@@ -55,7 +55,7 @@ class CardRun : private CKtCardPrep::Listener {
   void DescribeInputs(const CKtFwComponent& firmwareFile, const CKtExtraComponent& extraFile,
                       CardFacts& drive) const;
   void ReportInfo(CKtCardPrep& engine, CKtBlockDevice& device, CardFacts& drive);
-  static void ReadBack(KtCheckedCard& card);
+  void ReadBack(KtCheckedCard& card);
   // The engine's listener: its announcements go to the observer.
   void OnStart(int kind) override;
   void OnPhase(int phase) override;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "CardFacts.h"
@@ -39,6 +40,8 @@ class RunObserver {
   // The engine announced the kind of run it makes, and each of its phases.
   virtual void Start(std::size_t card, int kind) = 0;
   virtual void Phase(std::size_t card, int phase) = 0;
+  // The card's writes are being read back: `done` of `total` bytes so far.
+  virtual void ReadingBack(std::size_t /*card*/, uint64_t /*done*/, uint64_t /*total*/) {}
   // The card is prepared and read back.
   virtual void Done(std::size_t card) = 0;
   // The card's run failed with `what`, or with something that is not an exception of the

@@ -105,12 +105,17 @@ void KtCheckedCard::KeepAround(uint32_t first, uint32_t count) {
   }
 }
 
-std::optional<uint32_t> KtCheckedCard::ReadBack() {
+std::optional<uint32_t> KtCheckedCard::ReadBack(const Progress& progress) {
   Behind().FlushWrites();
   if (failure_) {
     return failure_;
   }
   const uint64_t blockSize = GetBlockSize();
+  uint64_t total = 0;
+  for (const KtWriteLog::Write& write : log_.GetWrites()) {
+    total += write.count * blockSize;
+  }
+  uint64_t done = 0;
   std::vector<uint8_t> buffer;
   for (const KtWriteLog::Write& write : log_.GetWrites()) {
     CheckInterruption();
@@ -119,6 +124,10 @@ std::optional<uint32_t> KtCheckedCard::ReadBack() {
     bytesReadBack_ += buffer.size();
     if (KtWriteLog::Digest(buffer.data(), buffer.size()) != write.digest) {
       return write.first;
+    }
+    done += buffer.size();
+    if (progress) {
+      progress(done, total);
     }
   }
   return std::nullopt;

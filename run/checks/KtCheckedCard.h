@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 
 #include "KtForwardingBlockDevice.h"
@@ -38,7 +39,10 @@ class KtCheckedCard : public KtForwardingBlockDevice {
   // all is as written; otherwise the first block of a piece that differs. A read that fails
   // (here or while writing, when an earlier piece is read again) is no difference: it raises
   // the card's own failure ("-36 Failed to read sector", a card that was removed).
-  std::optional<uint32_t> ReadBack();
+  // `progress`, where given, is told after each piece that matched the bytes read back so far
+  // and the bytes to read back in all.
+  using Progress = std::function<void(uint64_t done, uint64_t total)>;
+  std::optional<uint32_t> ReadBack(const Progress& progress = {});
 
   const KtWriteLog& GetWriteLog() const { return log_; }
   // Bytes written through this object, and read back from the medium to check them.

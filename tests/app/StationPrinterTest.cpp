@@ -24,6 +24,8 @@ void TellStories(StationPrinter& printer) {
   printer.CardIn(0, 0, Card("/dev/sdc", "AB12"));
   printer.CardIn(1, 1, Card("/dev/sdd", ""));
   printer.Phase(0, 2);
+  printer.ReadingBack(0, 0, 200);
+  printer.ReadingBack(0, 100, 200);
   printer.Done(0);
   printer.CardEnded(0, 0, true);
   printer.Failed(1, "the card is write-protected", true);
@@ -76,6 +78,25 @@ TEST(StationPrinter, OnATerminalEachSlotHasALineUnderTheCounts) {
   EXPECT_NE(std::string::npos, out.find("\x1b[3A\r\x1b[Ja: card out\n" + last)) << out;
   EXPECT_NE(std::string::npos, out.find("a: card in: /dev/sdc, serial AB12\x1b[K")) << out;
   EXPECT_NE(std::string::npos, out.find("\x1b[2A\ra: Writing MBR...\x1b[K\x1b[2B\r")) << out;
+  // The read-back's progress on the slot's line (away from a terminal it prints nothing).
+  EXPECT_NE(std::string::npos, out.find("a: reading back 0%\x1b[K")) << out;
+  EXPECT_NE(std::string::npos, out.find("a: reading back 50%\x1b[K")) << out;
+}
+
+// The read-back's progress is drawn again only when its whole percentage changes: a card read
+// back in many small pieces does not flood the terminal.
+TEST(StationPrinter, TheReadBacksProgressIsDrawnWhenItsPercentageChanges) {
+  std::string out;
+  RecordingSink station;
+  StationPrinter printer(
+      false, {"a"}, true, [&](std::string_view text) { out += text; }, station, nullptr);
+  printer.CardIn(0, 0, Card("/dev/sdc", ""));
+  printer.ReadingBack(0, 100, 200);
+  const std::size_t drawn = out.size();
+  printer.ReadingBack(0, 101, 200);
+  EXPECT_EQ(drawn, out.size()) << out;
+  printer.ReadingBack(0, 102, 200);
+  EXPECT_NE(std::string::npos, out.find("a: reading back 51%", drawn)) << out;
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <map>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "KtCapacityProbe.h"
@@ -117,10 +118,22 @@ TEST(CheckedCard, ReadBackFindsWhatTheCardDidNotKeep) {
   card.WriteBlocks(100, 3000, first.data());
   const std::vector<uint8_t> again = Pattern(2, 2);
   card.WriteBlocks(200, 2, again.data());
-  EXPECT_EQ(std::nullopt, card.ReadBack());
+  // The progress: after each piece that matched, the bytes so far of all there is to read.
+  std::vector<std::pair<uint64_t, uint64_t>> told;
+  const auto tell = [&](uint64_t done, uint64_t total) { told.emplace_back(done, total); };
+  EXPECT_EQ(std::nullopt, card.ReadBack(tell));
+  ASSERT_GE(told.size(), 2u);
+  EXPECT_EQ(told.back().first, told.back().second);
+  EXPECT_EQ(3000u * kBlock, told.back().second);  // every block written, once
+  for (std::size_t i = 1; i < told.size(); ++i) {
+    EXPECT_LT(told[i - 1].first, told[i].first);
+  }
 
   memory.SetBytes(2500ull * kBlock + 7, {0x5a});  // the card lost a write there
-  EXPECT_EQ(2148u, card.ReadBack());              // the piece of blocks 2148 to 3099
+  told.clear();
+  EXPECT_EQ(2148u, card.ReadBack(tell));  // the piece of blocks 2148 to 3099
+  ASSERT_FALSE(told.empty());
+  EXPECT_LT(told.back().first, told.back().second);  // not told of the piece that differs
   memory.SetBytes(2500ull * kBlock, std::vector<uint8_t>(first.begin() + 2400 * kBlock,
                                                          first.begin() + 2401 * kBlock));
   EXPECT_EQ(std::nullopt, card.ReadBack());
