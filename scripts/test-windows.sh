@@ -1,6 +1,7 @@
 #!/bin/sh
 # Windows build check: cross-compiles cardprep.exe and the test programs with mingw-w64 (static,
-# posix threads) into build-win and runs the tests under Wine. Installs the tools it needs when
+# posix threads, with liblzma, libzstd, libbz2 and expat built from Debian's source packages by
+# the configure) into build-win and runs the tests under Wine. Installs the tools it needs when
 # they are missing. Exit status non-zero on any failure.
 #
 #   scripts/test-windows.sh [build directory]      (default: build-win in the source tree)
@@ -18,6 +19,14 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing min
 [ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || missing="$missing libz-mingw-w64-dev"
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v ninja >/dev/null 2>&1 || missing="$missing ninja-build"
+# The configure builds liblzma, libzstd, libbz2 and expat from Debian's source packages
+# (scripts/windows-libs.sh), which dpkg-source unpacks; the decoders' tests read inputs that the
+# build makes on the host with the compression tools.
+command -v dpkg-source >/dev/null 2>&1 || missing="$missing dpkg-dev"
+command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+for tool in gzip xz zstd bzip2; do
+  command -v $tool >/dev/null 2>&1 || missing="$missing $(echo $tool | sed 's/^xz$/xz-utils/')"
+done
 if [ -n "$missing" ]; then
   echo "test-windows: installing$missing"
   apt-get update -qq
