@@ -43,10 +43,12 @@ for sources in /etc/apt/sources.list.d/*.sources; do
   [ -f "$sources" ] || continue
   sed 's/^Types:[[:space:]]*deb[[:space:]]*$/Types: deb deb-src/' "$sources" >"$apt_dir/sources.list.d/$(basename "$sources")"
 done
-if [ -f /etc/apt/sources.list ]; then
-  sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' /etc/apt/sources.list >"$apt_dir/sources.list.d/machine.list"
-  cat /etc/apt/sources.list >>"$apt_dir/sources.list.d/machine.list"
-fi
+for list in /etc/apt/sources.list /etc/apt/sources.list.d/*.list; do
+  [ -f "$list" ] || continue
+  copy=$apt_dir/sources.list.d/$(basename "$list" .list)-one-line.list
+  sed -n 's/^[[:space:]]*deb[[:space:]]/deb-src /p' "$list" >"$copy"
+  cat "$list" >>"$copy"
+done
 cat >"$apt_dir/apt.conf" <<EOF
 Dir::Etc::sourcelist "/dev/null";
 Dir::Etc::sourceparts "$apt_dir/sources.list.d";
@@ -70,7 +72,8 @@ fi
 versions=$(printf '%s\n' "$uris" | sed -n "s/^'[^']*' \([^ ]*\)\.dsc .*/\1/p" | sed 's/_/ /' | sort)
 [ "$(printf '%s\n' "$versions" | wc -l)" -eq 4 ] || fail "cannot find the versions of $packages on the machine's apt sources"
 compiler=$("$cc" --version | head -n 1)
-key=$(printf '%s\n%s\n' "$versions" "$compiler" | sha256sum | cut -c 1-16)
+# The prefix's name: the versions, the compiler and this script (how they are built).
+key=$(printf '%s\n%s\n%s\n' "$versions" "$compiler" "$(sha256sum <"$0")" | sha256sum | cut -c 1-16)
 prefix=$cache/$key
 
 if [ -f "$prefix/versions.txt" ]; then
@@ -102,10 +105,10 @@ built xz-utils xz cmake --build "$work/xz" -j "$jobs" --target liblzma
 cp "$work/xz/liblzma.a" "$prefix/lib/"
 cp -R "$xz/src/liblzma/api/lzma.h" "$xz/src/liblzma/api/lzma" "$prefix/include/"
 
-# libzstd: its Makefile, the decoder alone.
+# libzstd: its Makefile, the decoder alone (with the legacy formats, as Debian's build).
 zstd=$(source_of libzstd)
 built libzstd zstd make -C "$zstd/lib" -j "$jobs" libzstd.a CC="$cc" AR="$tool_prefix-ar" \
-  ZSTD_LIB_COMPRESSION=0 ZSTD_LEGACY_SUPPORT=0
+  ZSTD_LIB_COMPRESSION=0
 cp "$zstd/lib/libzstd.a" "$prefix/lib/"
 cp "$zstd/lib/zstd.h" "$zstd/lib/zstd_errors.h" "$prefix/include/"
 
