@@ -3,6 +3,17 @@
 include(GNUInstallDirs)
 
 install(TARGETS cardprep RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+# cardprep.exe carries the libraries it links statically: their licences go beside it, each
+# source package's copyright file in licenses/<package>/ (the ones built from Debian's sources,
+# zlib and the mingw-w64 runtime from Debian's mingw packages).
+if(WIN32 AND CARDPREP_WINDOWS_LIBS_PREFIX)
+  install(DIRECTORY ${CARDPREP_WINDOWS_LIBS_PREFIX}/share/licenses/
+          DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses)
+  install(FILES /usr/share/doc/libz-mingw-w64-dev/copyright
+          DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses/zlib)
+  install(FILES /usr/share/doc/mingw-w64-x86-64-dev/copyright
+          DESTINATION ${CMAKE_INSTALL_BINDIR}/licenses/mingw-w64)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/doc/cardprep.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES ${PROJECT_SOURCE_DIR}/doc/cardprep.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/bash-completion/completions RENAME cardprep)

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Windows build check: cross-compiles cardprep.exe and the test programs with mingw-w64 (static,
-# posix threads) into build-win and runs the tests under Wine. Installs the tools it needs when
+# posix threads, with liblzma, libzstd, libbz2 and expat built from Debian's source packages by
+# the configure) into build-win and runs the tests under Wine. Installs the tools it needs when
 # they are missing. Exit status non-zero on any failure.
 #
 #   scripts/test-windows.sh [build directory]      (default: build-win in the source tree)
@@ -18,6 +19,15 @@ command -v x86_64-w64-mingw32-g++-posix >/dev/null 2>&1 || missing="$missing min
 [ -f /usr/x86_64-w64-mingw32/include/zlib.h ] || missing="$missing libz-mingw-w64-dev"
 command -v cmake >/dev/null 2>&1 || missing="$missing cmake"
 command -v ninja >/dev/null 2>&1 || missing="$missing ninja-build"
+# The configure builds liblzma, libzstd, libbz2 and expat from Debian's source packages
+# (scripts/windows-libs.sh), which dpkg-source unpacks; the decoders' tests read inputs that the
+# build makes on the host with the compression tools.
+command -v dpkg-source >/dev/null 2>&1 || missing="$missing dpkg-dev"
+command -v python3 >/dev/null 2>&1 || missing="$missing python3"
+command -v bmaptool >/dev/null 2>&1 || missing="$missing bmap-tools"
+for tool in gzip xz zstd bzip2; do
+  command -v $tool >/dev/null 2>&1 || missing="$missing $(echo $tool | sed 's/^xz$/xz-utils/')"
+done
 if [ -n "$missing" ]; then
   echo "test-windows: installing$missing"
   apt-get update -qq
@@ -94,6 +104,154 @@ if run_cards linux "$native" && run_cards windows "$build_dir/wine-run.sh" "$bui
 else
   status=1
 fi
+# Every input format, a map beside an image, damaged and cut inputs: a card from each, by both
+# programs, with the same lines, the same exit status and the same card. The inputs are made here
+# with the real tools; the image is sparse (1 MiB of a pattern, a hole, 1 MiB of noise, a hole),
+# so that a map of it maps half its blocks.
+inputs=$e2e/inputs
+mkdir -p "$inputs/mapped" "$inputs/changed"
+python3 -c '
+import random, sys
+random.seed(35)
+with open(sys.argv[1], "wb") as out:
+    out.write(bytes((i * 31 + i // 4096) % 253 for i in range(1 << 20)))
+    out.seek(2 << 20)
+    out.write(random.randbytes(1 << 20))
+    out.truncate(4 << 20)' "$inputs/image.img"
+(
+  cd "$inputs"
+  head -c 2097152 image.img >first-half && tail -c 2097152 image.img >second-half
+  gzip -n -c image.img >image.img.gz
+  { gzip -n -c first-half && gzip -n -9 -c second-half; } >members.img.gz
+  xz -c image.img >image.img.xz
+  { xz -c first-half && head -c 4 /dev/zero && xz -1 -c --check=crc32 second-half; } >streams.img.xz
+  zstd -q -c image.img >image.img.zst
+  { zstd -q -c first-half && zstd -q -c second-half; } >frames.img.zst
+  zstd -q -c --no-content-size image.img >no-sizes.img.zst
+  bzip2 -c image.img >image.img.bz2
+  { bzip2 -c first-half && bzip2 -c second-half; } >streams.img.bz2
+  xz -c ../fw.bin >fw.bin.xz
+  # A map beside the image, and beside its xz copy (found by the uncompressed name).
+  cp image.img image.img.xz mapped/
+  bmaptool create -o mapped/image.img.bmap mapped/image.img 2>/dev/null
+  # The map of the image, beside an xz image whose mapped data changed after the map was made.
+  cp mapped/image.img.bmap changed/image.img.bmap
+  cp image.img changed/image.img && printf 'changed' | dd of=changed/image.img bs=1 seek=2500000 conv=notrunc status=none
+  xz -c changed/image.img >changed/image.img.xz && rm changed/image.img
+  # Damaged (a byte changed in the middle) and cut (the last 1000 bytes) copies.
+  for file in image.img.gz image.img.xz image.img.zst no-sizes.img.zst image.img.bz2; do
+    cp "$file" "corrupt-$file" && printf 'U' | dd of="corrupt-$file" bs=1 seek=600000 conv=notrunc status=none
+    head -c "$(($(wc -c <"$file") - 1000))" "$file" >"cut-$file"
+  done
+)
+input_cases="plain:image.img gzip:image.img.gz gzip-members:members.img.gz xz:image.img.xz
+  xz-streams:streams.img.xz zstd:image.img.zst zstd-frames:frames.img.zst
+  zstd-no-sizes:no-sizes.img.zst bzip2:image.img.bz2 bzip2-streams:streams.img.bz2
+  map-beside-image:mapped/image.img map-beside-xz:mapped/image.img.xz
+  image-changed-after-map:changed/image.img.xz"
+for file in image.img.gz image.img.xz image.img.zst no-sizes.img.zst image.img.bz2; do
+  input_cases="$input_cases corrupt-$file:corrupt-$file cut-$file:cut-$file"
+done
+run_input_case() {  # <folder> <case> <extra image> <program...>
+  folder=$e2e/$1/formats/$2
+  extra=$3
+  shift 3
+  firmware=../../../fw.bin
+  [ "$extra" = image.img.xz ] && firmware=../../../inputs/fw.bin.xz  # a compressed firmware too
+  mkdir -p "$folder"
+  cd "$folder"
+  if "$@" -a -f "$firmware" -e "../../../inputs/$extra" -d ./card.img -size 33554432 >output.txt 2>&1; then
+    echo 0 >status.txt
+  else
+    echo $? >status.txt
+  fi
+  cd "$e2e"
+}
+for entry in $input_cases; do
+  run_input_case linux "${entry%%:*}" "${entry#*:}" "$native"
+done
+# Under Wine, as many at a time as there are jobs.
+running=0
+for entry in $input_cases; do
+  run_input_case windows "${entry%%:*}" "${entry#*:}" "$build_dir/wine-run.sh" "$build_dir/cardprep.exe" &
+  running=$((running + 1))
+  [ $running -lt "$jobs" ] || { wait; running=0; }
+done
+wait
+formats_failed=0
+for entry in $input_cases; do
+  case_name=${entry%%:*}
+  linux=$e2e/linux/formats/$case_name
+  windows=$e2e/windows/formats/$case_name
+  # The lines apart from their ends (and the progress's returns).
+  tr -d '\r' <"$linux/output.txt" >"$linux/lines.txt"
+  tr -d '\r' <"$windows/output.txt" >"$windows/lines.txt"
+  if ! cmp -s "$linux/status.txt" "$windows/status.txt"; then
+    echo "end-to-end: $case_name: exit status $(cat "$windows/status.txt") under Wine, $(cat "$linux/status.txt") on Linux"
+  elif ! diff "$linux/lines.txt" "$windows/lines.txt"; then
+    echo "end-to-end: $case_name: the Windows program printed other lines than the Linux program"
+  elif [ -f "$linux/card.img" ] || [ -f "$windows/card.img" ] && ! cmp "$linux/card.img" "$windows/card.img"; then
+    echo "end-to-end: $case_name: the Windows program's card differs from the Linux program's"
+  else
+    continue
+  fi
+  formats_failed=1
+done
+if [ $formats_failed -eq 0 ]; then
+  echo "end-to-end: cardprep.exe under Wine and the Linux program made the same card, with the same lines and exit status, from every format ($(echo $input_cases | wc -w) inputs)"
+else
+  status=1
+fi
+
+# -log under -cards: two runs at a time append to one record, two cards each, several rounds:
+# every record is there, whole, and the Windows program's say what the Linux program's say
+# (apart from the time and the seconds taken).
+log_rounds=4
+run_logged() {  # <folder> <round> <program...>
+  folder=$e2e/$1/logged
+  round=$2
+  shift 2
+  mkdir -p "$folder"
+  for run in a b; do
+    (cd "$folder" && "$@" -a -f ../../fw.bin -e ../../inputs/image.img.zst -cards "./$round$run-one.img" \
+      "./$round$run-two.img" -size 33554432 -log ./cards.log >"$round$run.txt" 2>&1) &
+  done
+  wait
+}
+round=1
+while [ $round -le $log_rounds ]; do
+  run_logged linux $round "$native"
+  run_logged windows $round "$build_dir/wine-run.sh" "$build_dir/cardprep.exe"
+  round=$((round + 1))
+done
+if python3 - "$e2e/linux/logged/cards.log" "$e2e/windows/logged/cards.log" $((log_rounds * 4)) <<'PY'
+import json, sys
+def records(path):
+    with open(path, "rb") as log:
+        lines = log.read().split(b"\n")
+    if lines[-1] != b"":
+        sys.exit(f"{path}: the last record does not end its line")
+    out = []
+    for line in lines[:-1]:
+        record = json.loads(line.rstrip(b"\r"))
+        if record["result"] != "done":
+            sys.exit(f"{path}: a card failed: {record['message']}")
+        del record["time"], record["seconds"]
+        out.append(record)
+    return sorted(out, key=lambda r: r["device"])
+linux, windows = records(sys.argv[1]), records(sys.argv[2])
+if len(linux) != int(sys.argv[3]) or len(windows) != int(sys.argv[3]):
+    sys.exit(f"{len(linux)} records on Linux, {len(windows)} under Wine, not {sys.argv[3]}")
+if linux != windows:
+    sys.exit("the Windows program's records differ from the Linux program's")
+PY
+then
+  echo "end-to-end: -log under -cards: $((log_rounds * 4)) whole records from each program, two runs at a time, the same"
+else
+  echo "end-to-end: -log under -cards: the records are not all there, whole and the same"
+  status=1
+fi
+
 # The list of cards under Wine: valid JSON, and the prefix's removable drive R: on a disk that a
 # run would take (its letter's drive type says removable), with no refusal.
 if listing=$("$build_dir/wine-run.sh" "$build_dir/cardprep.exe" -list -json) &&

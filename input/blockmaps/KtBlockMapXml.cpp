@@ -1,5 +1,13 @@
 #include "KtBlockMapXml.h"
 
+#include <expat.h>
+
+#include <algorithm>
+#include <memory>
+#include <new>
+#include <string>
+#include <utility>
+
 #include "KtInputError.h"
 
 namespace {
@@ -49,16 +57,6 @@ std::string KtBlockMapXml::Shown(const std::string& text) {
   }
   return text.size() > kMost ? shown + "..." : shown;
 }
-
-#ifdef CARDPREP_HAVE_EXPAT
-
-#include <expat.h>
-
-#include <algorithm>
-#include <memory>
-#include <new>
-#include <string>
-#include <utility>
 
 namespace {
 
@@ -188,11 +186,3 @@ class Reader {
 KtBlockMapXml KtBlockMapXml::Read(const std::string& text, const std::string& name) {
   return Reader(name).Run(text);
 }
-
-#else
-
-KtBlockMapXml KtBlockMapXml::Read(const std::string& /*text*/, const std::string& name) {
-  throw KtInputError(name, "block maps are not supported by this build");
-}
-
-#endif

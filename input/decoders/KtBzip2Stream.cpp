@@ -8,8 +8,6 @@
 #include "KtInputTexts.h"
 #include "KtSourceReader.h"
 
-#ifdef CARDPREP_HAVE_BZIP2
-
 #include <bzlib.h>
 
 namespace {
@@ -88,17 +86,5 @@ size_t KtBzip2Stream::Read(uint8_t* data, size_t size) {
   }
   return done;
 }
-
-#else  // no libbz2 in this build
-
-struct KtBzip2Stream::State {};
-
-KtBzip2Stream::KtBzip2Stream(KtByteSource& source) {
-  throw KtInputError(source.Name(), input_text::NotSupported(KtInputFormat::kBzip2));
-}
-
-size_t KtBzip2Stream::Read(uint8_t*, size_t) { return 0; }
-
-#endif
 
 KtBzip2Stream::~KtBzip2Stream() = default;

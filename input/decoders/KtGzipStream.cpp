@@ -8,8 +8,6 @@
 #include "KtInputTexts.h"
 #include "KtSourceReader.h"
 
-#ifdef CARDPREP_HAVE_ZLIB
-
 #include <zlib.h>
 
 namespace {
@@ -109,17 +107,5 @@ size_t KtGzipStream::Read(uint8_t* data, size_t size) {
   }
   return done;
 }
-
-#else  // no zlib in this build
-
-struct KtGzipStream::State {};
-
-KtGzipStream::KtGzipStream(KtByteSource& source) {
-  throw KtInputError(source.Name(), input_text::NotSupported(KtInputFormat::kGzip));
-}
-
-size_t KtGzipStream::Read(uint8_t*, size_t) { return 0; }
-
-#endif
 
 KtGzipStream::~KtGzipStream() = default;

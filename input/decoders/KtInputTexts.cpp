@@ -15,11 +15,6 @@ std::string NeedsMoreMemory(KtInputFormat format) {
          " data needs more memory than the 512 MiB allowed";
 }
 
-std::string NotSupported(KtInputFormat format) {
-  return std::string(input_format::Name(format)) +
-         " input is not supported by this build; decompress it first";
-}
-
 std::string TooLargeForFirmware(KtInputFormat format, uint64_t bytes) {
   return std::string(input_format::Name(format)) + " data unpacks to " + std::to_string(bytes) +
          " bytes, more than a firmware file can be (under 2 GiB)";

@@ -14,8 +14,6 @@ std::string Corrupt(KtInputFormat format);
 std::string Truncated(KtInputFormat format);
 // "zstd data needs more memory than the 512 MiB allowed": a dictionary or window that large.
 std::string NeedsMoreMemory(KtInputFormat format);
-// "xz input is not supported by this build; decompress it first".
-std::string NotSupported(KtInputFormat format);
 
 // "xz data unpacks to 1099511627776 bytes, more than a firmware file can be (under 2 GiB)": the
 // size its headers claim, or that decoding found.

@@ -9,8 +9,6 @@
 #include "KtSourceReader.h"
 #include "KtSourceWindow.h"
 
-#ifdef CARDPREP_HAVE_LZMA
-
 #include <lzma.h>
 
 namespace {
@@ -171,21 +169,5 @@ std::optional<uint64_t> KtXzStream::SizeFromIndex(KtByteSource& source) {
   }
   return lzma_index_uncompressed_size(index.get());
 }
-
-#else  // no liblzma in this build
-
-struct KtXzStream::State {};
-
-KtXzStream::KtXzStream(KtByteSource& source) {
-  throw KtInputError(source.Name(), input_text::NotSupported(KtInputFormat::kXz));
-}
-
-size_t KtXzStream::Read(uint8_t*, size_t) { return 0; }
-
-std::optional<uint64_t> KtXzStream::SizeFromIndex(KtByteSource& source) {
-  throw KtInputError(source.Name(), input_text::NotSupported(KtInputFormat::kXz));
-}
-
-#endif
 
 KtXzStream::~KtXzStream() = default;

@@ -8,8 +8,6 @@
 #include "KtSourceReader.h"
 #include "KtSourceWindow.h"
 
-#ifdef CARDPREP_HAVE_ZSTD
-
 // For ZSTD_getFrameHeader, which tells the header's size and the window too.
 #define ZSTD_STATIC_LINKING_ONLY
 #include <zstd.h>
@@ -141,21 +139,5 @@ std::optional<uint64_t> KtZstdStream::SizeFromHeaders(KtByteSource& source) {
   }
   return total;
 }
-
-#else  // no libzstd in this build
-
-struct KtZstdStream::State {};
-
-KtZstdStream::KtZstdStream(KtByteSource& source) {
-  throw KtInputError(source.Name(), input_text::NotSupported(KtInputFormat::kZstd));
-}
-
-size_t KtZstdStream::Read(uint8_t*, size_t) { return 0; }
-
-std::optional<uint64_t> KtZstdStream::SizeFromHeaders(KtByteSource& source) {
-  throw KtInputError(source.Name(), input_text::NotSupported(KtInputFormat::kZstd));
-}
-
-#endif
 
 KtZstdStream::~KtZstdStream() = default;

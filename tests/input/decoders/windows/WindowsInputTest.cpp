@@ -1,5 +1,5 @@
-// Inputs on Windows: files only (folders, pipes and character devices refused), and of the
-// compressed formats gzip alone, the one library the Windows build has.
+// Inputs on Windows: files only (folders, pipes and character devices refused), read by the
+// decoders as on Linux (the compressed formats' tables run here too: CompressedInputTest).
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,6 @@
 
 #include "KtInputError.h"
 #include "KtInputFile.h"
-#include "KtMemorySource.h"
 #include "StreamBytes.h"
 #include "TempDir.h"
 
@@ -57,28 +56,6 @@ TEST(WindowsInputSource, RefusesFoldersAndDevicesReadsFiles) {
   EXPECT_TRUE(file->Checked());
   const std::vector<uint8_t> data = ReadAll(*file->OpenStream(), 10);
   EXPECT_EQ(text, std::string(data.begin(), data.end()));
-}
-
-// The formats without a library in this build are told by their magic and refused, by the size
-// and by the stream alike, with the line that says what to do.
-TEST(WindowsInputSource, FormatsWithoutALibraryAskForTheFileDecompressed) {
-  const struct {
-    std::vector<uint8_t> head;
-    const char* line;
-  } cases[] = {
-      {{0xFD, '7', 'z', 'X', 'Z', 0x00, 0x00, 0x04},
-       "image: xz input is not supported by this build; decompress it first"},
-      {{0x28, 0xB5, 0x2F, 0xFD, 0x24, 0x05},
-       "image: zstd input is not supported by this build; decompress it first"},
-      {{'B', 'Z', 'h', '9', 0x31, 0x41, 0x59, 0x26, 0x53, 0x59},
-       "image: bzip2 input is not supported by this build; decompress it first"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.line);
-    KtInputFile file(std::make_unique<KtMemorySource>("image", c.head));
-    EXPECT_EQ(c.line, Failure([&] { file.UncompressedSize(); }));
-    EXPECT_EQ(c.line, Failure([&] { file.OpenStream(); }));
-  }
 }
 
 }  // namespace

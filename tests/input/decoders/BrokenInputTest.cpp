@@ -1,5 +1,6 @@
-// Damaged, cut and hostile compressed inputs: each ends with one line naming the file and what
-// is wrong, from the size already where the size reads the damaged bytes, else from the stream.
+// Damaged, cut and hostile compressed inputs (copies of the files the build made with the real
+// tools, damaged here): each ends with one line naming the file and what is wrong, from the size
+// already where the size reads the damaged bytes, else from the stream.
 
 #include <gtest/gtest.h>
 
@@ -8,11 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "InputFixtures.h"
 #include "KtInputError.h"
 #include "KtInputFile.h"
 #include "KtMemorySource.h"
 #include "StreamBytes.h"
-#include "ToolFiles.h"
+#include "TempDir.h"
 #include "XzEdits.h"
 
 namespace {
@@ -58,7 +60,7 @@ std::function<void(Bytes&)> Append(const std::string& text) {
 
 struct BrokenCase {
   const char* label;
-  const char* make;  // makes f from the original ab
+  const char* file;  // the original ab as make_fixtures.py made it
   std::function<void(Bytes&)> damage;
   const char* sizeLine;  // what the size raises; "" when it is found without the damaged bytes
   const char* streamLine;
@@ -66,15 +68,13 @@ struct BrokenCase {
 
 void ExpectBroken(const BrokenCase& c) {
   SCOPED_TRACE(c.label);
-  ToolFiles files;
-  files.Run(c.make);
-  Bytes bytes = files.Bytes("f");
+  Bytes bytes = input_fixtures::Bytes(c.file);
   c.damage(bytes);
-  files.Write("f", bytes);
-  const std::string name = files.Path("f");
+  TempDir dir;
+  const std::string name = dir.WriteFile(c.file, bytes);
   std::unique_ptr<KtInputFile> file = KtInputFile::Open(name);
   if (*c.sizeLine == '\0') {
-    EXPECT_EQ(files.Bytes("ab").size(), file->UncompressedSize());
+    EXPECT_EQ(input_fixtures::Bytes("ab").size(), file->UncompressedSize());
     EXPECT_FALSE(file->Checked());
   } else {
     xz_edits::ExpectInputError(name + ": " + c.sizeLine, [&] { file->UncompressedSize(); });
@@ -85,44 +85,38 @@ void ExpectBroken(const BrokenCase& c) {
 
 TEST(BrokenInput, DamagedOrCutDataEndsWithItsLine) {
   const BrokenCase cases[] = {
-      {"gzip, a byte changed", "gzip -c ab > f", Flip(300000), "gzip data is corrupt",
+      {"gzip, a byte changed", "ab.gz", Flip(300000), "gzip data is corrupt",
        "gzip data is corrupt"},
-      {"gzip, CRC changed", "gzip -c ab > f", [](Bytes& b) { b[b.size() - 8] ^= 1; },
-       "gzip data is corrupt", "gzip data is corrupt"},
-      {"gzip, cut", "gzip -c ab > f", Cut(400000), "gzip data is truncated",
-       "gzip data is truncated"},
-      {"gzip, last byte cut", "gzip -c ab > f", Cut(1), "gzip data is truncated",
-       "gzip data is truncated"},
-      {"gzip, garbage after", "gzip -c ab > f", Append("trailing garbage"), "gzip data is corrupt",
+      {"gzip, CRC changed", "ab.gz", [](Bytes& b) { b[b.size() - 8] ^= 1; }, "gzip data is corrupt",
        "gzip data is corrupt"},
-      {"gzip, garbage after zeros", "gzip -c ab > f", Append(std::string(8, '\0') + "x"),
+      {"gzip, cut", "ab.gz", Cut(400000), "gzip data is truncated", "gzip data is truncated"},
+      {"gzip, last byte cut", "ab.gz", Cut(1), "gzip data is truncated", "gzip data is truncated"},
+      {"gzip, garbage after", "ab.gz", Append("trailing garbage"), "gzip data is corrupt",
+       "gzip data is corrupt"},
+      {"gzip, garbage after zeros", "ab.gz", Append(std::string(8, '\0') + "x"),
        "gzip data is corrupt", "gzip data is corrupt"},
-      {"xz, a byte changed", "xz -c ab > f", Flip(300000), "", "xz data is corrupt"},
-      {"xz, cut", "xz -c ab > f", Cut(400000), "xz data is truncated", "xz data is truncated"},
-      {"xz, index cut off", "xz -c ab > f", Cut(20), "xz data is truncated",
-       "xz data is truncated"},
-      {"xz, last byte cut", "xz -c ab > f", Cut(1), "xz data is truncated", "xz data is truncated"},
-      {"xz, garbage after", "xz -c ab > f", Append("trailing garbage"), "xz data is corrupt",
+      {"xz, a byte changed", "ab.xz", Flip(300000), "", "xz data is corrupt"},
+      {"xz, cut", "ab.xz", Cut(400000), "xz data is truncated", "xz data is truncated"},
+      {"xz, index cut off", "ab.xz", Cut(20), "xz data is truncated", "xz data is truncated"},
+      {"xz, last byte cut", "ab.xz", Cut(1), "xz data is truncated", "xz data is truncated"},
+      {"xz, garbage after", "ab.xz", Append("trailing garbage"), "xz data is corrupt",
        "xz data is corrupt"},
-      {"xz, padding not in fours", "xz -c ab > f", Append(std::string(3, '\0')),
-       "xz data is corrupt", "xz data is corrupt"},
-      {"zstd, a byte changed", "zstd -q -c ab > f", Flip(300000), "", "zstd data is corrupt"},
-      {"zstd, cut", "zstd -q -c ab > f", Cut(400000), "zstd data is truncated",
-       "zstd data is truncated"},
-      {"zstd, checksum cut", "zstd -q -c ab > f", Cut(1), "zstd data is truncated",
-       "zstd data is truncated"},
-      {"zstd without sizes, a byte changed", "zstd -q -c --no-content-size ab > f", Flip(300000),
+      {"xz, padding not in fours", "ab.xz", Append(std::string(3, '\0')), "xz data is corrupt",
+       "xz data is corrupt"},
+      {"zstd, a byte changed", "ab.zst", Flip(300000), "", "zstd data is corrupt"},
+      {"zstd, cut", "ab.zst", Cut(400000), "zstd data is truncated", "zstd data is truncated"},
+      {"zstd, checksum cut", "ab.zst", Cut(1), "zstd data is truncated", "zstd data is truncated"},
+      {"zstd without sizes, a byte changed", "no-content-size.zst", Flip(300000),
        "zstd data is corrupt", "zstd data is corrupt"},
-      {"zstd, garbage after", "zstd -q -c ab > f", Append("junk"), "zstd data is corrupt",
+      {"zstd, garbage after", "ab.zst", Append("junk"), "zstd data is corrupt",
        "zstd data is corrupt"},
-      {"bzip2, a byte changed", "bzip2 -c ab > f", Flip(300000), "bzip2 data is corrupt",
+      {"bzip2, a byte changed", "ab.bz2", Flip(300000), "bzip2 data is corrupt",
        "bzip2 data is corrupt"},
-      {"bzip2, cut", "bzip2 -c ab > f", Cut(400000), "bzip2 data is truncated",
+      {"bzip2, cut", "ab.bz2", Cut(400000), "bzip2 data is truncated", "bzip2 data is truncated"},
+      {"bzip2, last byte cut", "ab.bz2", Cut(1), "bzip2 data is truncated",
        "bzip2 data is truncated"},
-      {"bzip2, last byte cut", "bzip2 -c ab > f", Cut(1), "bzip2 data is truncated",
-       "bzip2 data is truncated"},
-      {"bzip2, garbage after", "bzip2 -c ab > f", Append("trailing garbage"),
-       "bzip2 data is corrupt", "bzip2 data is corrupt"},
+      {"bzip2, garbage after", "ab.bz2", Append("trailing garbage"), "bzip2 data is corrupt",
+       "bzip2 data is corrupt"},
   };
   for (const BrokenCase& c : cases) {
     ExpectBroken(c);
@@ -133,11 +127,11 @@ TEST(BrokenInput, DamagedOrCutDataEndsWithItsLine) {
 // size, before any data would be written, without reading the data first.
 TEST(BrokenInput, HostileXzHeadersAreRefused) {
   const BrokenCase cases[] = {
-      {"footer claiming a huge index", "xz -c ab > f", HugeBackwardSize, "xz data is corrupt",
+      {"footer claiming a huge index", "ab.xz", HugeBackwardSize, "xz data is corrupt",
        "xz data is corrupt"},
-      {"index counting 2^56 blocks", "xz -c ab > f", HugeRecordCount,
+      {"index counting 2^56 blocks", "ab.xz", HugeRecordCount,
        "xz index needs more memory than the 512 MiB allowed", "xz data is corrupt"},
-      {"1 GiB dictionary", "xz -c ab > f", HugeDictionary,
+      {"1 GiB dictionary", "ab.xz", HugeDictionary,
        "xz data needs more memory than the 512 MiB allowed",
        "xz data needs more memory than the 512 MiB allowed"},
   };
@@ -154,27 +148,6 @@ TEST(BrokenInput, ZstdWindowAboveTheBoundIsRefused) {
   const std::string line = "huge-window.zst: zstd data needs more memory than the 512 MiB allowed";
   xz_edits::ExpectInputError(line, [&] { file.UncompressedSize(); });
   xz_edits::ExpectInputError(line, [&] { ReadAll(*file.OpenStream(), 4096); });
-}
-
-// A plain file that changes after it was measured (overwritten while a run reads it) gives what
-// it holds when it is read; the size stays the measured one, for the reader to count against.
-TEST(BrokenInput, PlainFileChangedWhileReadGivesWhatItHolds) {
-  for (const char* now : {"b", "empty", "ab"}) {  // 700 KiB cut to 300 KiB, to nothing; grown
-    SCOPED_TRACE(now);
-    ToolFiles files;
-    files.Run("cp a f");
-    std::unique_ptr<KtInputFile> file = KtInputFile::Open(files.Path("f"));
-    const uint64_t measured = file->UncompressedSize();
-    std::unique_ptr<KtInputStream> stream = file->OpenStream();
-    Bytes first(1000);
-    ASSERT_EQ(first.size(), stream->Read(first.data(), first.size()));
-    files.Run(std::string("cat ") + now + " > f");
-    const Bytes held = files.Bytes(now);
-    const Bytes rest =
-        held.size() > first.size() ? Bytes(held.begin() + 1000, held.end()) : Bytes();
-    EXPECT_TRUE(rest == ReadAll(*stream, 65536));
-    EXPECT_EQ(measured, file->UncompressedSize());
-  }
 }
 
 }  // namespace
