@@ -94,9 +94,9 @@ void SetDrive(CardPrepOptions& options, const std::string& argument) {
   options.drive = KtCardName(argument);
 }
 
-// -put SOURCE[=PATH]: split at the first '='; PATH's separators may be '\\' too, and a leading
-// one is dropped; without PATH, SOURCE's file name.
-void AddPut(CardPrepOptions& options, const std::string& argument) {
+// -put SOURCE[=PATH] (and -put-template): split at the first '='; PATH's separators may be '\\'
+// too, and a leading one is dropped; without PATH, SOURCE's file name.
+PutOption ReadPut(const std::string& argument) {
   if (argument.empty()) {
     throw std::runtime_error(tooltext::kEmptyArgument);
   }
@@ -114,7 +114,11 @@ void AddPut(CardPrepOptions& options, const std::string& argument) {
       put.path.erase(0, first);
     }
   }
-  options.puts.push_back(std::move(put));
+  return put;
+}
+
+void AddPut(CardPrepOptions& options, const std::string& argument) {
+  options.puts.push_back(ReadPut(argument));
 }
 
 using Options = CardPrepOptions;
@@ -208,6 +212,9 @@ const OptionRule kOptionRules[] = {
      true},
     {{"-log"}, true, [](Options& o, Argument a) { o.logPath = a; }},
     {{"-put"}, true, &AddPut},
+    {{"-card-values"}, true, [](Options& o, Argument a) { o.cardValuesPath = a; }},
+    {{"-put-template"}, true, [](Options& o, Argument a) { o.putTemplates.push_back(ReadPut(a)); }},
+    {{"-card-values-journal"}, true, [](Options& o, Argument a) { o.cardValuesJournalPath = a; }},
 };
 
 const OptionRule* FindRule(const std::string& element) {

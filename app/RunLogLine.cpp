@@ -1,6 +1,7 @@
 #include "RunLogLine.h"
 
 #include "JsonWriter.h"
+#include "ReportFormat.h"
 #include "ToolTexts.h"
 #include "UtcTime.h"
 
@@ -66,6 +67,10 @@ std::string Line(const CardRecord& record, const std::optional<InputRecord>& fir
       json.EndObject();
     }
     json.EndArray();
+  }
+  if (record.cardValues) {
+    json.Key("card_values");
+    report_format::WriteCardValues(json, *record.cardValues);
   }
   Plan(json, record.plan);
   json.Key("result").String(record.done ? "done" : "failed");

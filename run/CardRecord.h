@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CardPlan.h"
+#include "CardValuesRecord.h"
 
 // What a record says of an input file: its path, its size uncompressed and the SHA-256 of its
 // uncompressed data (none until it has been read in full).
@@ -45,4 +46,6 @@ struct CardRecord {
   std::optional<InputRecord> extraImage;
   // The files the card gets in its first FAT partition (-put), in the order given.
   std::vector<PutFileRecord> files;
+  // The row of the card values the card took (-card-values).
+  std::optional<CardValuesRecord> cardValues;
 };

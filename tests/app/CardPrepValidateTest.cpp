@@ -55,6 +55,16 @@ TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
       {{"-list", "-cards", "a.img"}, "-list takes no card and no input files"},
       {{"-i", "-f", "fw.bin", "-d", "a.img", "-log", "run.log"},
        "-log records runs that write: not with -i or -plan"},
+      // The card values are for runs, -plan and -verify; their other options need them.
+      {{"-f", "fw.bin", "-d", "a.img", "-card-values", "u.csv", "-put-template", "t"}, ""},
+      {{"-plan", "-f", "fw.bin", "-d", "a.img", "-card-values", "u.csv"}, ""},
+      {{"-verify", "-f", "fw.bin", "-d", "a.img", "-card-values", "u.csv"}, ""},
+      {{"-f", "fw.bin", "-d", "a.img", "-put-template", "t"},
+       "-put-template and -card-values-journal need -card-values"},
+      {{"-f", "fw.bin", "-d", "a.img", "-card-values-journal", "j"},
+       "-put-template and -card-values-journal need -card-values"},
+      {{"-i", "-f", "fw.bin", "-d", "a.img", "-card-values", "u.csv"},
+       "-card-values is for runs, -plan and -verify: not with -i"},
   };
   ExpectValidation(cases);
 }
