@@ -34,9 +34,11 @@ TEST(CardValuesTable, ReadsRowsAsTheyWereMeant) {
        {{"one\ntwo", "3\r\n4"}}},
       {"empty fields", "a,b,c\n,,\n\"\",x,\n", {"a", "b", "c"}, {{"", "", ""}, {"", "x", ""}}},
       {"non-ASCII kept byte for byte",
-       "host\n\"K\xC3\xBC" "che-\xE6\x9D\xB1\"\n",
+       "host\n\"K\xC3\xBC"
+       "che-\xE6\x9D\xB1\"\n",
        {"host"},
-       {{"K\xC3\xBC" "che-\xE6\x9D\xB1"}}},
+       {{"K\xC3\xBC"
+         "che-\xE6\x9D\xB1"}}},
       {"byte order mark left out", "\xEF\xBB\xBFid\n7\n", {"id"}, {{"7"}}},
       {"a quoted header name", "\"a b\",c\n1,2\n", {"a b", "c"}, {{"1", "2"}}},
   };
