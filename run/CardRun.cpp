@@ -133,7 +133,7 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
     CKtCardPrep engine;
     engine.Configure(settings, card, *firmwareFile, *extraFile, this);
     if (values != nullptr) {
-      AddCardValues(*values, files, drive);
+      AddCardValues(*values, engine, files, drive);
     }
     engine.PutFiles(std::move(files));
     switch (options_.mode) {
@@ -169,7 +169,8 @@ std::vector<FatFile> CardRun::FilesToPut() { return inputs_.PutFiles(); }
 // free row now, before the first write (the journal's line is on the disk first); -plan shows
 // the row it would take, taking none; -verify finds the row the journal recorded for the card's
 // serial. -i uses none.
-void CardRun::AddCardValues(CardValues& values, std::vector<FatFile>& files, CardFacts& drive) {
+void CardRun::AddCardValues(CardValues& values, CKtCardPrep& engine, std::vector<FatFile>& files,
+                            CardFacts& drive) {
   const CardValues::Card card{index_ + 1, cardName_.Text(), record_.serial.value_or(""),
                               record_.vendor.value_or(""), record_.product.value_or("")};
   JournalRow row;
@@ -183,11 +184,20 @@ void CardRun::AddCardValues(CardValues& values, std::vector<FatFile>& files, Car
     case RunMode::kVerify:
       row = values.Recorded(card.serial);
       break;
-    case RunMode::kRun:
+    case RunMode::kRun: {
+      // The plan's checks first, with the files of the row the card would take: a card the run
+      // refuses all the same (an in-place update, files that do not fit) takes no row.
+      std::vector<FatFile> trial = files;
+      for (FatFile& file : values.Files(values.Peek(card, 0))) {
+        trial.push_back(std::move(file));
+      }
+      engine.PutFiles(std::move(trial));
+      engine.Plan();
       row = values.Take(card);
       takenRow_ = row.row;
       values_ = &values;
       break;
+    }
   }
   record_.cardValues = values.Record(row);
   for (FatFile& file : values.Files(row)) {

@@ -66,7 +66,8 @@ class CardRun : private CKtCardPrep::Listener {
   void OnPhase(int phase) override;
   void RecordIdentity(CKtBlockDevice& device);
   void RecordFiles(const std::vector<FatFile>& files);
-  void AddCardValues(CardValues& values, std::vector<FatFile>& files, CardFacts& drive);
+  void AddCardValues(CardValues& values, CKtCardPrep& engine, std::vector<FatFile>& files,
+                     CardFacts& drive);
 
   const CardPrepOptions& options_;
   const KtCardName cardName_;

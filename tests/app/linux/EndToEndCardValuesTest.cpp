@@ -217,6 +217,11 @@ TEST_F(CardValuesTest, EachCardGetsARowOfItsOwnAndTheNextRunTheNext) {
   const std::string d = BlankCard("d.img");
   const CommandResult fourth = Run({d});
   ASSERT_EQ(0, fourth.status) << fourth.output;
+  const CommandResult plain = e2e::RunCardPrep({"-f", firmware_, "-d", BlankCard("plain.img")});
+  ASSERT_EQ(0, plain.status) << plain.output;
+  EXPECT_EQ(plain.output.substr(plain.output.find("\n\n")),
+            fourth.output.substr(fourth.output.find("\n\n")))
+      << "the same lines as a run without the values";
   EXPECT_EQ(4u, ReadJournal(Journal()).rowOf.at(d));
   ExpectRowOnCard(d, 4, 1);
 
@@ -279,7 +284,8 @@ TEST_F(CardValuesTest, CardsBeyondTheRowsLeftFailAloneAndAGivenBackRowIsTakenAga
 }
 
 // -plan shows the row the card would take and the files it would get, and writes nothing to the
-// journal; -verify on a card without a serial number says it cannot find its row.
+// journal; a run the plan refuses takes no row; -verify on a card without a serial number says
+// it cannot find its row.
 TEST_F(CardValuesTest, PlanShowsTheRowItWouldTakeAndTakesNone) {
   const std::string card = BlankCard("a.img");
   const CommandResult plan = Run({card}, {"-plan"});
@@ -298,6 +304,11 @@ TEST_F(CardValuesTest, PlanShowsTheRowItWouldTakeAndTakesNone) {
 
   const CommandResult made = Run({card});
   ASSERT_EQ(0, made.status) << made.output;
+  // An in-place update formats no FAT partition: refused before a row is taken.
+  const CommandResult update = Run({card});
+  EXPECT_EQ(1, update.status);
+  EXPECT_NE(std::string::npos, update.output.find("Exception found: -put: an in-place update"))
+      << update.output;
   const CommandResult next = Run({card}, {"-plan", "-a"});
   EXPECT_NE(std::string::npos, next.output.find("\ncard values row 2: serial = 1002,"))
       << next.output;
