@@ -47,6 +47,7 @@ CardPlan CKtCardPrep::Plan() {
   }
   plannedFiles.clear();
   plannedFileWrites.clear();
+  putArea.reset();
   if (settings.imageMode || settings.rawMode) {
     runKind = CardPlan::Kind::DirectWrite;
     CheckPutFiles();

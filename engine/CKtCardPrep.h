@@ -12,6 +12,7 @@
 #include "CardPrepSettings.h"
 #include "FatFile.h"
 #include "FatTimestamp.h"
+#include "FormattedArea.h"
 #include "LayoutContext.h"
 #include "PartitionTable.h"
 #include "PlanContext.h"
@@ -208,9 +209,12 @@ class CKtCardPrep {
   UpdatePlan updatePlan;
   std::array<uint8_t, mbr::kSectorSize> plannedTable{};
   bool firmwareSkipped = false;
-  std::vector<FatFile> filesToPut;
+  // Shared with the formatter: a file's bytes are held once.
+  std::shared_ptr<const std::vector<FatFile>> filesToPut;
   FatTimestamp putStamp;
   // Decided by Plan for a full layout with files put: where they go.
   std::vector<CardPlan::PutFile> plannedFiles;
   std::vector<CardPlan::Write> plannedFileWrites;
+  // The formatter's image of the first FAT partition with the files in it, made once by Plan.
+  std::optional<FormattedArea> putArea;
 };

@@ -9,6 +9,7 @@
 #include "CKtFatPartitionFormatter.h"
 #include "CKtFwComponent.h"
 #include "EngineMessages.h"
+#include "FatPlacement.h"
 #include "FatSectorImages.h"
 #include "kt_error.h"
 
@@ -69,8 +70,9 @@ std::optional<PlannedBytes> CKtCardPrep::PlannedContents(const CardPlan& plan,
 // root folder change with every file written.
 PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write& write) {
   const bool first = !plan.fats.empty() && plan.fats.front().start == write.blocks.start;
-  const FormattedArea area =
-      first ? formatter->FirstPartitionArea() : formatter->SecondPartitionArea();
+  const FormattedArea area = first && putArea ? *putArea
+                             : first          ? formatter->FirstPartitionArea()
+                                              : formatter->SecondPartitionArea();
   PlannedBytes planned;
   planned.bytes = area.bytes;
   planned.bytes.resize(static_cast<std::size_t>(write.blocks.count) * blockSize, 0);
@@ -89,15 +91,14 @@ PlannedBytes CKtCardPrep::PlannedFat(const CardPlan& plan, const CardPlan::Write
 
 std::optional<PlannedBytes> CKtCardPrep::PlannedFile(const CardPlan& plan,
                                                      const CardPlan::Write& write) {
-  if (plan.fats.empty()) {
+  if (plan.fats.empty() || !putArea) {
     return std::nullopt;
   }
-  FormattedArea area = formatter->FirstPartitionArea();
-  for (FatPlacedRun& run : area.runs) {
+  for (const FatPlacedRun& run : putArea->runs) {
     if (plan.fats.front().start + uint64_t{run.firstBlock} == write.blocks.start) {
       PlannedBytes planned;
-      planned.bytes = std::move(run.image);
-      planned.ignored = std::move(run.timeFields);
+      planned.bytes = fat_placement::RunImage(run, blockSize);
+      planned.ignored = run.timeFields;
       return planned;
     }
   }

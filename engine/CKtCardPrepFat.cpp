@@ -1,6 +1,7 @@
 // The FAT partitions of a full layout, the files put into the first, and the extra image.
 #include <ctime>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "BootRomProfile.h"
 #include "CKtCardPrep.h"
@@ -20,18 +21,19 @@ void CKtCardPrep::PrepareFirstFat() {
   GetFirstFatRegion(&start, &count);
   formatter->SetFirstStart(start);
   formatter->SetFirstSize(count);
-  if (settings.formatFat && !filesToPut.empty()) {
+  if (settings.formatFat && filesToPut && !filesToPut->empty()) {
     formatter->SetFirstFiles(filesToPut, putStamp);
   }
 }
 
 void CKtCardPrep::PutFiles(std::vector<FatFile> files) {
-  filesToPut = std::move(files);
+  filesToPut = std::make_shared<const std::vector<FatFile>>(std::move(files));
+  putArea.reset();  // it refers to the files it was made with
   putStamp = FatTimestamp::Local(std::time(nullptr));
 }
 
 void CKtCardPrep::CheckPutFiles() const {
-  if (filesToPut.empty()) {
+  if (!filesToPut || filesToPut->empty()) {
     return;
   }
   switch (runKind) {
@@ -48,14 +50,19 @@ void CKtCardPrep::CheckPutFiles() const {
 }
 
 void CKtCardPrep::PlanPutFiles() {
-  if (filesToPut.empty()) {
+  if (!filesToPut || filesToPut->empty() || !settings.formatFat) {
     return;
   }
   uint32_t start;
   uint32_t count;
   GetFirstFatRegion(&start, &count);
-  const FormattedArea area = formatter->FirstPartitionArea();
+  putArea = formatter->FirstPartitionArea();
+  const FormattedArea& area = *putArea;
+  std::unordered_map<const std::vector<uint8_t>*, const FatPlacedRun*> fileRuns;
   for (const FatPlacedRun& run : area.runs) {
+    if (run.fileBytes != nullptr) {
+      fileRuns[run.fileBytes] = &run;
+    }
     const CardPlan::Blocks blocks{uint64_t{start} + run.firstBlock, run.blocks};
     std::string what;
     if (!run.folder) {
@@ -67,12 +74,10 @@ void CKtCardPrep::PlanPutFiles() {
     }
     plannedFileWrites.push_back({CardPlan::Part::File, what, blocks});
   }
-  for (const FatFile& file : filesToPut) {
+  for (const FatFile& file : *filesToPut) {
     CardPlan::PutFile planned{file.path, file.bytes.size(), {}};
-    for (const FatPlacedRun& run : area.runs) {
-      if (!run.folder && run.path == file.path) {
-        planned.blocks = {uint64_t{start} + run.firstBlock, run.blocks};
-      }
+    if (const auto found = fileRuns.find(&file.bytes); found != fileRuns.end()) {
+      planned.blocks = {uint64_t{start} + found->second->firstBlock, found->second->blocks};
     }
     plannedFiles.push_back(planned);
   }

@@ -79,7 +79,8 @@ void CKtFatPartitionFormatter::SetFirstStart(uint32_t block) { first_.start = bl
 void CKtFatPartitionFormatter::SetFirstSize(uint32_t blocks) { first_.size = blocks; }
 void CKtFatPartitionFormatter::SetSecondStart(uint32_t block) { second_.start = block; }
 void CKtFatPartitionFormatter::SetSecondSize(uint32_t blocks) { second_.size = blocks; }
-void CKtFatPartitionFormatter::SetFirstFiles(std::vector<FatFile> files, FatTimestamp stamp) {
+void CKtFatPartitionFormatter::SetFirstFiles(std::shared_ptr<const std::vector<FatFile>> files,
+                                             FatTimestamp stamp) {
   first_.files = std::move(files);
   first_.stamp = stamp;
 }
@@ -135,8 +136,9 @@ void CKtFatPartitionFormatter::Lay(const CKtSDisk& disk, const Partition& partit
   CKtByteArray labelEntry(blockSize);
   fat_images::PutVolumeLabelEntry(partition.label, labelEntry);
   FatPlacement placement;
-  if (!partition.files.empty()) {
-    placement = fat_placement::Place(volume, labelEntry.Data(), partition.files, partition.stamp);
+  const bool files = partition.files != nullptr && !partition.files->empty();
+  if (files) {
+    placement = fat_placement::Place(volume, labelEntry.Data(), *partition.files, partition.stamp);
   }
 
   CKtByteArray reservedArea(volume.reservedSectors * blockSize);
@@ -145,7 +147,6 @@ void CKtFatPartitionFormatter::Lay(const CKtSDisk& disk, const Partition& partit
 
   CKtByteArray fatHeader(blockSize);
   disk.WriteFatHeader(fatHeader);
-  const bool files = !partition.files.empty();
   for (uint32_t copy = 0; copy < volume.numberOfFats; ++copy) {
     const uint32_t first = start + volume.reservedSectors + copy * volume.fatSize;
     if (files) {
@@ -159,7 +160,19 @@ void CKtFatPartitionFormatter::Lay(const CKtSDisk& disk, const Partition& partit
   if (files) {
     zeroed(rootStart, disk.GetRootDirSectors(), placement.root.data(), placement.root.size());
     for (const FatPlacedRun& run : placement.runs) {
-      area(start + run.firstBlock, run.image.data(), run.image.size());
+      if (run.fileBytes == nullptr) {
+        area(start + run.firstBlock, run.image.data(), run.image.size());
+        continue;
+      }
+      // A file's whole blocks from its own bytes, then its last block and the rest of its last
+      // cluster, zero behind its end.
+      const std::vector<uint8_t>& bytes = *run.fileBytes;
+      const uint64_t whole = bytes.size() / blockSize * blockSize;
+      area(start + run.firstBlock, bytes.data(), whole);
+      std::vector<uint8_t> tail(static_cast<std::size_t>(run.blocks) * blockSize - whole, 0);
+      std::copy(bytes.begin() + static_cast<std::ptrdiff_t>(whole), bytes.end(), tail.begin());
+      area(start + run.firstBlock + static_cast<uint32_t>(whole / blockSize), tail.data(),
+           tail.size());
     }
   } else {
     zeroed(rootStart, disk.GetRootDirSectors(), labelEntry.Data(), labelEntry.GetSize());

@@ -48,12 +48,12 @@ class CKtFatPartitionFormatter {
   virtual void SetSecondSize(uint32_t blocks);
   // The files put into the first partition, their entries' time `stamp` (none: an empty
   // volume, as before).
-  virtual void SetFirstFiles(std::vector<FatFile> files, FatTimestamp stamp);
+  virtual void SetFirstFiles(std::shared_ptr<const std::vector<FatFile>> files, FatTimestamp stamp);
   virtual void FormatFirstPartition();
   virtual void FormatSecondPartition();
   // What FormatFirstPartition or FormatSecondPartition would write, with nothing written; the
-  // first partition's area holds its files' runs too. Raises the refusals of the files given
-  // (std::runtime_error, one line) as a format would.
+  // first partition's area holds its files' runs too (referring to the files given). Raises the
+  // refusals of the files given (std::runtime_error, one line) as a format would.
   virtual FormattedArea FirstPartitionArea();
   virtual FormattedArea SecondPartitionArea();
   // Writes the partition's 16-byte MBR entry at `entry`.
@@ -65,7 +65,7 @@ class CKtFatPartitionFormatter {
     std::string label;
     uint32_t start = 0;
     uint32_t size = 0;
-    std::vector<FatFile> files;
+    std::shared_ptr<const std::vector<FatFile>> files;  // shared with the caller, never copied
     FatTimestamp stamp;
   };
 

@@ -14,6 +14,8 @@ inline constexpr const char* kControlCharacter = "a FAT name cannot hold a contr
 inline constexpr const char* kForbiddenCharacter = "a FAT name cannot hold '";
 inline constexpr const char* kTrailingDotOrSpace = "a FAT name cannot end in a dot or a space";
 inline constexpr const char* kNameTooLong = "a FAT name holds at most 255 characters";
+inline constexpr const char* kDeviceName =
+    "Windows keeps the name for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)";
 
 // Why a file cannot go where its path says.
 inline constexpr const char* kPutTwice =

@@ -62,6 +62,22 @@ bool ShortNameCharacter(char32_t point) {
 }
 
 char32_t Upper(char32_t point) { return point >= 'a' && point <= 'z' ? point - 0x20 : point; }
+
+// A name Windows opens as a device, whatever its case and extension: "con", "Nul.txt", "COM1.log".
+bool DeviceName(const std::u32string& points) {
+  std::string base;
+  for (const char32_t point : points.substr(0, points.find(U'.'))) {
+    if (point >= 0x80) {
+      return false;
+    }
+    base.push_back(static_cast<char>(Upper(point)));
+  }
+  if (base == "CON" || base == "PRN" || base == "AUX" || base == "NUL") {
+    return true;
+  }
+  return base.size() == 4 && (base.rfind("COM", 0) == 0 || base.rfind("LPT", 0) == 0) &&
+         base[3] >= '1' && base[3] <= '9';
+}
 bool Lower(char32_t point) { return point >= 'a' && point <= 'z'; }
 bool UpperLetter(char32_t point) { return point >= 'A' && point <= 'Z'; }
 
@@ -108,6 +124,9 @@ std::optional<std::string> Refusal(const std::string& name) {
   }
   if (Utf16(name).size() > kMostLongNameUnits) {
     return fat_text::kNameTooLong;
+  }
+  if (DeviceName(*points)) {
+    return fat_text::kDeviceName;
   }
   return std::nullopt;
 }

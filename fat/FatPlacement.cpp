@@ -294,6 +294,15 @@ uint32_t ClustersFor(uint64_t bytes, uint32_t clusterBytes) {
 
 }  // namespace
 
+std::vector<uint8_t> RunImage(const FatPlacedRun& run, uint32_t blockSize) {
+  if (run.fileBytes == nullptr) {
+    return run.image;
+  }
+  std::vector<uint8_t> image(static_cast<std::size_t>(run.blocks) * blockSize, 0);
+  std::copy(run.fileBytes->begin(), run.fileBytes->end(), image.begin());
+  return image;
+}
+
 uint32_t DataStart(const FatVolumeParameters& volume) {
   return volume.RootDirStart() + (volume.type == FatType::kFat32 ? 0 : volume.rootDirSectors);
 }
@@ -330,18 +339,20 @@ FatPlacement Place(const FatVolumeParameters& volume, const uint8_t* labelEntry,
       node.clusters = ClustersFor(node.file->bytes.size(), clusterBytes);
       continue;
     }
+    // A full folder is told on the file whose entry does not fit.
+    const uint32_t most = index == 0 && !fat32 ? volume.rootEntries : kMostFolderEntries;
     node.entries = index == 0 ? 1 : 2;  // the volume label; "." and ".."
     for (const std::size_t child : node.children) {
       node.entries += 1 + LongNameEntryCount(nodes[child]);
-    }
-    const FatFile& owner = index == 0 ? files.front() : *node.file;
-    if (index == 0 && !fat32 && node.entries > volume.rootEntries) {
+      if (node.entries <= most) {
+        continue;
+      }
+      if (most == kMostFolderEntries) {
+        throw std::runtime_error(Line(*nodes[child].file, fat_text::kFolderFull));
+      }
       char reason[80];
-      std::snprintf(reason, sizeof reason, fat_text::kRootFull, volume.rootEntries);
-      throw std::runtime_error(Line(owner, reason));
-    }
-    if (node.entries > kMostFolderEntries) {
-      throw std::runtime_error(Line(owner, fat_text::kFolderFull));
+      std::snprintf(reason, sizeof reason, fat_text::kRootFull, most);
+      throw std::runtime_error(Line(*nodes[child].file, reason));
     }
     node.clusters =
         index == 0 && !fat32 ? 0 : ClustersFor(node.entries * kEntryBytes, clusterBytes);
@@ -395,8 +406,7 @@ FatPlacement Place(const FatVolumeParameters& volume, const uint8_t* labelEntry,
       run.firstCluster = node.firstCluster;
       run.firstBlock = blockOf(node.firstCluster);
       run.blocks = node.clusters * volume.sectorsPerCluster;
-      run.image.assign(static_cast<std::size_t>(run.blocks) * blockSize, 0);
-      std::copy(node.file->bytes.begin(), node.file->bytes.end(), run.image.begin());
+      run.fileBytes = &node.file->bytes;
       placement.runs.push_back(std::move(run));
       continue;
     }

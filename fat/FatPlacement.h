@@ -21,7 +21,10 @@ struct FatPlacedRun {
   uint32_t firstCluster = 0;
   uint32_t firstBlock = 0;
   uint32_t blocks = 0;
-  std::vector<uint8_t> image;  // the whole clusters, the bytes behind a file's end zero
+  // A folder's whole clusters. A file's run keeps its bytes where they are (fileBytes, owned by
+  // the FatFile the run was placed from); the blocks behind the file's end are zero.
+  std::vector<uint8_t> image;
+  const std::vector<uint8_t>* fileBytes = nullptr;
   TimeFields timeFields;
 };
 
@@ -42,11 +45,15 @@ struct FatPlacement {
 // `labelEntry` is the root folder's first entry as the format writes it. Raises
 // std::runtime_error with one line for a path no FAT name can hold, two files at one path (or
 // a file where a folder is), a folder that cannot hold its entries, and files that need more
-// clusters than the volume has free.
+// clusters than the volume has free. The file runs refer to the bytes of `files`, which must
+// outlive the placement.
 namespace fat_placement {
 
 FatPlacement Place(const FatVolumeParameters& volume, const uint8_t* labelEntry,
                    const std::vector<FatFile>& files, FatTimestamp stamp);
+
+// A run's whole blocks of `blockSize` bytes as the card holds them.
+std::vector<uint8_t> RunImage(const FatPlacedRun& run, uint32_t blockSize);
 
 // The clusters of the volume's data region (the FAT32 root folder's first among them).
 uint32_t DataClusters(const FatVolumeParameters& volume);

@@ -106,7 +106,11 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
 
   const uint32_t extraBlocks = CheckFirmware(blockSize, drive);
   CheckExtraImage();
-  std::vector<FatFile> files = FilesToPut();
+  // -i reports on the card as it is: the files it would get are not read.
+  std::vector<FatFile> files;
+  if (options_.mode != RunMode::kReport) {
+    files = FilesToPut();
+  }
   if (!options_.logPath.empty()) {
     RecordFiles(files);
   }

@@ -87,6 +87,8 @@ TEST(FatNames, TheNumericTailTakesTheFirstFreeNumberAndCutsTheBaseToFit) {
 TEST(FatNames, RefusesWhatNoFatNameCanHold) {
   const std::string longest(255, 'n');
   const std::string wide = "\xF0\x9F\x98\x80";  // two UTF-16 units
+  const std::string kDevice =
+      "Windows keeps the name for a device (CON, PRN, AUX, NUL, COM1 to COM9, LPT1 to LPT9)";
   struct Case {
     std::string name;
     std::optional<std::string> refusal;
@@ -113,6 +115,13 @@ TEST(FatNames, RefusesWhatNoFatNameCanHold) {
       {"name ", "a FAT name cannot end in a dot or a space"},
       {longest + "n", "a FAT name holds at most 255 characters"},
       {std::string(254, 'w') + wide, "a FAT name holds at most 255 characters"},
+      {"con", kDevice},
+      {"Nul.txt", kDevice},
+      {"COM1.log", kDevice},
+      {"lpt9", kDevice},
+      {"COM0", std::nullopt},
+      {"console", std::nullopt},
+      {"CON2", std::nullopt},
       {"\xFF", "the path is not UTF-8"},
       {"\xC0\xAF", "the path is not UTF-8"},      // an overlong '/'
       {"\xED\xA0\x80", "the path is not UTF-8"},  // a surrogate

@@ -107,11 +107,12 @@ TEST_P(FatPlacementTypes, ClustersFromTheFirstFreeOneChainedInTheFat) {
   const FatPlacedRun& largeRun = RunOf(placement, "a/b/Long Name 1.bin");
   EXPECT_EQ(blockOf(large), largeRun.firstBlock);
   EXPECT_EQ(3 * volume.sectorsPerCluster, largeRun.blocks);
-  ASSERT_EQ(3u * clusterBytes, largeRun.image.size());
-  EXPECT_TRUE(std::equal(files[1].bytes.begin(), files[1].bytes.end(), largeRun.image.begin()));
-  EXPECT_TRUE(
-      std::all_of(largeRun.image.begin() + static_cast<std::ptrdiff_t>(files[1].bytes.size()),
-                  largeRun.image.end(), [](uint8_t byte) { return byte == 0; }));
+  EXPECT_EQ(&files[1].bytes, largeRun.fileBytes) << "the file's own bytes, not a copy";
+  const std::vector<uint8_t> image = fat_placement::RunImage(largeRun, 512);
+  ASSERT_EQ(3u * clusterBytes, image.size());
+  EXPECT_TRUE(std::equal(files[1].bytes.begin(), files[1].bytes.end(), image.begin()));
+  EXPECT_TRUE(std::all_of(image.begin() + static_cast<std::ptrdiff_t>(files[1].bytes.size()),
+                          image.end(), [](uint8_t byte) { return byte == 0; }));
   EXPECT_EQ(blockOf(z), RunOf(placement, "z.txt").firstBlock);
   EXPECT_EQ(5u, placement.runs.size()) << "no run for the empty file";
   for (std::size_t index = 1; index < placement.runs.size(); ++index) {
@@ -216,7 +217,7 @@ TEST(FatPlacement, TheRootFolderFillsUpOrGrows) {
     Place(FatType::kFat16, files);
     FAIL() << "513 entries in the root folder";
   } catch (const std::runtime_error& error) {
-    EXPECT_EQ("cannot put source of F1 at F1: the root folder holds at most 512 entries",
+    EXPECT_EQ("cannot put source of F512 at F512: the root folder holds at most 512 entries",
               std::string(error.what()));
   }
 

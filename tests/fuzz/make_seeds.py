@@ -112,6 +112,11 @@ for index, words in enumerate([
         ["-plan", "-bmap", "x.bmap", "-e", "x.img", "-d", "c.img", "-size", "1G"]]):
     put("command_line", "words-%d" % index, b"\0".join(w.encode() for w in words))
 
+for index, paths in enumerate([
+        ["serial.txt", "config/Unit Settings.ini", "ReadMe.TXT", "data/nested/Big.Data.bin"],
+        ["a/b", "A/B/c", "x.tar.gz", ".bashrc", "caf\u00e9.txt", "bad*name", "a//b", "../x"]]):
+    put("fat_paths", "paths-%d" % index, b"\0".join(p.encode() for p in paths))
+
 for index, strings in enumerate([
         [b"device", b"/dev/sdb", b"vendor", b"Generic "],
         [b"path", "caf\u00e9 \u20ac \U0001f4be".encode(), b"bad", b"card\xff.img"],
