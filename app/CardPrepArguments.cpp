@@ -109,9 +109,9 @@ void SetDrive(CardPrepOptions& options, const std::string& argument) {
   options.drive = KtCardName(argument);
 }
 
-// -put SOURCE[=PATH]: split at the first '='; PATH's separators may be '\\' too, and a leading
-// one is dropped; without PATH, SOURCE's file name.
-void AddPut(CardPrepOptions& options, const std::string& argument) {
+// -put SOURCE[=PATH] (and -put-template): split at the first '='; PATH's separators may be '\\'
+// too, and a leading one is dropped; without PATH, SOURCE's file name.
+PutOption ReadPut(const std::string& argument) {
   if (argument.empty()) {
     throw std::runtime_error(tooltext::kEmptyArgument);
   }
@@ -129,7 +129,11 @@ void AddPut(CardPrepOptions& options, const std::string& argument) {
       put.path.erase(0, first);
     }
   }
-  options.puts.push_back(std::move(put));
+  return put;
+}
+
+void AddPut(CardPrepOptions& options, const std::string& argument) {
+  options.puts.push_back(ReadPut(argument));
 }
 
 using Options = CardPrepOptions;
@@ -223,6 +227,9 @@ const OptionRule kOptionRules[] = {
      true},
     {{"-log"}, true, [](Options& o, Argument a) { o.logPath = a; }},
     {{"-put"}, true, &AddPut},
+    {{"-card-values"}, true, [](Options& o, Argument a) { o.cardValuesPath = a; }},
+    {{"-put-template"}, true, [](Options& o, Argument a) { o.putTemplates.push_back(ReadPut(a)); }},
+    {{"-card-values-journal"}, true, [](Options& o, Argument a) { o.cardValuesJournalPath = a; }},
     {{"-station"},
      false,
      [](Options& o, Argument a) {

@@ -54,6 +54,7 @@ void CardPrepTool::PrintUsage() const {
   report->PrintLine(tooltext::kUsageInputs);
   report->PrintLine(tooltext::kUsageCards);
   report->PrintLine(tooltext::kUsageFiles);
+  report->PrintLine(tooltext::kUsageCardValues);
   report->PrintLine(tooltext::kUsageBatch);
   report->PrintLine(tooltext::kUsageStation);
 }
@@ -98,6 +99,13 @@ void CardPrepTool::Validate() {
   }
   if (options.extraKilobytes < -1 || options.extraKilobytes >= kExtraKilobytesLimit) {
     throw std::runtime_error(tooltext::kExtraOutOfRange);
+  }
+  if (options.cardValuesPath.empty() &&
+      (!options.putTemplates.empty() || !options.cardValuesJournalPath.empty())) {
+    throw std::runtime_error(tooltext::kTemplateWithoutValues);
+  }
+  if (!options.cardValuesPath.empty() && options.mode == RunMode::kReport) {
+    throw std::runtime_error(tooltext::kValuesWithReport);
   }
 }
 

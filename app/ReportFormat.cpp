@@ -191,6 +191,10 @@ std::string PlanJson(const CardFacts& drive, const CardPlan& plan) {
     json.EndObject();
   }
   json.EndArray();
+  if (drive.cardValues) {
+    json.Key("card_values");
+    WriteCardValues(json, *drive.cardValues);
+  }
   if (!plan.files.empty()) {
     json.Key("files").BeginArray();
     for (const CardPlan::PutFile& file : plan.files) {
@@ -236,6 +240,23 @@ std::string NoRoomJson(const CardFacts& drive) {
   json.Key("plan").Null().Key("no_firmware_room").Bool(true);
   json.EndObject();
   return json.Text() + "\n";
+}
+
+std::string CardValuesLine(const CardValuesRecord& row) {
+  std::string text = Line(tooltext::kPlanCardValuesRow, row.row);
+  for (std::size_t column = 0; column < row.values.size(); ++column) {
+    text += std::string(column == 0 ? "" : tooltext::kListSeparator) + row.values[column].first +
+            tooltext::kPlanEquals + row.values[column].second;
+  }
+  return text + "\n";
+}
+
+void WriteCardValues(JsonWriter& json, const CardValuesRecord& row) {
+  json.BeginObject().Key("row").Number(row.row).Key("values").BeginObject();
+  for (const auto& [name, value] : row.values) {
+    json.Key(name).String(value);
+  }
+  json.EndObject().EndObject();
 }
 
 }  // namespace report_format

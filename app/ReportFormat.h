@@ -6,6 +6,8 @@
 
 #include "CardFacts.h"
 #include "CardPlan.h"
+#include "CardValuesRecord.h"
+#include "JsonWriter.h"
 #include "RegionCheck.h"
 
 // The reports that write nothing: the dry run's lines, and the JSON objects of -i, -plan and
@@ -33,5 +35,11 @@ std::string VerifyJson(const CardFacts& drive, const CardPlan& plan,
 // A dry run on a card whose firmware partition has no room and which the run would leave alone
 // (the text run prints its advice instead): the card and "plan": null, "no_firmware_room": true.
 std::string NoRoomJson(const CardFacts& drive);
+
+// The row of the card values a card takes (-plan) or took (-log): "card values row 3: serial =
+// 1003, mac = 00:11:22:33:44:03", with a newline.
+std::string CardValuesLine(const CardValuesRecord& row);
+// The same as the value of a JSON key: {"row": 3, "values": {"serial": "1003", ...}}.
+void WriteCardValues(JsonWriter& json, const CardValuesRecord& row);
 
 }  // namespace report_format

@@ -1,10 +1,9 @@
 #include "RunLogLine.h"
 
-#include <chrono>
-#include <cstdio>
-
 #include "JsonWriter.h"
+#include "ReportFormat.h"
 #include "ToolTexts.h"
+#include "UtcTime.h"
 
 namespace {
 
@@ -63,29 +62,7 @@ void Verified(JsonWriter& json, const CardRecord& record) {
 
 namespace run_log {
 
-// Days since 1970-01-01 to a civil date (the proleptic Gregorian calendar).
-std::string UtcTime(int64_t secondsSinceEpoch) {
-  const int64_t days =
-      (secondsSinceEpoch >= 0 ? secondsSinceEpoch : secondsSinceEpoch - 86399) / 86400;
-  const int64_t secondOfDay = secondsSinceEpoch - days * 86400;
-  const int64_t z = days + 719468;
-  const int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const int64_t dayOfEra = z - era * 146097;
-  const int64_t yearOfEra =
-      (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
-  const int64_t dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
-  const int64_t monthIndex = (5 * dayOfYear + 2) / 153;
-  const int64_t day = dayOfYear - (153 * monthIndex + 2) / 5 + 1;
-  const int64_t month = monthIndex < 10 ? monthIndex + 3 : monthIndex - 9;
-  const int64_t year = yearOfEra + era * 400 + (month <= 2 ? 1 : 0);
-  char text[128];
-  std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ",
-                static_cast<long long>(year), static_cast<long long>(month),
-                static_cast<long long>(day), static_cast<long long>(secondOfDay / 3600),
-                static_cast<long long>(secondOfDay / 60 % 60),
-                static_cast<long long>(secondOfDay % 60));
-  return text;
-}
+std::string UtcTime(int64_t secondsSinceEpoch) { return utc_time::Text(secondsSinceEpoch); }
 
 std::string Line(const CardRecord& record, const std::optional<InputRecord>& firmware,
                  const std::optional<InputRecord>& extraImage, int64_t secondsSinceEpoch) {
@@ -115,6 +92,10 @@ std::string Line(const CardRecord& record, const std::optional<InputRecord>& fir
     }
     json.EndArray();
   }
+  if (record.cardValues) {
+    json.Key("card_values");
+    report_format::WriteCardValues(json, *record.cardValues);
+  }
   Plan(json, record.plan);
   if (record.verify) {
     Verified(json, record);
@@ -133,10 +114,7 @@ std::string Line(const CardRecord& record, const std::optional<InputRecord>& fir
 }
 
 void Append(LogFile& log, const CardRecord& record) {
-  const int64_t now = std::chrono::duration_cast<std::chrono::seconds>(
-                          std::chrono::system_clock::now().time_since_epoch())
-                          .count();
-  log.Append(Line(record, record.firmware, record.extraImage, now));
+  log.Append(Line(record, record.firmware, record.extraImage, utc_time::NowSeconds()));
 }
 
 }  // namespace run_log

@@ -10,12 +10,13 @@
 // The record -log appends for one card: one JSON object on one line, with "time" (UTC, ISO
 // 8601), "version", "device", "identity" (vendor, product, serial; null where unknown),
 // "bytes", "inputs" (firmware and extra_image, each null or its path, bytes uncompressed and
-// sha256), "plan" (null, or its kind and entries: slot, type, first block and count),
-// "result" ("done" or "failed"), "message", "seconds", "bytes_written" and
-// "bytes_read_back". A -verify record has "mode": "verify" after "version" and, after "plan",
-// "result" ("matches", "differs" or "failed") and "differing_regions" (name, first block and
-// first difference of each region that differs), then "message" and "seconds"; it writes
-// nothing, so it has no bytes written or read back.
+// sha256), with -put "files", with -card-values "card_values" (the row and its values), "plan"
+// (null, or its kind and entries: slot, type, first block and count), "result" ("done" or
+// "failed"), "message", "seconds", "bytes_written" and "bytes_read_back". A -verify record has
+// "mode": "verify" after "version" and, after "plan", "result" ("matches", "differs" or
+// "failed") and "differing_regions" (name, first block and first difference of each region
+// that differs), then "message" and "seconds"; it writes nothing, so it has no bytes written
+// or read back.
 namespace run_log {
 
 // `secondsSinceEpoch`: the time the card's run ended.

@@ -67,6 +67,9 @@ void TextCardReport::Info(const CardFacts& drive) {
 void TextCardReport::Plan(const CardFacts& drive, const CardPlan& plan) {
   Inputs(drive);
   PrintLine(report_format::PlanLines(plan));
+  if (drive.cardValues) {
+    PrintLine(report_format::CardValuesLine(*drive.cardValues));
+  }
 }
 
 void TextCardReport::NoFirmwareRoom(const CardFacts& /*drive*/) {

@@ -139,6 +139,25 @@ inline constexpr char kUsageFiles[] =
     "named\n"
     "                                as Windows names it; repeatable, one file each\n";
 
+// Printed after the files: files made for each card from its own row of values.
+inline constexpr char kUsageCardValues[] =
+    "\n"
+    "Values of each card:\n"
+    "  -card-values <file>           Give each card the next row of the CSV file (a header of\n"
+    "                                column names, then one row per card) that no card took "
+    "before;\n"
+    "                                the journal of the rows taken is kept beside it "
+    "(<file>.used)\n"
+    "  -put-template <source>[=<path>]\n"
+    "                                Put the file as -put does, with every {name} replaced by "
+    "the\n"
+    "                                card's value of that column, or by {card_index}, "
+    "{card_serial},\n"
+    "                                {card_vendor}, {card_product} or {time}; {{ and }} are "
+    "braces;\n"
+    "                                repeatable, one file each\n"
+    "  -card-values-journal <file>   Keep the journal of the rows taken in this file instead\n";
+
 // Printed last: several cards and the record of each.
 inline constexpr char kUsageBatch[] =
     "\n"
@@ -224,6 +243,10 @@ inline constexpr char kStationCounts[] = "%zu cards: %zu done, %zu failed, %zu w
 // The last line of a run on several cards.
 inline constexpr char kCardsSummary[] = "%zu cards: %zu done, %zu failed\n";
 inline constexpr char kBlockMapWithoutImage[] = "-bmap and -nobmap need an extra image (-e)";
+inline constexpr char kTemplateWithoutValues[] =
+    "-put-template and -card-values-journal need -card-values";
+inline constexpr char kValuesWithReport[] =
+    "-card-values is for runs, -plan and -verify: not with -i";
 inline constexpr char kExtraOutOfRange[] =
     "invalid extra kilobytes, -x needs a value from -1 to 2097151";
 
@@ -322,6 +345,9 @@ inline constexpr char kPlanEquals[] = " = ";
 inline constexpr char kPlanPutFile[] = "file put %u = ";
 inline constexpr char kPlanPutBytes[] = ", %" PRIu64 " bytes, ";
 inline constexpr char kPlanNoClusters[] = "no clusters";
+// The row of the card values a card would take: its number, then "name = value" for each
+// column, separated by kListSeparator.
+inline constexpr char kPlanCardValuesRow[] = "card values row %zu: ";
 
 // The lines of -verify: one per planned region, then the verdict.
 inline constexpr char kVerifySame[] =

@@ -66,10 +66,22 @@ bool CardBatch::RunCard(const CardPrepOptions& options, const KtCardName& card, 
     message = run_text::kUnexpectedFailure;
     observer.Failed(index, message, false);
   }
+  // The journal says how the card that took a row ended before the record does: a row whose
+  // end cannot be recorded fails a card that was done.
+  try {
+    run.FinishRow(cardDone);
+  } catch (const std::exception& error) {
+    if (cardDone) {
+      observer.Failed(index, error.what(), true);
+      message = error.what();
+      cardDone = false;
+    }
+  }
   if (options.logPath.empty()) {
     return cardDone;
   }
   CardRecord record = run.Record();
+  record.done = cardDone;
   if (!message.empty()) {
     record.message = message;
   }

@@ -16,7 +16,9 @@ class RunInputs;
 // One policy for every card, one or many: a card that fails ends with the one line it failed
 // with (Failed) and holds no other back; when the request keeps records, each card's record
 // follows its end, and a record that cannot be kept fails a card that was done (a second
-// Failed) but never replaces the line of a card that had already failed. Ctrl-C stops every
+// Failed) but never replaces the line of a card that had already failed. A card that took a row
+// of the card values has its end recorded in their journal first, and a journal that cannot
+// record it fails a card that was done in the same way. Ctrl-C stops every
 // card, each with its line. The run ends with Finished.
 class CardBatch {
  public:

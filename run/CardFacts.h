@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "CardValuesRecord.h"
 #include "KtDeviceIdentity.h"
 #include "KtDiskUse.h"
 #include "KtInputFormat.h"
@@ -32,4 +33,6 @@ struct CardFacts {
   uint32_t firmwarePartitionBlocks = 0;
   std::optional<KtDeviceIdentity> identity;
   std::vector<KtDiskUse> mounted;  // the card's mounted file systems
+  // -plan with -card-values: the row the card would take.
+  std::optional<CardValuesRecord> cardValues;
 };

@@ -48,6 +48,12 @@ struct CardPrepOptions {
   std::string logPath{};
   // -put: files put into the first FAT partition of a full layout, in the order given.
   std::vector<PutOption> puts{};
+  // -card-values: the CSV of values given to the cards, one row each and never a row twice;
+  // -put-template: files put with the card's row in them, in the order given;
+  // -card-values-journal: the journal of the rows taken ("": FILE.used beside the CSV).
+  std::string cardValuesPath{};
+  std::vector<PutOption> putTemplates{};
+  std::string cardValuesJournalPath{};
 
   bool operator==(const CardPrepOptions&) const = default;
 };

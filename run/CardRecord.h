@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "CardPlan.h"
+#include "CardValuesRecord.h"
 #include "RegionCheck.h"
 
 // What a record says of an input file: its path, its size uncompressed and the SHA-256 of its
@@ -50,4 +51,6 @@ struct CardRecord {
   std::optional<std::vector<RegionCheck>> checks;
   // The files the card gets in its first FAT partition (-put), in the order given.
   std::vector<PutFileRecord> files;
+  // The row of the card values the card took (-card-values).
+  std::optional<CardValuesRecord> cardValues;
 };

@@ -100,7 +100,7 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
   observer_.Drive(index_, drive);
   const uint32_t blockSize = drive.blockSize;
   record_.bytes = static_cast<uint64_t>(drive.blockCount) * blockSize;
-  if (!options_.logPath.empty()) {
+  if (!options_.logPath.empty() || !options_.cardValuesPath.empty()) {
     RecordIdentity(device);
   }
 
@@ -114,6 +114,7 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
   if (!options_.logPath.empty()) {
     RecordFiles(files);
   }
+  CardValues* const values = inputs_.Values();
   const std::unique_ptr<CKtFwComponent> firmwareFile = inputs_.FirmwareForCard();
   const std::unique_ptr<CKtExtraComponent> extraFile =
       inputs_.ExtraImageForCard(std::move(imageReader_));
@@ -135,6 +136,9 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
     settings.extraBlocks = extraBlocks;
     CKtCardPrep engine;
     engine.Configure(settings, card, *firmwareFile, *extraFile, this);
+    if (values != nullptr) {
+      AddCardValues(*values, engine, files, drive);
+    }
     engine.PutFiles(std::move(files));
     switch (options_.mode) {
       case RunMode::kReport:
@@ -168,6 +172,55 @@ bool CardRun::PrepareCard(CKtBlockDevice& device) {
 }
 
 std::vector<FatFile> CardRun::FilesToPut() { return inputs_.PutFiles(); }
+
+// The card's row of the card values and the templates rendered with it: a run takes the next
+// free row now, before the first write (the journal's line is on the disk first); -plan shows
+// the row it would take, taking none; -verify finds the row the journal recorded for the card's
+// serial. -i uses none.
+void CardRun::AddCardValues(CardValues& values, CKtCardPrep& engine, std::vector<FatFile>& files,
+                            CardFacts& drive) {
+  const CardValues::Card card{index_ + 1, cardName_.Text(), record_.serial.value_or(""),
+                              record_.vendor.value_or(""), record_.product.value_or("")};
+  JournalRow row;
+  switch (options_.mode) {
+    case RunMode::kReport:
+      return;
+    case RunMode::kPlan:
+      row = values.Peek(card, index_);
+      drive.cardValues = values.Record(row);
+      break;
+    case RunMode::kVerify:
+      row = values.Recorded(card.serial);
+      break;
+    case RunMode::kRun: {
+      // The plan's checks first, with the files of the row the card would take: a card the run
+      // refuses all the same (an in-place update, files that do not fit) takes no row.
+      std::vector<FatFile> trial = files;
+      for (FatFile& file : values.Files(values.Peek(card, 0))) {
+        trial.push_back(std::move(file));
+      }
+      engine.PutFiles(std::move(trial));
+      engine.Plan();
+      row = values.Take(card);
+      takenRow_ = row.row;
+      values_ = &values;
+      break;
+    }
+  }
+  record_.cardValues = values.Record(row);
+  for (FatFile& file : values.Files(row)) {
+    files.push_back(std::move(file));
+  }
+  if (!options_.logPath.empty()) {
+    RecordFiles(files);
+  }
+}
+
+void CardRun::FinishRow(bool done) {
+  if (values_ != nullptr) {
+    values_->Finish(takenRow_, done);
+  }
+}
 
 void CardRun::RecordFiles(const std::vector<FatFile>& files) {
   record_.files.clear();

@@ -10,6 +10,7 @@
 #include "CardFacts.h"
 #include "CardPrepOptions.h"
 #include "CardRecord.h"
+#include "CardValues.h"
 #include "FatFile.h"
 #include "KtCardOpener.h"
 #include "KtReadAhead.h"
@@ -39,6 +40,10 @@ class CardRun : private CKtCardPrep::Listener {
   // card), then the card's own.
   std::vector<FatFile> FilesToPut();
 
+  // Records in the card values journal how the run of a card that took a row ended; nothing
+  // for a card that took none. Raises what the journal raised.
+  void FinishRow(bool done);
+
   // What the run has learned for the record, so far.
   const CardRecord& Record() const { return record_; }
 
@@ -61,6 +66,8 @@ class CardRun : private CKtCardPrep::Listener {
   void OnPhase(int phase) override;
   void RecordIdentity(CKtBlockDevice& device);
   void RecordFiles(const std::vector<FatFile>& files);
+  void AddCardValues(CardValues& values, CKtCardPrep& engine, std::vector<FatFile>& files,
+                     CardFacts& drive);
 
   const CardPrepOptions& options_;
   const KtCardName cardName_;
@@ -72,4 +79,7 @@ class CardRun : private CKtCardPrep::Listener {
   // waits for this card until it is done with the data or ends.
   std::unique_ptr<KtReadAhead::Reader> imageReader_;
   CardRecord record_;
+  // The row this card took, and the values it took it from (none until then).
+  CardValues* values_ = nullptr;
+  std::size_t takenRow_ = 0;
 };

@@ -12,6 +12,23 @@
 
 namespace {
 
+// The whole of a file named on the command line; raises KtInputError where it cannot be read.
+std::vector<uint8_t> ReadWholeFile(const std::string& path) {
+  KtFileSource source(path);
+  std::vector<uint8_t> bytes(static_cast<std::size_t>(source.Size()));
+  std::size_t done = 0;
+  while (done < bytes.size()) {
+    const std::size_t got = source.ReadAt(done, bytes.data() + done, bytes.size() - done);
+    if (got == 0) {
+      throw KtInputError(path, run_text::kPutSourceShrank);
+    }
+    done += got;
+  }
+  return bytes;
+}
+
+std::string Text(const std::vector<uint8_t>& bytes) { return {bytes.begin(), bytes.end()}; }
+
 // The image's data is read a few pieces ahead of the slowest card.
 constexpr std::size_t kReadAheadPieces = 4;
 
@@ -57,6 +74,7 @@ void RunInputs::CheckInputs(KtOutputSink& output) {
     ExtraImageWithMap();
   }
   PutFiles();
+  Values();
 }
 
 const CKtFwComponent& RunInputs::CheckedFirmware() {
@@ -132,22 +150,30 @@ const std::vector<FatFile>& RunInputs::PutFiles() {
   const std::lock_guard<std::mutex> lock(mutex_);
   Once(putFilesRead_, putFilesFailure_, [this] {
     for (const PutOption& put : options_.puts) {
-      KtFileSource source(put.source);
-      FatFile file{put.path, std::vector<uint8_t>(static_cast<std::size_t>(source.Size())),
-                   put.source};
-      std::size_t done = 0;
-      while (done < file.bytes.size()) {
-        const std::size_t got =
-            source.ReadAt(done, file.bytes.data() + done, file.bytes.size() - done);
-        if (got == 0) {
-          throw KtInputError(put.source, run_text::kPutSourceShrank);
-        }
-        done += got;
-      }
-      putFiles_.push_back(std::move(file));
+      putFiles_.push_back({put.path, ReadWholeFile(put.source), put.source});
     }
   });
   return putFiles_;
+}
+
+CardValues* RunInputs::Values() {
+  if (options_.cardValuesPath.empty()) {
+    return nullptr;
+  }
+  const std::lock_guard<std::mutex> lock(mutex_);
+  Once(valuesRead_, valuesFailure_, [this] {
+    const std::string& csv = options_.cardValuesPath;
+    CardValuesTable table = CardValuesTable::Parse(Text(ReadWholeFile(csv)), csv);
+    std::vector<CardValues::Template> templates;
+    for (const PutOption& put : options_.putTemplates) {
+      templates.push_back({CardTemplate(Text(ReadWholeFile(put.source)), put.source), put.path});
+    }
+    values_ = std::make_unique<CardValues>(std::move(table), csv, std::move(templates),
+                                           options_.cardValuesJournalPath.empty()
+                                               ? CardValues::JournalBeside(csv)
+                                               : options_.cardValuesJournalPath);
+  });
+  return values_.get();
 }
 
 std::unique_ptr<KtReadAhead::Reader> RunInputs::TakeImageReader(std::size_t card) {

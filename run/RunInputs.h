@@ -13,6 +13,7 @@
 #include "CKtFwComponent.h"
 #include "CardPrepOptions.h"
 #include "CardRecord.h"
+#include "CardValues.h"
 #include "FatFile.h"
 #include "KtOutputSink.h"
 #include "KtReadAhead.h"
@@ -71,6 +72,11 @@ class RunInputs {
   // read (KtInputError: its name and the system's reason), to every card that asks.
   const std::vector<FatFile>& PutFiles();
 
+  // The card values of -card-values, their templates read and checked against the CSV's header
+  // once for all cards; none without -card-values. Raises what reading or checking raised, to
+  // every card that asks.
+  CardValues* Values();
+
   // What the log records of each input; the firmware's digest is taken of the data as loaded.
   std::optional<Record> FirmwareRecord();
   std::optional<Record> ExtraImageRecord();
@@ -94,6 +100,9 @@ class RunInputs {
   std::vector<FatFile> putFiles_;
   bool putFilesRead_ = false;
   std::exception_ptr putFilesFailure_;
+  std::unique_ptr<CardValues> values_;
+  bool valuesRead_ = false;
+  std::exception_ptr valuesFailure_;
   // The readings of the image's data: one per AddCards, each kept until its cards are done
   // with it (its SHA-256, once known, kept for the records).
   std::vector<std::shared_ptr<KtReadAhead>> imageData_;

@@ -25,4 +25,36 @@ inline constexpr char kMbrEntries[] = "the MBR entries";
 // A -put SOURCE that was shorter when read than when it was measured.
 inline constexpr char kPutSourceShrank[] = "the file ended before its size";
 
+// The card values (-card-values), their templates and their journal. Where a file is at
+// fault, its name and the line come first: "units.csv: line 4: ...".
+inline constexpr char kValuesLine[] = ": line %zu: ";
+inline constexpr char kValuesNoHeader[] = "no header row of column names";
+inline constexpr char kValuesNoRows[] = "no rows after the header";
+inline constexpr char kValuesUnnamedColumn[] = "column %zu of the header has no name";
+inline constexpr char kValuesColumnTwice[] = "a second column named ";
+inline constexpr char kValuesFieldCount[] = "a row of %zu fields, the header has %zu";
+inline constexpr char kValuesOpenQuote[] = "a quoted field is not closed";
+inline constexpr char kValuesStrayQuote[] = "a quote inside a field that is not quoted";
+inline constexpr char kValuesAfterQuote[] = "text after the closing quote of a field";
+inline constexpr char kTemplateOpenBrace[] = "a '{' is not closed on its line (write {{ for a '{')";
+inline constexpr char kTemplateLoneBrace[] = "a '}' that closes nothing (write }} for a '}')";
+inline constexpr char kTemplateUnknownName[] = "{%s} is neither a column of %s nor a built-in name";
+inline constexpr char kJournalCutShort[] = "the last line is cut short (no line end)";
+inline constexpr char kJournalFieldCount[] = "not a line of the journal (wrong fields)";
+inline constexpr char kJournalUnknownLine[] =
+    "not a line of the journal (neither taken nor result)";
+inline constexpr char kJournalBadNumber[] = "not a line of the journal (a number is not one)";
+inline constexpr char kJournalBadEscape[] = "not a line of the journal (an unknown \\ escape)";
+inline constexpr char kJournalTakenTwice[] = "a row taken twice";
+inline constexpr char kJournalStrayResult[] = "a result for a row not taken, or a second one";
+inline constexpr char kCannotOpenJournal[] = "cannot open the card values journal %s: %s";
+inline constexpr char kCannotReadJournal[] = "cannot read the card values journal %s: %s";
+inline constexpr char kCannotWriteJournal[] = "cannot write the card values journal %s: %s";
+inline constexpr char kNoRowLeft[] =
+    "no row of %s is left (every one is taken in %s): nothing was written";
+inline constexpr char kNoSerialForRow[] =
+    "the card reports no serial number: its row of the card values cannot be found";
+inline constexpr char kNoRowForSerial[] = "%s names no row for the card with serial %s";
+inline constexpr char kRowNotInValues[] = "%s names row %s, which is not in ";
+
 }  // namespace run_text

@@ -14,7 +14,7 @@
 set -euo pipefail
 
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-all_surfaces=(command_line card compressed block_map kernel_tables json fat_paths)
+all_surfaces=(command_line card compressed block_map kernel_tables json fat_paths card_values)
 seconds=${1:-60}
 shift || true
 # libFuzzer reads a time it cannot parse as 0, which means no limit at all.

@@ -47,7 +47,8 @@ TEST(CardPrepArguments, UsageTextIsPrintedExactlyAndStopsTheRun) {
     ASSERT_GE(outcome.output.size(), batch.size());
     EXPECT_EQ(outcome.output.substr(outcome.output.size() - batch.size()), batch)
         << "the usage ends with the block on several cards, then the one on the station";
-    const std::string files = std::string(kGoldenUsageFiles) + batch;
+    const std::string files =
+        std::string(kGoldenUsageFiles) + std::string(kGoldenUsageCardValues) + batch;
     ASSERT_GE(outcome.output.size(), files.size());
     EXPECT_EQ(outcome.output.substr(outcome.output.size() - files.size()), files)
         << "the block on files put comes before it";
@@ -211,6 +212,12 @@ TEST(CardPrepArguments, OptionsSetTheirMembersLaterOnesWin) {
        {.firmwarePath = "fw.bin", .cards = {KtCardName("a.img"), KtCardName("b.img")}}},
       {{"-cards", "g", "h:"}, {.cards = {KtCardName("G"), KtCardName("H")}}},
       {{"-log", "run.log"}, {.logPath = "run.log"}},
+      // The card values: the templates read as -put reads its files, in the order given.
+      {{"-card-values", "u.csv", "-put-template", "t/serial.txt", "-put-template",
+        "unit.ini=\\config\\unit.ini", "-card-values-journal", "j.used"},
+       {.cardValuesPath = "u.csv",
+        .putTemplates = {{"t/serial.txt", "serial.txt"}, {"unit.ini", "config/unit.ini"}},
+        .cardValuesJournalPath = "j.used"}},
       {{"-CE7"}, {.engine = {.ceVersion = 0}}},
       {{"-CE7", "-CE6"}, {.engine = {.ceVersion = 1}}},
       {{"-redundant_boot"}, {.engine = {.redundantBoot = true}}},

@@ -59,6 +59,16 @@ TEST(CardPrepValidate, RefusesOptionsThatCannotMakeARun) {
        "-log records runs and -verify: not with -i or -plan"},
       // -verify reports as text or JSON and keeps records.
       {{"-verify", "-json", "-f", "fw.bin", "-cards", "a.img", "b.img", "-log", "run.log"}, ""},
+      // The card values are for runs, -plan and -verify; their other options need them.
+      {{"-f", "fw.bin", "-d", "a.img", "-card-values", "u.csv", "-put-template", "t"}, ""},
+      {{"-plan", "-f", "fw.bin", "-d", "a.img", "-card-values", "u.csv"}, ""},
+      {{"-verify", "-f", "fw.bin", "-d", "a.img", "-card-values", "u.csv"}, ""},
+      {{"-f", "fw.bin", "-d", "a.img", "-put-template", "t"},
+       "-put-template and -card-values-journal need -card-values"},
+      {{"-f", "fw.bin", "-d", "a.img", "-card-values-journal", "j"},
+       "-put-template and -card-values-journal need -card-values"},
+      {{"-i", "-f", "fw.bin", "-d", "a.img", "-card-values", "u.csv"},
+       "-card-values is for runs, -plan and -verify: not with -i"},
   };
   ExpectValidation(cases);
 }

@@ -58,6 +58,20 @@ Files on the card:
                                 as Windows names it; repeatable, one file each
 )GOLDEN";
 
+// The block on the values of each card, after the files.
+inline constexpr char kGoldenUsageCardValues[] = R"GOLDEN(
+Values of each card:
+  -card-values <file>           Give each card the next row of the CSV file (a header of
+                                column names, then one row per card) that no card took before;
+                                the journal of the rows taken is kept beside it (<file>.used)
+  -put-template <source>[=<path>]
+                                Put the file as -put does, with every {name} replaced by the
+                                card's value of that column, or by {card_index}, {card_serial},
+                                {card_vendor}, {card_product} or {time}; {{ and }} are braces;
+                                repeatable, one file each
+  -card-values-journal <file>   Keep the journal of the rows taken in this file instead
+)GOLDEN";
+
 // The block on several cards that ends the usage.
 inline constexpr char kGoldenUsageBatch[] = R"GOLDEN(
 Several cards:

@@ -122,3 +122,9 @@ for index, strings in enumerate([
         [b"path", "caf\u00e9 \u20ac \U0001f4be".encode(), b"bad", b"card\xff.img"],
         [b"control", b"a\tb\nc\x01\x7f", b"quote", b"\"\\"]]):
     put("json", "strings-%d" % index, b"\0".join(strings))
+
+for index, texts in enumerate([
+        [b"serial,host\r\n1001,\"a, b\"\r\n1002,\"say \"\"hi\"\"\"\r\n", b"host={host}\n{{x}}\n",
+         b"taken\t1\t2027-01-02T10:00:00Z\t1\t/dev/sdb\tSN\\t1\tV\tP\nresult\t1\tT\tdone\n"],
+        [b"\xef\xbb\xbfa\n\"x\ny\"\n", b"{a}{card_serial}{time}", b"# note\n\ntaken\t2\tT\t3\td\t\t\t\n"]]):
+    put("card_values", "texts-%d" % index, b"\0".join(texts))

@@ -181,7 +181,7 @@ check_completion() {
   # File names after the options that take a file.
   mkdir -p "$work/files/sub"
   touch "$work/files/firmware.bin" "$work/files/fresh.img" "$work/files/other.txt"
-  for option in -f -file -e -extra-image -img -bin; do
+  for option in -f -file -e -extra-image -img -bin -card-values -put-template -card-values-journal; do
     expect_completion "file after $option" "firmware.bin" "$work/files" 2 cardprep "$option" fi
   done
   expect_completion "file after -f behind other options" "fresh.img" "$work/files" 3 cardprep -a -f fr
@@ -237,7 +237,7 @@ LISTER
   expect_completion "no refused disk after -d" "" "$work/listed" 2 "$lister" -d /dev/sda
   expect_completion "cards after -cards, behind another card" "/dev/loop3" "$work/listed" 3 \
     "$lister" -cards /dev/sdc /dev/l
-  expect_completion "options after the cards" "-cards" "$work/listed" 3 "$lister" -cards /dev/sdc -car
+  expect_completion "options after the cards" $'-card-values\n-card-values-journal\n-cards' "$work/listed" 3 "$lister" -cards /dev/sdc -car
   expect_completion "slots after -station, behind another slot" "/dev/loop3" "$work/listed" 3 \
     "$lister" -station /dev/sdc /dev/l
   expect_completion "nothing after -count" "" "$work/listed" 2 "$lister" -count 1

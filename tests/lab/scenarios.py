@@ -607,8 +607,55 @@ class VerifyScenario(Scenario):
                       dict(in_use, **{"the firmware": f"differs at block {int(block[0]):#x}" if block else "?"}))
 
 
+class ValuesScenario(Scenario):
+    name = "values"
+
+    def devices(self):
+        return [Device("usb", "v1", 64 * MiB, serial="CARDV001"), Device("usb", "v2", 72 * MiB, serial="CARDV002"),
+                Device("usb", "v3", 80 * MiB, serial="CARDV003")]
+
+    def judge(self, check):
+        check.status("values", 0)
+        taken = {}
+        results = {}
+        for line in check.step("journal")[1]:
+            fields = line.split("\t")
+            if fields[0] == "taken" and len(fields) == 8:
+                taken[fields[5]] = fields[1]
+            elif fields[0] == "result" and len(fields) == 4:
+                results[fields[1]] = fields[3]
+        if sorted(taken.values()) != ["1", "2"] or set(taken) != {"CARDV001", "CARDV002"}:
+            check.fail(f"the journal's rows by serial: {taken}")
+        if any(results.get(row) != "done" for row in taken.values()):
+            check.fail(f"the journal's results: {results}")
+        check.status("verify-a", 0)
+        check.status("verify-b", 0)
+        check.refused("verify-c", "names no row for the card with serial CARDV003", alone=False)
+        swapped = check.status("verify-swapped", 1)
+        if not any("the file put at config/unit.ini" in line and "same" not in line for line in swapped):
+            check.fail("step verify-swapped: the file checked against another row is not told: "
+                       + " | ".join(swapped[-4:]))
+        check.refused("none-left", "no row of /tmp/units.csv is left", alone=False)
+        check.unchanged("v3")
+        hosts = {"1": "alpha", "2": "beta, two"}
+        for device, serial in (("v1", "CARDV001"), ("v2", "CARDV002")):
+            row = taken.get(serial, "?")
+            image = check.image(device)
+            dump = json.loads(subprocess.run(["sfdisk", "--json", image], capture_output=True,
+                                             text=True).stdout or "{}")
+            parts = dump.get("partitiontable", {}).get("partitions", [])
+            if not parts:
+                check.fail(f"{device}: no partition table")
+                continue
+            read = subprocess.run(["mtype", "-i", f"{image}@@{parts[0]['start'] * 512}", "::config/unit.ini"],
+                                  capture_output=True, text=True, env=dict(os.environ, MTOOLS_SKIP_CHECK="1"))
+            expected = f"host={hosts.get(row)}\nrow={1000 + int(row) if row.isdigit() else '?'}\ncard={serial}\n"
+            if read.stdout != expected:
+                check.fail(f"{device}: config/unit.ini holds {read.stdout!r}, not {expected!r}")
+
+
 ALL = [ListScenario(), LayoutScenario(), ReadOnlyScenario(), ReaderScenario(), SystemScenario(), CardsScenario(),
-       PullScenario(), MountedScenario(), StationScenario(), VerifyScenario()]
+       PullScenario(), MountedScenario(), StationScenario(), VerifyScenario(), ValuesScenario()]
 
 
 def chosen(names):

@@ -172,6 +172,49 @@ TEST_F(EndToEndStation, EachCardPutInIsPreparedOnceUntilTheCount) {
   EXPECT_EQ(1u, Count(log, "\"device\": \"" + third.Path() + "\""));
 }
 
+// Cards of a station take the rows of -card-values as cards of a run do: each card put in gets
+// the next row's file, the journal records it, and a card put in once no row is left fails on
+// its slot with the line that says so, nothing written to it.
+TEST_F(EndToEndStation, EachCardTakesTheNextRowOfTheCardValues) {
+  CardReader reader(Path("reader.img"));
+  ASSERT_EQ(0, RunTool("printf 'unit\\nA-1\\nA-2\\n' > " + Path("units.csv") +
+                       " && printf 'unit={unit}\\n' > " + Path("unit.txt"))
+                   .status);
+  BackgroundRun run({"-a", "-f", firmware, "-station", reader.Node(), "-card-values",
+                     Path("units.csv"), "-put-template", Path("unit.txt")},
+                    Path("out.txt"));
+  ASSERT_TRUE(run.Started());
+  const std::string slot = reader.Node() + ": ";
+  std::vector<std::string> units;
+  for (std::size_t card = 1; card <= 3; ++card) {
+    ASSERT_TRUE(reader.PutIn(64 * kMiB));
+    if (card == 3) {
+      ASSERT_TRUE(WaitForLine(run, slot + "failed: no row of " + Path("units.csv") +
+                                       " is left (every one is taken in " + Path("units.csv") +
+                                       ".used): nothing was written: take the card out"))
+          << run.Output();
+      EXPECT_EQ(0u, e2e::DataExtents(reader.Card()).size()) << "a card without a row is blank";
+    } else {
+      ASSERT_TRUE(WaitForLine(run, slot + "done: take the card out", card)) << run.Output();
+      const std::vector<e2e::TableEntry> table = e2e::ReadTable(reader.Card());
+      ASSERT_FALSE(table.empty());
+      units.push_back(
+          RunTool("MTOOLS_SKIP_CHECK=1 mtype -i " +
+                  ShellQuote(reader.Card() + "@@" + std::to_string(table[0].start * e2e::kBlock)) +
+                  " ::unit.txt")
+              .output);
+    }
+    ASSERT_TRUE(reader.TakeOut());
+    ASSERT_TRUE(WaitForLine(run, slot + "card out", card)) << run.Output();
+  }
+  run.Signal(SIGTERM);
+  EXPECT_EQ(1, run.Wait());
+  EXPECT_EQ((std::vector<std::string>{"unit=A-1\n", "unit=A-2\n"}), units);
+  const std::string journal = RunTool("cat " + Path("units.csv.used")).output;
+  EXPECT_EQ(2u, Count(journal, "\tdone\n")) << journal;
+  EXPECT_TRUE(EndsWith(run.Output(), "3 cards: 2 done, 1 failed\n")) << run.Output();
+}
+
 // With -json every event is one JSON line: each card's story from card-in to its end, in its
 // slot. A write-protected card fails its own run (and waits to be taken out) while the card in
 // the other slot is done; the station's status then says not every card was done.
@@ -236,6 +279,9 @@ TEST_F(EndToEndStation, JsonEventsTellEachCardsStory) {
 TEST_F(EndToEndStation, WhatMakesNoStationIsRefusedAtOnce) {
   CardReader reader(Path("reader.img"));
   ASSERT_EQ(0, RunTool("truncate -s 64M " + Path("card.img")).status);
+  ASSERT_EQ(0, RunTool("printf 'unit\\nA-1\\n' > " + Path("units.csv") +
+                       " && printf '{serial}' > " + Path("unit.txt"))
+                   .status);
   struct Case {
     std::vector<std::string> options;
     std::string line;
@@ -246,6 +292,10 @@ TEST_F(EndToEndStation, WhatMakesNoStationIsRefusedAtOnce) {
       {{"-f", firmware, "-e", Path("missing.ext3"), "-station", slot}, ""},
       {{"-a", "-f", firmware, "-put", Path("missing.txt"), "-station", slot},
        Path("missing.txt") + ": No such file or directory"},
+      {{"-a", "-f", firmware, "-card-values", Path("units.csv"), "-put-template", Path("unit.txt"),
+        "-station", slot},
+       Path("unit.txt") + ": {serial} is neither a column of " + Path("units.csv") +
+           " nor a built-in name"},
       {{"-f", firmware, "-station", Path("card.img")},
        Path("card.img") +
            " is not a card slot: -station watches devices (or the links to them), not files"},

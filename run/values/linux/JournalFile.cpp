@@ -1,0 +1,131 @@
+#include "JournalFile.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <stdexcept>
+
+#include "RunTexts.h"
+
+namespace {
+
+std::string Line(const char* format, const std::string& path, int error) {
+  char line[1024];
+  std::snprintf(line, sizeof line, format, path.c_str(), std::strerror(error));
+  return line;
+}
+
+// An open journal, locked: released (and closed) on every way out.
+class LockedFile {
+ public:
+  LockedFile(const std::string& path, int fd, int how) : path_(path), fd_(fd) {
+    int locked = -1;
+    do {
+      locked = ::flock(fd_, how);
+    } while (locked != 0 && errno == EINTR);
+    if (locked != 0) {
+      const int error = errno;
+      ::close(fd_);
+      throw std::runtime_error(Line(run_text::kCannotOpenJournal, path_, error));
+    }
+  }
+  LockedFile(const LockedFile&) = delete;
+  LockedFile& operator=(const LockedFile&) = delete;
+  ~LockedFile() { ::close(fd_); }  // closing the last descriptor releases the lock
+
+  std::string ReadAll() const {
+    std::string text;
+    char buffer[65536];
+    off_t at = 0;
+    while (true) {
+      const ssize_t got = ::pread(fd_, buffer, sizeof buffer, at);
+      if (got < 0 && errno == EINTR) {
+        continue;
+      }
+      if (got < 0) {
+        throw std::runtime_error(Line(run_text::kCannotReadJournal, path_, errno));
+      }
+      if (got == 0) {
+        return text;
+      }
+      text.append(buffer, static_cast<std::size_t>(got));
+      at += got;
+    }
+  }
+
+  // One write at the file's end (O_APPEND), then fsync.
+  void Append(const std::string& line) const {
+    ssize_t written = -1;
+    do {
+      written = ::write(fd_, line.data(), line.size());
+    } while (written < 0 && errno == EINTR);
+    if (written != static_cast<ssize_t>(line.size()) || ::fsync(fd_) != 0) {
+      throw std::runtime_error(
+          Line(run_text::kCannotWriteJournal, path_, written < 0 ? errno : ENOSPC));
+    }
+  }
+
+ private:
+  const std::string& path_;
+  int fd_;
+};
+
+// The folder's entry of a file just created, made durable.
+void SyncFolder(const std::string& path) {
+  const std::size_t slash = path.find_last_of('/');
+  const std::string folder =
+      slash == std::string::npos ? "." : (slash == 0 ? "/" : path.substr(0, slash));
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    throw std::runtime_error(Line(run_text::kCannotWriteJournal, path, errno));
+  }
+  const bool synced = ::fsync(fd) == 0;
+  const int error = errno;
+  ::close(fd);
+  if (!synced) {
+    throw std::runtime_error(Line(run_text::kCannotWriteJournal, path, error));
+  }
+}
+
+}  // namespace
+
+void JournalFile::Update(const std::function<std::string(const std::string& text)>& decide) const {
+  constexpr int kFlags = O_RDWR | O_APPEND | O_CLOEXEC | O_NOCTTY;
+  bool created = false;
+  int fd = ::open(path_.c_str(), kFlags);
+  if (fd < 0 && errno == ENOENT) {
+    fd = ::open(path_.c_str(), kFlags | O_CREAT | O_EXCL, 0644);
+    created = fd >= 0;
+    if (fd < 0 && errno == EEXIST) {
+      fd = ::open(path_.c_str(), kFlags);  // made by another run meanwhile
+    }
+  }
+  if (fd < 0) {
+    throw std::runtime_error(Line(run_text::kCannotOpenJournal, path_, errno));
+  }
+  const LockedFile file(path_, fd, LOCK_EX);
+  if (created) {
+    SyncFolder(path_);
+  }
+  const std::string line = decide(file.ReadAll());
+  if (!line.empty()) {
+    file.Append(line);
+  }
+}
+
+std::string JournalFile::Read() const {
+  const int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0 && errno == ENOENT) {
+    return {};
+  }
+  if (fd < 0) {
+    throw std::runtime_error(Line(run_text::kCannotOpenJournal, path_, errno));
+  }
+  const LockedFile file(path_, fd, LOCK_SH);
+  return file.ReadAll();
+}
