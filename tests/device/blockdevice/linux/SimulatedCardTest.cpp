@@ -145,6 +145,11 @@ class SimulatedCardTest : public testing::Test {
   }
 };
 
+// Programs that open every disk of the machine (a -list run by a test beside this one, udev's
+// probe of a disk that appeared) read a few blocks of the card too: the counts allow for that
+// much and no more, far less than a pass of the reads below.
+constexpr uint64_t kOthersReads = 256 * kKiB;
+
 TEST_F(SimulatedCardTest, EveryTransferReachesTheCardAndIsCounted) {
   SimulatedCardOptions options;
   options.capacity = 16 * kMiB;
@@ -165,13 +170,14 @@ TEST_F(SimulatedCardTest, EveryTransferReachesTheCardAndIsCounted) {
             FileBytes(card.BackingFile(), 3 * kMiB, written.Size()));
   SimulatedCardCounters counters = card.Counters();
   EXPECT_EQ(1 * kMiB, counters.bytesWritten);
-  EXPECT_EQ(2 * kMiB, counters.bytesRead) << "a read served by a cache proves nothing about a card";
+  EXPECT_GE(counters.bytesRead, 2 * kMiB) << "a read served by a cache proves nothing about a card";
+  EXPECT_LE(counters.bytesRead, 2 * kMiB + kOthersReads);
   EXPECT_EQ(0u, counters.failedRequests);
   EXPECT_FALSE(counters.removed);
 
   card.ResetCounters();
   counters = card.Counters();
-  EXPECT_EQ(0u, counters.bytesRead);
+  EXPECT_LE(counters.bytesRead, kOthersReads);
   EXPECT_EQ(0u, counters.bytesWritten);
   {
     // A buffered read of the whole device (as a checking tool makes it) reaches the card too.
@@ -179,7 +185,8 @@ TEST_F(SimulatedCardTest, EveryTransferReachesTheCardAndIsCounted) {
     std::vector<char> all(16 * kMiB);
     ASSERT_TRUE(in.read(all.data(), static_cast<std::streamsize>(all.size())));
   }
-  EXPECT_EQ(16 * kMiB, card.Counters().bytesRead);
+  EXPECT_GE(card.Counters().bytesRead, 16 * kMiB);
+  EXPECT_LE(card.Counters().bytesRead, 16 * kMiB + kOthersReads);
 }
 
 // Requests that touch a bad range fail whole, reads as well as writes; their neighbours do not.
