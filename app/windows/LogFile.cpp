@@ -2,10 +2,9 @@
 
 #include <windows.h>
 
-#include <cstdio>
 #include <stdexcept>
-#include <system_error>
 
+#include "KtWindowsErrors.h"
 #include "KtWindowsPaths.h"
 #include "ToolTexts.h"
 
@@ -16,14 +15,7 @@ struct LogFile::Handle {
 namespace {
 
 std::string Line(const char* format, const std::string& path, DWORD error) {
-  std::string reason = std::system_category().message(static_cast<int>(error));
-  while (!reason.empty() &&
-         (reason.back() == '\n' || reason.back() == '\r' || reason.back() == ' ')) {
-    reason.pop_back();
-  }
-  char line[1024];
-  std::snprintf(line, sizeof line, format, path.c_str(), reason.c_str());
-  return line;
+  return kt::windows::PathErrorLine(format, path, error);
 }
 
 // The whole file, as far as a lock can reach: every writer locks the same range.
