@@ -265,6 +265,33 @@ else
   echo "end-to-end: cardprep.exe -list does not show R: as a card: $listing"
   status=1
 fi
+# The station under Wine: the removable drive R: is noticed through the storage seam as a card put
+# into its slot, and the card's run is a run of its own. R: is a folder, which no run can write:
+# the card fails with the run's own line and waits to be taken out; the station is then stopped.
+if python3 - "$build_dir/wine-run.sh" "$build_dir/cardprep.exe" "$e2e/fw.bin" <<'PY'
+import subprocess, sys, threading
+station = subprocess.Popen([sys.argv[1], sys.argv[2], "-a", "-f", sys.argv[3], "-station", "R:"],
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
+timer = threading.Timer(120, station.kill)  # a station that never sees the card
+timer.start()
+lines = []
+for line in station.stdout:
+    lines.append(line.rstrip("\r\n"))
+    if lines[-1].endswith(": take the card out"):
+        break
+station.kill()
+timer.cancel()
+expected = ["R: card in: R:", "R: Exception found: -40 Failed to dismount the drive",
+            "R: failed: -40 Failed to dismount the drive: take the card out"]
+if lines != expected:
+    sys.exit("the station's lines: " + " | ".join(lines))
+PY
+then
+  echo "end-to-end: cardprep.exe -station R: notices the drive's medium and runs the card on its own"
+else
+  echo "end-to-end: cardprep.exe -station R: does not take the drive's card as a run"
+  status=1
+fi
 # The Wine server of this build's prefix lingers a few seconds after the last program; stop it
 # now so that nothing of the run outlives the script.
 WINEPREFIX="$build_dir/wineprefix" "$(dirname "$wine_loader")/wineserver" -k 2>/dev/null || true

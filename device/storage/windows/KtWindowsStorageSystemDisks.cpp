@@ -287,18 +287,38 @@ KtSlotMedium KtWindowsStorageSystem::ProbeSlot(const std::string& path) {
   medium.node = path;
   medium.state = KtSlotMedium::State::kNoMedium;
   DWORD returned = 0;
+  // Asking the drive for its medium: a reader without one says it is not ready. A drive that
+  // cannot be asked (a disk whose medium never changes, a device the system maps to a file)
+  // is told by its length alone, and so is one whose medium has just changed.
   if (!::DeviceIoControl(handle.Get(), IOCTL_STORAGE_CHECK_VERIFY2, nullptr, 0, nullptr, 0,
                          &returned, nullptr)) {
+    const DWORD error = ::GetLastError();
+    if (error == ERROR_NOT_READY || error == ERROR_NO_MEDIA_IN_DRIVE ||
+        error == ERROR_DEVICE_NOT_CONNECTED) {
+      return medium;
+    }
+  }
+  // The length of the medium, which the system tells a handle that may read only (opened
+  // for reading as -i opens a card: nothing locked, nothing written, closed at once); a drive
+  // that keeps no length of its own is sized by its geometry, as a run sizes the card.
+  const KtWinHandle reading(::CreateFileW(node.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+  if (!reading.IsOpen()) {
     return medium;
   }
   GET_LENGTH_INFORMATION length{};
-  if (!::DeviceIoControl(handle.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
-                         sizeof length, &returned, nullptr) ||
-      length.Length.QuadPart <= 0) {
+  uint64_t size = 0;
+  uint32_t blockSize = 0;
+  if (::DeviceIoControl(reading.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
+                        sizeof length, &returned, nullptr) &&
+      length.Length.QuadPart > 0) {
+    size = static_cast<uint64_t>(length.Length.QuadPart);
+  } else if (!DiskSize(reading.Get(), size, blockSize)) {
     return medium;
   }
   medium.state = KtSlotMedium::State::kCard;
-  medium.bytes = static_cast<uint64_t>(length.Length.QuadPart);
+  medium.bytes = size;
   STORAGE_DEVICE_NUMBER reported{};
   KtDeviceNumber number;
   if (::DeviceIoControl(handle.Get(), IOCTL_STORAGE_GET_DEVICE_NUMBER, nullptr, 0, &reported,
