@@ -80,4 +80,22 @@ TEST(CardValuesTable, RefusesWithTheFileAndTheLine) {
   }
 }
 
+// An empty line is no row, whatever the number of columns: with one column it is not read as a
+// row whose value is empty (a trailing blank line would give a card an empty serial number).
+TEST(CardValuesTable, AnEmptyLineIsNoRowOfOneEmptyValue) {
+  for (const char* text : {"serial\nS001\nS002\n\n", "serial\r\nS001\r\n\r\nS002\r\n"}) {
+    SCOPED_TRACE(text);
+    bool refused = false;
+    Rows rows;
+    try {
+      rows = CardValuesTable::Parse(text, "v.csv").rows;
+    } catch (const std::runtime_error&) {
+      refused = true;
+    }
+    EXPECT_TRUE(refused || rows == (Rows{{"S001"}, {"S002"}}));
+  }
+  // A value that is empty on purpose is quoted.
+  EXPECT_EQ((Rows{{"S001"}, {""}}), CardValuesTable::Parse("serial\nS001\n\"\"\n", "v.csv").rows);
+}
+
 }  // namespace
