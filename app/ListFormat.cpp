@@ -3,21 +3,10 @@
 #include <cstdio>
 
 #include "JsonWriter.h"
+#include "PrintableText.h"
 #include "ToolTexts.h"
 
 namespace {
-
-// Texts from the disk itself (a maker's name, a file name) go on the line without control
-// characters, so that each disk stays one line.
-std::string Printable(std::string text) {
-  for (char& c : text) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 0x20 || byte == 0x7f) {
-      c = '?';
-    }
-  }
-  return text;
-}
 
 void Append(std::string& group, const std::string& field) {
   if (!field.empty()) {

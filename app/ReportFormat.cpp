@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "JsonWriter.h"
+#include "PrintableText.h"
 
 namespace report_format {
 
@@ -245,8 +246,9 @@ std::string NoRoomJson(const CardFacts& drive) {
 std::string CardValuesLine(const CardValuesRecord& row) {
   std::string text = Line(tooltext::kPlanCardValuesRow, row.row);
   for (std::size_t column = 0; column < row.values.size(); ++column) {
-    text += std::string(column == 0 ? "" : tooltext::kListSeparator) + row.values[column].first +
-            tooltext::kPlanEquals + row.values[column].second;
+    text += std::string(column == 0 ? "" : tooltext::kListSeparator) +
+            Printable(row.values[column].first) + tooltext::kPlanEquals +
+            Printable(row.values[column].second);
   }
   return text + "\n";
 }

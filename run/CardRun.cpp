@@ -193,15 +193,17 @@ void CardRun::AddCardValues(CardValues& values, CKtCardPrep& engine, std::vector
       row = values.Recorded(card.serial);
       break;
     case RunMode::kRun: {
-      // The plan's checks first, with the files of the row the card would take: a card the run
-      // refuses all the same (an in-place update, files that do not fit) takes no row.
-      std::vector<FatFile> trial = files;
-      for (FatFile& file : values.Files(values.Peek(card, 0))) {
-        trial.push_back(std::move(file));
-      }
-      engine.PutFiles(std::move(trial));
-      engine.Plan();
-      row = values.Take(card);
+      // The plan's checks first, with the files of the row the card takes, while the journal
+      // is locked: a card the run refuses all the same (an in-place update, files that do not
+      // fit) takes no row, and the row checked is the row taken.
+      row = values.Take(card, [&](const JournalRow& checked) {
+        std::vector<FatFile> trial = files;
+        for (FatFile& file : values.Files(checked)) {
+          trial.push_back(std::move(file));
+        }
+        engine.PutFiles(std::move(trial));
+        engine.Plan();
+      });
       takenRow_ = row.row;
       values_ = &values;
       break;

@@ -32,6 +32,7 @@ inline constexpr char kValuesNoHeader[] = "no header row of column names";
 inline constexpr char kValuesNoRows[] = "no rows after the header";
 inline constexpr char kValuesUnnamedColumn[] = "column %zu of the header has no name";
 inline constexpr char kValuesColumnTwice[] = "a second column named ";
+inline constexpr char kValuesEmptyLine[] = "an empty line (an empty value is written \"\")";
 inline constexpr char kValuesFieldCount[] = "a row of %zu fields, the header has %zu";
 inline constexpr char kValuesOpenQuote[] = "a quoted field is not closed";
 inline constexpr char kValuesStrayQuote[] = "a quote inside a field that is not quoted";

@@ -56,10 +56,14 @@ std::vector<JournalRow> CardValues::ReadJournal(const std::string& text) const {
 }
 
 std::size_t CardValues::FreeRow(const std::vector<JournalRow>& taken, std::size_t skip) const {
+  std::vector<bool> used(table_.rows.size() + 1, false);
+  for (const JournalRow& entry : taken) {
+    if (entry.row < used.size()) {
+      used[entry.row] = true;
+    }
+  }
   for (std::size_t row = 1; row <= table_.rows.size(); ++row) {
-    const bool used = std::any_of(taken.begin(), taken.end(),
-                                  [row](const JournalRow& entry) { return entry.row == row; });
-    if (!used && skip-- == 0) {
+    if (!used[row] && skip-- == 0) {
       return row;
     }
   }
@@ -82,7 +86,7 @@ void CardValues::NoRowLeft() const {
   throw std::runtime_error(Line(run_text::kNoRowLeft, csvPath_, journal_.Path()));
 }
 
-JournalRow CardValues::Take(const Card& card) {
+JournalRow CardValues::Take(const Card& card, const RowCheck& check) {
   JournalRow taken;
   journal_.Update([&](const std::string& text) {
     const std::size_t row = FreeRow(ReadJournal(text), 0);
@@ -90,6 +94,9 @@ JournalRow CardValues::Take(const Card& card) {
       NoRowLeft();
     }
     taken = NewRow(row, card);
+    if (check) {
+      check(taken);
+    }
     return values_journal::TakenLine(taken);
   });
   return taken;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,11 @@ class CardValues {
 
   // Takes the first row the journal has not recorded for `card`, now: the journal's line is
   // on the disk when this returns. Raises when none is left or the journal cannot be read.
-  JournalRow Take(const Card& card);
+  // `check`, where given, is called with that row while the journal is locked, before the
+  // line is written: a row it refuses (by raising) is not taken, and no other card or run can
+  // take it between the check and the take.
+  using RowCheck = std::function<void(const JournalRow& row)>;
+  JournalRow Take(const Card& card, const RowCheck& check = {});
   // The row the next card would take, nothing written; `ahead` rows after it for the cards of
   // the same report that come before this one. Raises as Take does.
   JournalRow Peek(const Card& card, std::size_t ahead) const;

@@ -19,6 +19,8 @@ class CsvReader {
   }
 
   bool AtEnd() const { return at_ >= text_.size(); }
+  // At a line with nothing on it: no row, not a row of one empty value.
+  bool AtEmptyLine() const { return !AtEnd() && AtLineBreak(); }
   // The line the last record read started on, and the line reading is at (from 1).
   std::size_t RecordLine() const { return recordLine_; }
   std::size_t Line() const { return line_; }
@@ -125,6 +127,9 @@ CardValuesTable CardValuesTable::Parse(std::string_view text, const std::string&
     }
   }
   while (!reader.AtEnd()) {
+    if (reader.AtEmptyLine()) {
+      reader.Refuse(reader.Line(), run_text::kValuesEmptyLine);
+    }
     std::vector<std::string> row = reader.Record();
     if (row.size() != table.names.size()) {
       char why[128];

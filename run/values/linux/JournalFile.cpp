@@ -58,15 +58,27 @@ class LockedFile {
     }
   }
 
-  // One write at the file's end (O_APPEND), then fsync.
-  void Append(const std::string& line) const {
+  // One write at the file's end (O_APPEND), then fsync. A line that cannot be written whole
+  // and made durable is taken back (the file cut to the `size` it had, read under the same
+  // lock), so that a full disk leaves no torn line that would stop every later run.
+  void Append(const std::string& line, std::size_t size) const {
     ssize_t written = -1;
     do {
       written = ::write(fd_, line.data(), line.size());
     } while (written < 0 && errno == EINTR);
-    if (written != static_cast<ssize_t>(line.size()) || ::fsync(fd_) != 0) {
-      throw std::runtime_error(
-          Line(run_text::kCannotWriteJournal, path_, written < 0 ? errno : ENOSPC));
+    int error = 0;
+    if (written < 0) {
+      error = errno;
+    } else if (written != static_cast<ssize_t>(line.size())) {
+      error = ENOSPC;  // a short write: the disk is full
+    } else if (::fsync(fd_) != 0) {
+      error = errno;
+    }
+    if (error != 0) {
+      if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) {
+        ::fsync(fd_);
+      }
+      throw std::runtime_error(Line(run_text::kCannotWriteJournal, path_, error));
     }
   }
 
@@ -109,12 +121,15 @@ void JournalFile::Update(const std::function<std::string(const std::string& text
     throw std::runtime_error(Line(run_text::kCannotOpenJournal, path_, errno));
   }
   const LockedFile file(path_, fd, LOCK_EX);
-  if (created) {
+  const std::string text = file.ReadAll();
+  // The folder's entry of a journal just made is durable before its first line is: whichever
+  // run gets the lock first (not always the one that made the file) appends that line.
+  if (created || text.empty()) {
     SyncFolder(path_);
   }
-  const std::string line = decide(file.ReadAll());
+  const std::string line = decide(text);
   if (!line.empty()) {
-    file.Append(line);
+    file.Append(line, text.size());
   }
 }
 

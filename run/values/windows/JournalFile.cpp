@@ -53,13 +53,24 @@ class LockedFile {
     }
   }
 
-  void Append(const std::string& line) const {
+  // A line that cannot be written whole and flushed is taken back (the file cut to the `size`
+  // it had, read under the same lock), so that a full disk leaves no torn line.
+  void Append(const std::string& line, std::size_t size) const {
     const LARGE_INTEGER none{};
     DWORD written = 0;
     if (!::SetFilePointerEx(file_, none, nullptr, FILE_END) ||
         !::WriteFile(file_, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) ||
         written != line.size() || !::FlushFileBuffers(file_)) {
-      throw std::runtime_error(Line(run_text::kCannotWriteJournal, path_, ::GetLastError()));
+      DWORD error = ::GetLastError();
+      if (error == ERROR_SUCCESS) {
+        error = ERROR_DISK_FULL;  // a short write
+      }
+      LARGE_INTEGER end{};
+      end.QuadPart = static_cast<LONGLONG>(size);
+      if (::SetFilePointerEx(file_, end, nullptr, FILE_BEGIN) && ::SetEndOfFile(file_)) {
+        ::FlushFileBuffers(file_);
+      }
+      throw std::runtime_error(Line(run_text::kCannotWriteJournal, path_, error));
     }
   }
 
@@ -85,9 +96,10 @@ void JournalFile::Update(const std::function<std::string(const std::string& text
     throw std::runtime_error(Line(run_text::kCannotOpenJournal, path_, ::GetLastError()));
   }
   const LockedFile file(path_, handle, LOCKFILE_EXCLUSIVE_LOCK);
-  const std::string line = decide(file.ReadAll());
+  const std::string text = file.ReadAll();
+  const std::string line = decide(text);
   if (!line.empty()) {
-    file.Append(line);
+    file.Append(line, text.size());
   }
 }
 

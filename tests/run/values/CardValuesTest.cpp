@@ -83,6 +83,24 @@ TEST_F(CardValuesTest, PeekTakesNothing) {
   EXPECT_EQ("(missing)", ReadAll(Journal()));
 }
 
+// The check of a take sees the row it takes, under the journal's lock: a row it refuses (the
+// card's files would not fit) is not taken, and the next take gets that same row.
+TEST_F(CardValuesTest, ARowTheCheckRefusesIsNotTaken) {
+  CardValues values = Make("serial\n1\n2\n");
+  std::vector<std::size_t> checked;
+  EXPECT_THROW(values.Take(card_,
+                           [&](const JournalRow& row) {
+                             checked.push_back(row.row);
+                             throw std::runtime_error("the files put need more room");
+                           }),
+               std::runtime_error);
+  EXPECT_EQ("", ReadAll(Journal()));
+  const JournalRow taken =
+      values.Take(card_, [&](const JournalRow& row) { checked.push_back(row.row); });
+  EXPECT_EQ(1u, taken.row);
+  EXPECT_EQ((std::vector<std::size_t>{1, 1}), checked);
+}
+
 // The files a row gives: its values and the built-ins as the journal recorded them, so that
 // -verify renders what the run wrote.
 TEST_F(CardValuesTest, FilesRenderTheRowAsRecorded) {
