@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "FatNames.h"
@@ -240,6 +241,16 @@ TEST(FatPlacement, ANumericTailLeavesTheNamesGivenAsShortNames) {
       Place(FatType::kFat16, {File("longfilename.txt", 1), File("LONGFI~1.TXT", 1)});
   EXPECT_EQ("LONGFI~2TXT", Name(Entry(placement.root, 3)));
   EXPECT_EQ("LONGFI~1TXT", Name(Entry(placement.root, 4)));
+}
+
+// FAT readers fold the case of every letter, not of ASCII alone: "é.txt" and "É.txt" are one
+// path, and the second file would never be read at its path.
+TEST(FatPlacement, TwoFilesAtOnePathWhoseNamesDifferInTheCaseOfALetterBeyondAscii) {
+  for (const auto& [a, b] : {std::pair{"\u00e9.txt", "\u00c9.txt"},
+                             std::pair{"\u00e4\u00f6/y.txt", "\u00c4\u00d6/y.txt"},
+                             std::pair{"\u0434\u0430.txt", "\u0414\u0410.txt"}}) {
+    EXPECT_THROW(Place(FatType::kFat16, {File(a, 1), File(b, 1)}), std::runtime_error) << b;
+  }
 }
 
 }  // namespace
