@@ -63,6 +63,35 @@ bool ShortNameCharacter(char32_t point) {
 
 char32_t Upper(char32_t point) { return point >= 'a' && point <= 'z' ? point - 0x20 : point; }
 
+// A letter as FAT readers compare names, without case: the small letters of the Latin, Greek and
+// Cyrillic alphabets as their capitals (Windows folds the case of every letter it knows; these
+// are the ones names are written in). Anything else stays as it is.
+char16_t FoldedCase(char16_t unit) {
+  const auto odd = [unit] { return (unit & 1) != 0; };
+  if (unit < 0x80) {
+    return static_cast<char16_t>(Upper(unit));
+  }
+  if ((unit >= 0xE0 && unit <= 0xFE && unit != 0xF7) || (unit >= 0x3B1 && unit <= 0x3CB) ||
+      (unit >= 0x430 && unit <= 0x44F)) {
+    return unit == 0x3C2 ? char16_t{0x3A3} : static_cast<char16_t>(unit - 0x20);  // final sigma
+  }
+  if (unit == 0xFF) {
+    return 0x178;
+  }
+  if (unit >= 0x450 && unit <= 0x45F) {
+    return static_cast<char16_t>(unit - 0x50);
+  }
+  // Latin Extended-A and the Cyrillic beyond: capital and small letter side by side.
+  if ((unit >= 0x100 && unit <= 0x12F) || (unit >= 0x132 && unit <= 0x137) ||
+      (unit >= 0x14A && unit <= 0x177) || (unit >= 0x460 && unit <= 0x4BF)) {
+    return odd() ? static_cast<char16_t>(unit - 1) : unit;
+  }
+  if ((unit >= 0x139 && unit <= 0x148) || (unit >= 0x179 && unit <= 0x17E)) {
+    return odd() ? unit : static_cast<char16_t>(unit - 1);
+  }
+  return unit;
+}
+
 // A name Windows opens as a device, whatever its case and extension: "con", "Nul.txt", "COM1.log".
 bool DeviceName(const std::u32string& points) {
   std::string base;
@@ -147,7 +176,7 @@ std::u16string Utf16(const std::string& name) {
 std::u16string CompareKey(const std::string& name) {
   std::u16string key = Utf16(name);
   for (char16_t& unit : key) {
-    unit = static_cast<char16_t>(Upper(unit));
+    unit = FoldedCase(unit);
   }
   return key;
 }
