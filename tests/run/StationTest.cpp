@@ -312,3 +312,29 @@ TEST_F(StationTest, TwoSlotsLeadingToOneDeviceTakeItOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// Two slots that lead to one device (a link and its node) where the card appears in both at
+// the same look: it is taken by one of them only, never by both at once.
+TEST_F(StationTest, TwoSlotsOfOneDeviceTakeACardPutInOnce) {
+  const std::string card = Card("shared.img");
+  kt::interruption::StageStops(true);
+  bool stopped = false;
+  const auto script = [&](std::size_t, milliseconds at) {
+    if (at >= milliseconds(3000) && !stopped) {
+      stopped = true;
+      kt::interruption::Request();
+    }
+    return at < milliseconds(400) ? NoMedium(card) : CardAt(card);
+  };
+  StationRecorder recorder(clock_, 2);
+  Run(Request(2), 0, script, recorder);
+  std::size_t taken = 0;
+  for (const std::string& event : recorder.Events()) {
+    taken += event.rfind("in ", 0) == 0 ? 1 : 0;
+  }
+  EXPECT_EQ(1u, taken) << testing::PrintToString(recorder.Events());
+}
+
+}  // namespace
