@@ -87,7 +87,7 @@ bool CardBatch::RunCard(const CardPrepOptions& options, const KtCardName& card, 
   }
   try {
     record.firmware = inputs.FirmwareRecord();
-    record.extraImage = inputs.ExtraImageRecord();
+    record.extraImage = inputs.ExtraImageRecord(index);
     observer.Record(index, record);
   } catch (const std::exception& error) {
     if (cardDone) {

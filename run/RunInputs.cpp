@@ -61,6 +61,7 @@ void RunInputs::AddCards(std::size_t cards) {
       options_.logPath.empty() ? KtReadAhead::Digest::kNone : KtReadAhead::Digest::kSha256);
   for (std::size_t card = 0; card < cards; ++card) {
     imageReaders_.push_back(data->TakeReader());
+    imageReadingOf_.push_back(data);
   }
   imageData_.push_back(std::move(data));
 }
@@ -215,4 +216,17 @@ std::optional<RunInputs::Record> RunInputs::ExtraImageRecord() {
     sha256 = sha256 ? sha256 : data->Sha256();
   }
   return Record{options_.extraImagePath, bytes, sha256};
+}
+
+std::optional<RunInputs::Record> RunInputs::ExtraImageRecord(std::size_t card) {
+  std::optional<Record> record = ExtraImageRecord();
+  if (record) {
+    const std::lock_guard<std::mutex> lock(mutex_);
+    const std::shared_ptr<KtReadAhead> reading =
+        card < imageReadingOf_.size() ? imageReadingOf_[card].lock() : nullptr;
+    if (reading != nullptr && reading->Sha256()) {
+      record->sha256 = reading->Sha256();
+    }
+  }
+  return record;
 }

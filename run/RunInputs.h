@@ -80,6 +80,9 @@ class RunInputs {
   // What the log records of each input; the firmware's digest is taken of the data as loaded.
   std::optional<Record> FirmwareRecord();
   std::optional<Record> ExtraImageRecord();
+  // The same for card `card`: the digest of the reading that card wrote (a station reads the
+  // image again for cards taken later, which may have been replaced in between).
+  std::optional<Record> ExtraImageRecord(std::size_t card);
 
  private:
   // Runs `load` once; its exception is kept and raised again to every later caller.
@@ -108,4 +111,5 @@ class RunInputs {
   std::vector<std::shared_ptr<KtReadAhead>> imageData_;
   std::optional<std::string> imageSha256_;
   std::vector<std::unique_ptr<KtReadAhead::Reader>> imageReaders_;  // by card
+  std::vector<std::weak_ptr<KtReadAhead>> imageReadingOf_;          // by card
 };

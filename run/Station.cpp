@@ -1,5 +1,6 @@
 #include "Station.h"
 
+#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -48,8 +49,14 @@ int Station::Run() {
     for (std::size_t index = 0; index < slots_.size(); ++index) {
       // A card is taken while the cards running and done fall short of the count, so that
       // no more are begun than the count asks for.
+      // Two slots that lead to one device see a card appear at the same look (a link made
+      // as its node's medium comes): the first takes it.
+      const auto sameDevice = [this, index](std::size_t other) {
+        return slots_[other]->seen.node == slots_[index]->seen.node;
+      };
       if (Look(index, now) && !stopping &&
-          (count_ == 0 || done_ + running + ready.size() < count_)) {
+          (count_ == 0 || done_ + running + ready.size() < count_) &&
+          std::none_of(ready.begin(), ready.end(), sameDevice)) {
         ready.push_back(index);
       }
     }

@@ -100,6 +100,35 @@ TEST(RunInputs, CardsAddedLaterReadTheDataAgainAndTheDigestStays) {
   inputs.AddCards(1);
   EXPECT_EQ(image, readAll(inputs.TakeImageReader(3)));
   EXPECT_EQ(first, inputs.ExtraImageRecord());
+  EXPECT_EQ(first, inputs.ExtraImageRecord(3));
+}
+
+// A station's cards taken later read the image again: where it was replaced in between (the
+// same size), each card's record names the digest of the data that card got, not the first's.
+TEST(RunInputs, EachCardsRecordNamesTheDataItRead) {
+  const TempDir dir;
+  CardPrepOptions options;
+  std::vector<uint8_t> image(2 * CKtExtraComponent::kPieceBytes, 7);
+  options.extraImagePath = dir.WriteFile("extra.img", image);
+  options.logPath = dir.File("cards.log");  // never opened here
+  RunInputs inputs(options, 0);
+  inputs.MeasuredExtraImage();
+  const auto readAll = [](std::unique_ptr<KtReadAhead::Reader> reader) {
+    reader->Open();
+    while (!reader->Next().empty()) {
+    }
+    return reader;  // kept, as a card's run keeps its reader until its record
+  };
+  inputs.AddCards(1);
+  const auto first = readAll(inputs.TakeImageReader(0));
+  image[100] = 8;
+  dir.WriteFile("extra.img", image);
+  inputs.AddCards(1);
+  const auto second = readAll(inputs.TakeImageReader(1));
+  const std::optional<RunInputs::Record> one = inputs.ExtraImageRecord(0);
+  const std::optional<RunInputs::Record> two = inputs.ExtraImageRecord(1);
+  ASSERT_TRUE(one && one->sha256 && two && two->sha256);
+  EXPECT_NE(*one->sha256, *two->sha256);
 }
 
 }  // namespace
