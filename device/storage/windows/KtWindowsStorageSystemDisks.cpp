@@ -307,12 +307,17 @@ KtSlotMedium KtWindowsStorageSystem::ProbeSlot(const std::string& path) {
   if (!reading.IsOpen()) {
     return medium;
   }
+  // A drive letter names a volume, whose own length changes when a run lays the card out anew
+  // (a first partition of another size behind the same letter): the card is sized by the disk
+  // the volume lies on, its geometry, so that a card left in stays the card it was.
   GET_LENGTH_INFORMATION length{};
   uint64_t size = 0;
   uint32_t blockSize = 0;
-  if (::DeviceIoControl(reading.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
-                        sizeof length, &returned, nullptr) &&
-      length.Length.QuadPart > 0) {
+  if (letter && DiskSize(reading.Get(), size, blockSize)) {
+    // sized by its disk
+  } else if (::DeviceIoControl(reading.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
+                               sizeof length, &returned, nullptr) &&
+             length.Length.QuadPart > 0) {
     size = static_cast<uint64_t>(length.Length.QuadPart);
   } else if (!DiskSize(reading.Get(), size, blockSize)) {
     return medium;
