@@ -9,6 +9,7 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "KtFileLock.h"
 #include "ToolTexts.h"
 
 struct LogFile::Handle {
@@ -22,32 +23,6 @@ std::string Line(const char* format, const std::string& path, int error) {
   std::snprintf(line, sizeof line, format, path.c_str(), std::strerror(error));
   return line;
 }
-
-// Holds the file's lock while a line is written and made durable, as the Windows program does,
-// so that runs appending to one record at the same time (on a network file system too, where
-// O_APPEND is no one step) put their lines one after the other. A file system without locks
-// leaves the line to O_APPEND alone.
-class FileLock {
- public:
-  explicit FileLock(int fd) : fd_(fd) {
-    int result = -1;
-    do {
-      result = ::flock(fd_, LOCK_EX);
-    } while (result != 0 && errno == EINTR);
-    locked_ = result == 0;
-  }
-  FileLock(const FileLock&) = delete;
-  FileLock& operator=(const FileLock&) = delete;
-  ~FileLock() {
-    if (locked_) {
-      ::flock(fd_, LOCK_UN);
-    }
-  }
-
- private:
-  int fd_;
-  bool locked_ = false;
-};
 
 }  // namespace
 
@@ -65,11 +40,14 @@ LogFile::~LogFile() {
 }
 
 // O_APPEND puts each write at the file's end; a line is one write (a short write of a regular
-// file means the disk is full, and is refused), under the file's lock until it is on the disk.
-// The mutex keeps this process's lines one after the other.
+// file means the disk is full, and is refused), under the file's lock until it is on the disk,
+// as the Windows program does, so that runs appending to one record at the same time (on a
+// network file system too, where O_APPEND is no one step) put their lines one after the
+// other; a file system without locks leaves the line to O_APPEND alone. The mutex keeps this
+// process's lines one after the other.
 void LogFile::Append(const std::string& line) {
   const std::lock_guard<std::mutex> lock(mutex_);
-  const FileLock fileLock(handle_->fd);
+  const KtFileLock fileLock(handle_->fd, LOCK_EX);
   ssize_t written = -1;
   do {
     written = ::write(handle_->fd, line.data(), line.size());

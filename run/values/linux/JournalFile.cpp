@@ -10,6 +10,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "KtFileDescriptor.h"
+#include "KtFileLock.h"
 #include "RunTexts.h"
 
 namespace {
@@ -23,27 +25,19 @@ std::string Line(const char* format, const std::string& path, int error) {
 // An open journal, locked: released (and closed) on every way out.
 class LockedFile {
  public:
-  LockedFile(const std::string& path, int fd, int how) : path_(path), fd_(fd) {
-    int locked = -1;
-    do {
-      locked = ::flock(fd_, how);
-    } while (locked != 0 && errno == EINTR);
-    if (locked != 0) {
-      const int error = errno;
-      ::close(fd_);
-      throw std::runtime_error(Line(run_text::kCannotOpenJournal, path_, error));
+  LockedFile(const std::string& path, int fd, int how)
+      : path_(path), fd_(fd), lock_(fd_.Get(), how) {
+    if (!lock_.Locked()) {
+      throw std::runtime_error(Line(run_text::kCannotOpenJournal, path_, lock_.Error()));
     }
   }
-  LockedFile(const LockedFile&) = delete;
-  LockedFile& operator=(const LockedFile&) = delete;
-  ~LockedFile() { ::close(fd_); }  // closing the last descriptor releases the lock
 
   std::string ReadAll() const {
     std::string text;
     char buffer[65536];
     off_t at = 0;
     while (true) {
-      const ssize_t got = ::pread(fd_, buffer, sizeof buffer, at);
+      const ssize_t got = ::pread(fd_.Get(), buffer, sizeof buffer, at);
       if (got < 0 && errno == EINTR) {
         continue;
       }
@@ -64,19 +58,19 @@ class LockedFile {
   void Append(const std::string& line, std::size_t size) const {
     ssize_t written = -1;
     do {
-      written = ::write(fd_, line.data(), line.size());
+      written = ::write(fd_.Get(), line.data(), line.size());
     } while (written < 0 && errno == EINTR);
     int error = 0;
     if (written < 0) {
       error = errno;
     } else if (written != static_cast<ssize_t>(line.size())) {
       error = ENOSPC;  // a short write: the disk is full
-    } else if (::fsync(fd_) != 0) {
+    } else if (::fsync(fd_.Get()) != 0) {
       error = errno;
     }
     if (error != 0) {
-      if (::ftruncate(fd_, static_cast<off_t>(size)) == 0) {
-        ::fsync(fd_);
+      if (::ftruncate(fd_.Get(), static_cast<off_t>(size)) == 0) {
+        ::fsync(fd_.Get());
       }
       throw std::runtime_error(Line(run_text::kCannotWriteJournal, path_, error));
     }
@@ -84,7 +78,8 @@ class LockedFile {
 
  private:
   const std::string& path_;
-  int fd_;
+  KtFileDescriptor fd_;  // closed after the lock is released
+  KtFileLock lock_;
 };
 
 // The folder's entry of a file just created, made durable.
