@@ -1,6 +1,5 @@
 #include "Station.h"
 
-#include <algorithm>
 #include <exception>
 #include <system_error>
 
@@ -48,15 +47,14 @@ int Station::Run() {
     std::vector<std::size_t> ready;
     for (std::size_t index = 0; index < slots_.size(); ++index) {
       // A card is taken while the cards running and done fall short of the count, so that
-      // no more are begun than the count asks for.
-      // Two slots that lead to one device see a card appear at the same look (a link made
-      // as its node's medium comes): the first takes it.
-      const auto sameDevice = [this, index](std::size_t other) {
-        return slots_[other]->seen.node == slots_[index]->seen.node;
-      };
+      // no more are begun than the count asks for. It is taken at the look that decides:
+      // a slot looked at after it that leads to the same device (a link made as its node's
+      // medium comes) finds it taken.
       if (Look(index, now) && !stopping &&
-          (count_ == 0 || done_ + running + ready.size() < count_) &&
-          std::none_of(ready.begin(), ready.end(), sameDevice)) {
+          (count_ == 0 || done_ + running + ready.size() < count_)) {
+        Slot& slot = *slots_[index];
+        slot.taken = slot.seen;
+        slot.phase = Slot::Phase::kRunning;
         ready.push_back(index);
       }
     }
@@ -132,8 +130,6 @@ void Station::Start(const std::vector<std::size_t>& ready) {
   for (const std::size_t index : ready) {
     Slot& slot = *slots_[index];
     const std::size_t card = taken_++;
-    slot.taken = slot.seen;
-    slot.phase = Slot::Phase::kRunning;
     slot.finished = false;
     slot.done = false;
     observer_.CardIn(index, card, slot.taken);
