@@ -28,6 +28,17 @@ KtWinHandle OpenForQueries(const std::wstring& path) {
                                    OPEN_EXISTING, 0, nullptr));
 }
 
+// A volume's (or a disk's) own length; nothing where the system tells none.
+std::optional<uint64_t> LengthOf(HANDLE handle) {
+  GET_LENGTH_INFORMATION length{};
+  DWORD returned = 0;
+  if (!::DeviceIoControl(handle, IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length, sizeof length,
+                         &returned, nullptr)) {
+    return std::nullopt;
+  }
+  return static_cast<uint64_t>(length.Length.QuadPart);
+}
+
 // The disk's size; false without a medium (an empty reader answers ERROR_NOT_READY).
 bool DiskSize(HANDLE handle, uint64_t& bytes, uint32_t& blockSize) {
   DISK_GEOMETRY_EX geometry{};
@@ -103,10 +114,8 @@ std::vector<LetteredVolume> LetteredVolumes() {
       }
       uint32_t blockSize = 0;
       DiskSize(handle.Get(), volume.bytes, blockSize);
-      GET_LENGTH_INFORMATION length{};
-      if (::DeviceIoControl(handle.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
-                            sizeof length, &returned, nullptr)) {
-        volume.bytes = static_cast<uint64_t>(length.Length.QuadPart);
+      if (const std::optional<uint64_t> length = LengthOf(handle.Get())) {
+        volume.bytes = *length;
       }
     }
     volumes.push_back(volume);
@@ -310,16 +319,15 @@ KtSlotMedium KtWindowsStorageSystem::ProbeSlot(const std::string& path) {
   // A drive letter names a volume, whose own length changes when a run lays the card out anew
   // (a first partition of another size behind the same letter): the card is sized by the disk
   // the volume lies on, its geometry, so that a card left in stays the card it was.
-  GET_LENGTH_INFORMATION length{};
   uint64_t size = 0;
   uint32_t blockSize = 0;
-  if (letter && DiskSize(reading.Get(), size, blockSize)) {
-    // sized by its disk
-  } else if (::DeviceIoControl(reading.Get(), IOCTL_DISK_GET_LENGTH_INFO, nullptr, 0, &length,
-                               sizeof length, &returned, nullptr) &&
-             length.Length.QuadPart > 0) {
-    size = static_cast<uint64_t>(length.Length.QuadPart);
-  } else if (!DiskSize(reading.Get(), size, blockSize)) {
+  const auto byDisk = [&] { return DiskSize(reading.Get(), size, blockSize); };
+  const auto byLength = [&] {
+    const std::optional<uint64_t> length = LengthOf(reading.Get());
+    size = length.value_or(0);
+    return size > 0;
+  };
+  if (!(letter ? byDisk() || byLength() : byLength() || byDisk())) {
     return medium;
   }
   medium.state = KtSlotMedium::State::kCard;
