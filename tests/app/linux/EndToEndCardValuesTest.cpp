@@ -94,10 +94,6 @@ Journal ReadJournal(const std::string& path) {
   return journal;
 }
 
-std::string Volume(const std::string& image, uint64_t start) {
-  return ShellQuote(image + "@@" + std::to_string(start * e2e::kBlock));
-}
-
 class CardValuesTest : public EndToEndTest {
  protected:
   void SetUp() override {
@@ -148,8 +144,8 @@ class CardValuesTest : public EndToEndTest {
     const std::string copy = Path("copy");
     ::unlink(copy.c_str());
     const CommandResult read =
-        RunTool("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Volume(image, table[0].start) + " " +
-                ShellQuote("::" + path) + " " + ShellQuote(copy));
+        RunTool("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + e2e::MtoolsVolume(image, table[0].start) +
+                " " + ShellQuote("::" + path) + " " + ShellQuote(copy));
     if (read.status != 0) {
       return "(not read: " + read.output + ")";
     }

@@ -54,10 +54,6 @@ struct CardSize {
 
 void PrintTo(const CardSize& c, std::ostream* out) { *out << c.size; }
 
-std::string Volume(const std::string& image, uint64_t start) {
-  return ShellQuote(image + "@@" + std::to_string(start * e2e::kBlock));
-}
-
 // The line mdir prints for the entry whose 8.3 name begins the line.
 std::string MdirLine(const std::string& listing, const std::string& shortName) {
   std::size_t at = 0;
@@ -92,13 +88,14 @@ class PutTest : public EndToEndTest {
     for (const PutFile& file : kFiles) {
       const std::string copy = Path("copy");
       const CommandResult read =
-          RunTool("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + Volume(image, start) + " " +
+          RunTool("MTOOLS_SKIP_CHECK=1 mcopy -n -i " + e2e::MtoolsVolume(image, start) + " " +
                   ShellQuote(std::string("::") + file.path) + " " + ShellQuote(copy));
       if (read.status != 0 || e2e::ReadFile(copy) != e2e::ReadFile(Path(file.source))) {
         failures += std::string(file.path) + ": not read back as written\n" + read.output;
       }
-      const CommandResult listing = RunTool("MTOOLS_SKIP_CHECK=1 mdir -i " + Volume(image, start) +
-                                            " " + ShellQuote(std::string("::") + file.folder));
+      const CommandResult listing =
+          RunTool("MTOOLS_SKIP_CHECK=1 mdir -i " + e2e::MtoolsVolume(image, start) + " " +
+                  ShellQuote(std::string("::") + file.folder));
       const std::string line = MdirLine(listing.output, file.shortName);
       const std::string longName = file.longName;
       const bool named = longName.empty()

@@ -198,11 +198,9 @@ TEST_F(EndToEndStation, EachCardTakesTheNextRowOfTheCardValues) {
       ASSERT_TRUE(WaitForLine(run, slot + "done: take the card out", card)) << run.Output();
       const std::vector<e2e::TableEntry> table = e2e::ReadTable(reader.Card());
       ASSERT_FALSE(table.empty());
-      units.push_back(
-          RunTool("MTOOLS_SKIP_CHECK=1 mtype -i " +
-                  ShellQuote(reader.Card() + "@@" + std::to_string(table[0].start * e2e::kBlock)) +
-                  " ::unit.txt")
-              .output);
+      units.push_back(RunTool("MTOOLS_SKIP_CHECK=1 mtype -i " +
+                              e2e::MtoolsVolume(reader.Card(), table[0].start) + " ::unit.txt")
+                          .output);
     }
     ASSERT_TRUE(reader.TakeOut());
     ASSERT_TRUE(WaitForLine(run, slot + "card out", card)) << run.Output();

@@ -196,8 +196,7 @@ std::string CheckFatVolume(const std::string& image, uint64_t start, uint64_t bl
     failures += "fsck.fat output:\n" + fsck.output;
   }
   const CommandResult mdir =
-      RunTool("MTOOLS_SKIP_CHECK=1 mdir -i " +
-              ShellQuote(image + "@@" + std::to_string(start * kBlock)) + " ::");
+      RunTool("MTOOLS_SKIP_CHECK=1 mdir -i " + MtoolsVolume(image, start) + " ::");
   if (mdir.status != 0 ||
       mdir.output.find(" Volume in drive : is " + label + "\n") == std::string::npos) {
     failures += "mdir:\n" + mdir.output;
@@ -237,6 +236,10 @@ uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, std::size_t position)
          static_cast<uint32_t>(bytes.at(position + 1)) << 8 |
          static_cast<uint32_t>(bytes.at(position + 2)) << 16 |
          static_cast<uint32_t>(bytes.at(position + 3)) << 24;
+}
+
+std::string MtoolsVolume(const std::string& image, uint64_t start) {
+  return ShellQuote(image + "@@" + std::to_string(start * kBlock));
 }
 
 std::string CheckFileAt(const std::string& image, uint64_t block, const std::string& file) {

@@ -60,6 +60,9 @@ void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes);
 uint32_t LittleEndian32(const std::vector<uint8_t>& bytes, std::size_t position);
 
 // The file's bytes are at this block of the image (the last block padded with zeros).
+// The FAT volume starting at block `start` of `image`, as mtools' -i takes it (shell-quoted).
+std::string MtoolsVolume(const std::string& image, uint64_t start);
+
 std::string CheckFileAt(const std::string& image, uint64_t block, const std::string& file);
 
 // This many bytes that differ with the seed.
