@@ -378,20 +378,24 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
   if (entry->disk.image) {
     return KtLinuxSparseImage::Read(entry->fd.Get(), offset, data, bytes) || Fail(errno);
   }
-  {
-    // The cached pages of the range are dropped, so that the read that follows comes from the
-    // medium: what this program wrote is flushed, so its pages are clean; and a read-only
-    // handle's pages may be older than what a mounted partition's file system has written to
-    // the medium since (it caches its blocks apart from the whole disk's, and they stay).
-    // The kernel drops whole pages only, so the range is widened to the pages it touches.
+  // A read through the page cache has the cached pages of its range dropped first, so that it
+  // comes from the medium: what this program wrote is flushed, so its pages are clean; and a
+  // read-only handle's pages may be older than what a mounted partition's file system has
+  // written to the medium since (it caches its blocks apart from the whole disk's, and they
+  // stay). The kernel drops whole pages only, so the range is widened to the pages it
+  // touches. A direct read passes the cache by itself.
+  const auto dropCached = [&] {
     const auto page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
     const uint64_t from = offset / page * page;
     const uint64_t to = (offset + bytes + page - 1) / page * page;
     ::posix_fadvise(entry->fd.Get(), static_cast<off_t>(from), static_cast<off_t>(to - from),
                     POSIX_FADV_DONTNEED);
-  }
+  };
   int fd =
       entry->readOnly ? DirectDescriptor(*entry, offset, data, bytes, kDirectReadAlignment) : -1;
+  if (fd < 0) {
+    dropCached();
+  }
   for (uint64_t done = 0; done < bytes;) {
     const ssize_t got =
         ::pread(fd >= 0 ? fd : entry->fd.Get(), data + done,
@@ -405,6 +409,7 @@ bool KtLinuxStorageSystem::ReadAt(const KtStorageHandle& handle, uint64_t offset
       entry->directRefused = true;
       entry->directFd.Reset();
       fd = -1;
+      dropCached();
       continue;
     }
     if (got <= 0) {
